@@ -1,0 +1,132 @@
+#include "run_options.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "../veltrane/format_text.h"
+
+namespace {
+
+const int MaxFrames = 1000000;
+const int MaxSide = 8192;
+
+bool ParseWhole(const char* text, int lowest, int highest, int* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || parsed < lowest || parsed > highest) {
+    return false;
+  }
+  *value = static_cast<int>(parsed);
+  return true;
+}
+
+// "R,G,B", where an empty component leaves its slot empty.
+bool ParseComponents(const char* text, RunOptions* options) {
+  const char* start = text;
+  for (int i = 0; i < 3; ++i) {
+    const char* comma = strchr(start, ',');
+    if ((i < 2) != (comma != nullptr)) return false;
+    const size_t length = comma ? static_cast<size_t>(comma - start) : strlen(start);
+    options->hasComponent[i] = length > 0;
+    if (length > 0) {
+      char number[64];
+      if (length >= sizeof number) return false;
+      memcpy(number, start, length);
+      number[length] = '\0';
+      char* end = nullptr;
+      const double value = strtod(number, &end);
+      if (end != number + length) return false;
+      options->components[i] = static_cast<float>(value);
+    }
+    start = comma ? comma + 1 : start + length;
+  }
+  return true;
+}
+
+bool ParseSize(const char* text, GraphicsSettings* graphics) {
+  const char* x = strchr(text, 'x');
+  if (!x || x == text) return false;
+  char width[16];
+  const size_t length = static_cast<size_t>(x - text);
+  if (length >= sizeof width) return false;
+  memcpy(width, text, length);
+  width[length] = '\0';
+  return ParseWhole(width, 1, MaxSide, &graphics->width) &&
+         ParseWhole(x + 1, 1, MaxSide, &graphics->height);
+}
+
+}  // namespace
+
+bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* error,
+                     size_t errorSize) {
+  for (int i = 0; i < count; ++i) {
+    const char* argument = arguments[i];
+    const bool takesValue = !strcmp(argument, "--rgb") || !strcmp(argument, "--frames") ||
+                            !strcmp(argument, "--size") || !strcmp(argument, "--png") ||
+                            !strcmp(argument, "--save") || !strcmp(argument, "--load");
+    const char* value = nullptr;
+    if (takesValue) {
+      if (i + 1 == count) {
+        FormatText(error, errorSize, "%s needs a value", argument);
+        return false;
+      }
+      value = arguments[++i];
+    }
+    if (!strcmp(argument, "--rgb")) {
+      if (!ParseComponents(value, options)) {
+        FormatText(error, errorSize,
+                   "--rgb needs three numbers R,G,B (one may be left out), not \"%s\"", value);
+        return false;
+      }
+    } else if (!strcmp(argument, "--frames")) {
+      if (!ParseWhole(value, 1, MaxFrames, &options->frames)) {
+        FormatText(error, errorSize, "--frames needs a whole number from 1 to %d, not \"%s\"",
+                   MaxFrames, value);
+        return false;
+      }
+    } else if (!strcmp(argument, "--size")) {
+      if (!ParseSize(value, &options->graphics)) {
+        FormatText(error, errorSize,
+                   "--size needs WIDTHxHEIGHT, each from 1 to %d, not \"%s\"", MaxSide, value);
+        return false;
+      }
+    } else if (!strcmp(argument, "--png")) {
+      options->pngPath = value;
+    } else if (!strcmp(argument, "--save")) {
+      options->savePath = value;
+    } else if (!strcmp(argument, "--load")) {
+      options->loadPath = value;
+    } else if (!strcmp(argument, "--no-stencil-buffer")) {
+      options->graphics.hasStencilBuffer = false;
+    } else if (!strcmp(argument, "--no-device")) {
+      options->graphics.hasDevice = false;
+    } else if (!strcmp(argument, "--no-color")) {
+      options->noColor = true;
+    } else if (!strcmp(argument, "--no-depth")) {
+      options->noDepth = true;
+    } else if (!strcmp(argument, "--no-stencil")) {
+      options->noStencil = true;
+    } else if (!strcmp(argument, "--trace")) {
+      options->trace = true;
+    } else if (argument[0] == '-') {
+      FormatText(error, errorSize, "unknown option \"%s\"", argument);
+      return false;
+    } else if (!options->modulePath) {
+      options->modulePath = argument;
+    } else {
+      FormatText(error, errorSize, "one module at a time: \"%s\" is one too many", argument);
+      return false;
+    }
+  }
+  if (!options->modulePath) {
+    FormatText(error, errorSize, "run needs the module file to load");
+    return false;
+  }
+  if (options->pngPath && !options->graphics.hasDevice) {
+    FormatText(error, errorSize, "--png needs a device: leave out --no-device");
+    return false;
+  }
+  return true;
+}

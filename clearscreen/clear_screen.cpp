@@ -1,0 +1,130 @@
+#include "clear_screen.h"
+
+#include "../host/value_channel.h"
+#include "color_component.h"
+#include "copy_text.h"
+
+namespace {
+
+const char MissingGraphicsMessage[] = "Couldn't initialize Direct Graphics !";
+const int ChildSlotCount = 4;  // the host decides what slot 3 holds
+const int ColorSlotCount = 3;
+const char* const ColorSlotLabels[ColorSlotCount] = {"R", "G", "B"};
+
+unsigned char ReadColorComponent(Ozm_Channel* child) {
+  if (!child) return 0;
+  return ColorComponent(static_cast<Value*>(child)->GetValue());
+}
+
+// One-byte blocks of the channel file. Older files carry depth only in the legacy block, whose
+// byte says "do not clear".
+char ColorBlockTag[] = "CLCO";
+char DepthBlockTag[] = "CLZB";
+char StencilBlockTag[] = "CSSB";
+char LegacyNoDepthBlockTag[] = "CSZB";
+const unsigned long FlagBlockSize = 1;
+
+void SaveFlagBlock(OzmFileSaver& saver, const char* tag, const bool& flag) {
+  saver.SaveTag(tag);
+  saver.SaveBlockSize(FlagBlockSize);
+  saver.SaveDataToFile(&flag, FlagBlockSize);
+}
+
+// Copies a found block's byte into `flag`. The host copies the byte as stored, and a bool may
+// hold only 0 or 1, so it lands in a byte of its own first: any non-zero byte is on. False when
+// the block is missing; the flag then keeps its value.
+bool LoadFlagBlock(OzmFileLoader& loader, char* tag, bool* flag) {
+  if (!loader.GotoTag(tag, 0)) return false;
+  unsigned char stored = *flag ? 1 : 0;  // what an empty payload leaves
+  loader.CopyTagDataToPointer(&stored);
+  *flag = stored != 0;
+  return true;
+}
+
+}  // namespace
+
+Wim_DX8_ClearScreen::Wim_DX8_ClearScreen()
+    : Ozm_Channel(), clearZBuffer(true), clearColorBuffer(true), clearStencilBuffer(true) {
+  SetChannelName(ClearScreenName);
+  directGraphics = static_cast<DirectGraphics*>(engine->GetSharedChannel(DirectGraphicsTypeGuid, 0));
+  if (!directGraphics) engine->showDebugMessage(MissingGraphicsMessage);
+
+  ChildCreation record;
+  SetChildCreationCount(ChildSlotCount);
+  CopyText(record.type.name, "Value");
+  for (int slot = 0; slot < ColorSlotCount; ++slot) {
+    record.type.primaryGuid = ValueTypeGuid;
+    record.childIndex = slot;
+    record.hostFlag2 = 1;
+    CopyText(record.label, ColorSlotLabels[slot]);
+    SetChildCreateType(record, slot);
+  }
+}
+
+Wim_DX8_ClearScreen::Wim_DX8_ClearScreen(const Wim_DX8_ClearScreen& source)
+    : Ozm_Channel(source),
+      directGraphics(source.directGraphics),
+      clearZBuffer(source.clearZBuffer),
+      clearColorBuffer(source.clearColorBuffer),
+      clearStencilBuffer(source.clearStencilBuffer) {}
+
+Wim_DX8_ClearScreen& Wim_DX8_ClearScreen::operator=(const Wim_DX8_ClearScreen& source) {
+  Ozm_Channel::operator=(source);
+  directGraphics = source.directGraphics;
+  clearZBuffer = source.clearZBuffer;
+  clearColorBuffer = source.clearColorBuffer;
+  clearStencilBuffer = source.clearStencilBuffer;
+  return *this;
+}
+
+// The engine owns the DirectGraphics channel: nothing here is released.
+Wim_DX8_ClearScreen::~Wim_DX8_ClearScreen() {}
+
+void Wim_DX8_ClearScreen::CallChannel() {
+  if (!directGraphics) return;
+  if (!directGraphics->GetDevice()) return;
+  if (!CheckRenderCount()) return;
+
+  const unsigned char red = ReadColorComponent(GetChild(0));
+  const unsigned char green = ReadColorComponent(GetChild(1));
+  const unsigned char blue = ReadColorComponent(GetChild(2));
+  const D3DCOLOR color = (static_cast<D3DCOLOR>(red) << 16) |
+                         (static_cast<D3DCOLOR>(green) << 8) | static_cast<D3DCOLOR>(blue);
+
+  const bool stencilMayBeCleared = directGraphics->HasStencilBuffer();
+  DWORD flags = 0;
+  if (clearColorBuffer) flags |= D3DCLEAR_TARGET;
+  if (clearZBuffer) flags |= D3DCLEAR_ZBUFFER;
+  if (clearStencilBuffer && stencilMayBeCleared) flags |= D3DCLEAR_STENCIL;
+
+  directGraphics->GetDevice()->Clear(0, nullptr, flags, color, 1.0f, 0);
+}
+
+bool Wim_DX8_ClearScreen::SaveChannel(OzmFileSaver& saver) {
+  if (!Ozm_Channel::SaveChannel(saver)) return false;
+  SaveFlagBlock(saver, ColorBlockTag, clearColorBuffer);
+  SaveFlagBlock(saver, DepthBlockTag, clearZBuffer);
+  SaveFlagBlock(saver, StencilBlockTag, clearStencilBuffer);
+  return true;
+}
+
+bool Wim_DX8_ClearScreen::LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup* group) {
+  if (!Ozm_Channel::LoadChannel(loader, group)) return false;
+  bool legacyNoDepth = !clearZBuffer;
+  if (LoadFlagBlock(loader, LegacyNoDepthBlockTag, &legacyNoDepth)) clearZBuffer = !legacyNoDepth;
+  LoadFlagBlock(loader, ColorBlockTag, &clearColorBuffer);
+  LoadFlagBlock(loader, DepthBlockTag, &clearZBuffer);  // decides over the legacy block
+  LoadFlagBlock(loader, StencilBlockTag, &clearStencilBuffer);
+  return true;
+}
+
+void Wim_DX8_ClearScreen::DoDependencyInit(Ozm_List* dependencies) {
+  AddChannelGuidDepend(DirectGraphicsTypeGuid, dependencies);
+}
+
+void Wim_DX8_ClearScreen::SetClearColorBuffer(bool clear) { clearColorBuffer = clear; }
+bool Wim_DX8_ClearScreen::GetClearColorBuffer() { return clearColorBuffer; }
+void Wim_DX8_ClearScreen::SetClearZBuffer(bool clear) { clearZBuffer = clear; }
+bool Wim_DX8_ClearScreen::GetClearZBuffer() { return clearZBuffer; }
+void Wim_DX8_ClearScreen::SetClearStencilBuffer(bool clear) { clearStencilBuffer = clear; }
+bool Wim_DX8_ClearScreen::GetClearStencilBuffer() { return clearStencilBuffer; }

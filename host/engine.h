@@ -1,0 +1,22 @@
+// The engine object that every channel reaches through its `engine` pointer.
+#pragma once
+
+#include "export.h"
+#include "guid.h"
+
+class Ozm_Channel;
+
+// Writes one plain text line to the host's debug output.
+class VELTRANE_API ShowDebugMessage {
+ public:
+  void operator()(const char* text);
+};
+
+class VELTRANE_API Engine {
+ public:
+  // The channel shared under this type GUID, or null. The engine keeps it alive; callers never
+  // release it. `option` is 0.
+  virtual Ozm_Channel* GetSharedChannel(GUID typeGuid, int option);
+
+  ShowDebugMessage showDebugMessage;
+};

@@ -1,0 +1,36 @@
+// Writes a channel file: for each channel its type GUID, then its tagged blocks.
+#pragma once
+
+#include "export.h"
+#include "guid.h"
+
+struct SaverState;
+
+class VELTRANE_API OzmFileSaver {
+ public:
+  // Channel side, inside SaveChannel: a block is SaveTag, then SaveBlockSize, then the payload in
+  // one or more SaveDataToFile calls. Each returns the bytes it wrote, or -1 when the block was
+  // refused (the saver then fails as a whole at WriteFile).
+  int SaveTag(const char* tag);
+  int SaveBlockSize(unsigned long size);
+  int SaveDataToFile(const void* data, unsigned long size);
+
+  // Host side.
+  OzmFileSaver();
+  ~OzmFileSaver();
+  OzmFileSaver(const OzmFileSaver&) = delete;
+  OzmFileSaver& operator=(const OzmFileSaver&) = delete;
+
+  void BeginChannel(GUID typeGuid);
+  void EndChannel();
+  // The file as saved so far, and whether every block was well formed.
+  const unsigned char* Bytes() const;
+  unsigned long ByteCount() const;
+  // Writes a temporary file beside `path` and renames it over `path`, so the previous file stays
+  // whole when saving fails. False with Error() set on any failure.
+  bool WriteFile(const char* path);
+  const char* Error() const;
+
+ private:
+  SaverState* state;
+};

@@ -1,0 +1,7 @@
+// The journal line for a Clear on the host's device, the same on every platform.
+#pragma once
+
+#include "../host/d3d9_device.h"
+
+void JournalDeviceClear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
+                        float z, DWORD stencil, HRESULT result);

@@ -1,0 +1,27 @@
+// Host side of the engine: the shared-channel registry and the frame count that host programs
+// drive. Channels see only the Engine of host/engine.h.
+#pragma once
+
+#include "../host/engine.h"
+#include "../host/export.h"
+#include "../host/guid.h"
+
+class Ozm_Channel;
+
+VELTRANE_API Engine* HostEngine();
+
+// Shares `channel` under its type GUID, replacing what was shared there; null unshares. False
+// when the registry is full.
+VELTRANE_API bool ShareChannel(GUID typeGuid, Ozm_Channel* channel);
+
+// Starts the next frame: every channel may render once more.
+VELTRANE_API void BeginFrame();
+VELTRANE_API unsigned long RenderCount();
+
+// Every byte the host's ChannelType constructor writes; 0 unless a test wants to see which bytes
+// a caller overwrites.
+VELTRANE_API void SetChannelTypeFillByte(unsigned char fill);
+VELTRANE_API unsigned char ChannelTypeFillByte();
+
+// Text for a channel in journal lines: its name, or "null".
+VELTRANE_API const char* ChannelLabel(const Ozm_Channel* channel);

@@ -1,0 +1,251 @@
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "../host/file_loader.h"
+#include "channel_file_format.h"
+#include "format_text.h"
+#include "journal.h"
+
+struct LoaderState {
+  unsigned char* bytes;
+  unsigned long size;
+  char source[256];
+  // Offsets of each channel's GUID; every channel was checked whole when the file was read.
+  unsigned long* channelOffsets;
+  int channelCount;
+  int currentChannel;  // -1 before SelectChannel
+  bool found;
+  unsigned long foundOffset;  // of the found block's payload
+  unsigned long foundSize;
+  char error[512];
+};
+
+namespace {
+
+void Reset(LoaderState* state) {
+  free(state->bytes);
+  free(state->channelOffsets);
+  state->bytes = nullptr;
+  state->size = 0;
+  state->channelOffsets = nullptr;
+  state->channelCount = 0;
+  state->currentChannel = -1;
+  state->found = false;
+  state->error[0] = '\0';
+}
+
+bool Reject(LoaderState* state, unsigned long offset, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+bool Reject(LoaderState* state, unsigned long offset, const char* format, ...) {
+  char reason[384];
+  va_list arguments;
+  va_start(arguments, format);
+  FormatTextV(reason, sizeof reason, format, arguments);
+  va_end(arguments);
+  FormatText(state->error, sizeof state->error, "%s: byte %lu: %s", state->source, offset,
+             reason);
+  return false;
+}
+
+void TagText(const unsigned char* tag, char* room) {
+  for (unsigned long i = 0; i < TagSize; ++i) {
+    room[i] = tag[i] >= 0x20 && tag[i] < 0x7f ? static_cast<char>(tag[i]) : '?';
+  }
+  room[TagSize] = '\0';
+}
+
+// Checks one channel's header and every block in it; returns the offset after the channel.
+bool CheckChannel(LoaderState* state, int channel, unsigned long offset, unsigned long* next) {
+  const unsigned long left = state->size - offset;
+  if (left < ChannelHeaderSize) {
+    return Reject(state, offset, "channel %d is cut short: its header needs %lu bytes, %lu are left",
+                  channel, ChannelHeaderSize, left);
+  }
+  const unsigned long blocksSize = ReadLittleEndian32(state->bytes + offset + 16);
+  if (blocksSize > left - ChannelHeaderSize) {
+    return Reject(state, offset + 16,
+                  "channel %d declares %lu bytes of blocks, but only %lu are left in the file",
+                  channel, blocksSize, left - ChannelHeaderSize);
+  }
+  const unsigned long end = offset + ChannelHeaderSize + blocksSize;
+  unsigned long block = offset + ChannelHeaderSize;
+  while (block < end) {
+    if (end - block < BlockHeaderSize) {
+      return Reject(state, block, "a block header needs %lu bytes, channel %d has %lu left",
+                    BlockHeaderSize, channel, end - block);
+    }
+    const unsigned long payload = ReadLittleEndian32(state->bytes + block + TagSize);
+    if (payload > end - block - BlockHeaderSize) {
+      char tag[TagSize + 1];
+      TagText(state->bytes + block, tag);
+      return Reject(state, block + TagSize,
+                    "block \"%s\" declares %lu payload bytes, but channel %d has %lu left", tag,
+                    payload, channel, end - block - BlockHeaderSize);
+    }
+    block += BlockHeaderSize + payload;
+  }
+  *next = end;
+  return true;
+}
+
+bool CheckFile(LoaderState* state) {
+  if (state->size < FileHeaderSize) {
+    return Reject(state, 0, "the file header needs %lu bytes, the file has %lu", FileHeaderSize,
+                  state->size);
+  }
+  if (memcmp(state->bytes, ChannelFileMagic, sizeof ChannelFileMagic) != 0) {
+    return Reject(state, 0, "this is not a channel file (no \"VCHF\" magic)");
+  }
+  const unsigned version = ReadLittleEndian32(state->bytes + 4);
+  if (version != ChannelFileVersion) {
+    return Reject(state, 4, "version %u is not supported (this host reads version %u)", version,
+                  ChannelFileVersion);
+  }
+  const unsigned long count = ReadLittleEndian32(state->bytes + 8);
+  if (count > (state->size - FileHeaderSize) / ChannelHeaderSize) {
+    return Reject(state, 8, "%lu channels cannot fit in the %lu bytes that follow the header",
+                  count, state->size - FileHeaderSize);
+  }
+  state->channelOffsets = static_cast<unsigned long*>(calloc(count ? count : 1, sizeof(unsigned long)));
+  if (!state->channelOffsets) return Reject(state, 8, "no memory for %lu channels", count);
+  unsigned long offset = FileHeaderSize;
+  for (unsigned long channel = 0; channel < count; ++channel) {
+    state->channelOffsets[channel] = offset;
+    if (!CheckChannel(state, static_cast<int>(channel), offset, &offset)) return false;
+  }
+  if (offset != state->size) {
+    return Reject(state, offset, "%lu bytes follow the last channel", state->size - offset);
+  }
+  state->channelCount = static_cast<int>(count);
+  return true;
+}
+
+}  // namespace
+
+OzmFileLoader::OzmFileLoader()
+    : state(static_cast<LoaderState*>(calloc(1, sizeof(LoaderState)))) {
+  if (!state) abort();
+  state->currentChannel = -1;
+}
+
+OzmFileLoader::~OzmFileLoader() {
+  Reset(state);
+  free(state);
+}
+
+bool OzmFileLoader::ReadBytes(const unsigned char* bytes, unsigned long size,
+                              const char* sourceName) {
+  Reset(state);
+  FormatText(state->source, sizeof state->source, "%s", sourceName);
+  state->bytes = static_cast<unsigned char*>(malloc(size ? size : 1));
+  if (!state->bytes) return Reject(state, 0, "no memory for %lu bytes", size);
+  if (size) memcpy(state->bytes, bytes, size);
+  state->size = size;
+  if (CheckFile(state)) return true;
+  free(state->channelOffsets);
+  state->channelOffsets = nullptr;
+  return false;
+}
+
+bool OzmFileLoader::ReadFile(const char* path) {
+  Reset(state);
+  FILE* file = fopen(path, "rb");
+  if (!file) {
+    FormatText(state->error, sizeof state->error, "%s: cannot open it: %s", path, strerror(errno));
+    return false;
+  }
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  unsigned long capacity = 0;
+  bool complete = false;
+  for (;;) {
+    if (size == capacity) {
+      capacity = capacity ? capacity * 2 : 4096;
+      unsigned char* grown = static_cast<unsigned char*>(realloc(bytes, capacity));
+      if (!grown) break;
+      bytes = grown;
+    }
+    const size_t got = fread(bytes + size, 1, capacity - size, file);
+    size += static_cast<unsigned long>(got);
+    if (got == 0) {
+      complete = !ferror(file);
+      break;
+    }
+  }
+  fclose(file);
+  const bool read = complete && ReadBytes(bytes, size, path);
+  if (!complete) {
+    FormatText(state->error, sizeof state->error, "%s: cannot read it after byte %lu", path, size);
+  }
+  free(bytes);
+  return read;
+}
+
+int OzmFileLoader::ChannelCount() const { return state->channelCount; }
+
+GUID OzmFileLoader::ChannelTypeGuid(int channel) const {
+  GUID guid = ZeroGuid;
+  if (channel < 0 || channel >= state->channelCount) return guid;
+  const unsigned char* bytes = state->bytes + state->channelOffsets[channel];
+  guid.Data1 = ReadLittleEndian32(bytes);
+  guid.Data2 = static_cast<unsigned short>(bytes[4] | bytes[5] << 8);
+  guid.Data3 = static_cast<unsigned short>(bytes[6] | bytes[7] << 8);
+  memcpy(guid.Data4, bytes + 8, sizeof guid.Data4);
+  return guid;
+}
+
+bool OzmFileLoader::SelectChannel(int channel) {
+  state->found = false;
+  if (channel < 0 || channel >= state->channelCount) return false;
+  state->currentChannel = channel;
+  return true;
+}
+
+bool OzmFileLoader::GotoTag(char* const tag, int option) {
+  bool found = false;
+  if (state->currentChannel >= 0 && strlen(tag) == TagSize) {
+    const unsigned long start = state->channelOffsets[state->currentChannel];
+    const unsigned long end = start + ChannelHeaderSize + ReadLittleEndian32(state->bytes + start + 16);
+    for (unsigned long block = start + ChannelHeaderSize; block < end && !found;) {
+      const unsigned long payload = ReadLittleEndian32(state->bytes + block + TagSize);
+      if (memcmp(state->bytes + block, tag, TagSize) == 0) {
+        found = true;
+        state->found = true;
+        state->foundOffset = block + BlockHeaderSize;
+        state->foundSize = payload;
+      }
+      block += BlockHeaderSize + payload;
+    }
+  }
+  JournalAdd("GotoTag(\"%s\", %d) -> %s", tag, option, found ? "true" : "false");
+  return found;
+}
+
+void OzmFileLoader::CopyTagDataToPointer(void* destination) {
+  if (!state->found || state->foundSize == 0) {
+    JournalAdd("CopyTagDataToPointer(destination) <- nothing (%s)",
+               state->found ? "empty payload" : "no block found");
+    return;
+  }
+  const unsigned char byte = state->bytes[state->foundOffset];
+  *static_cast<unsigned char*>(destination) = byte;
+  JournalAdd("CopyTagDataToPointer(destination) <- %02x", byte);
+}
+
+bool OzmFileLoader::HasFoundBlock() const { return state->found; }
+unsigned long OzmFileLoader::FoundBlockSize() const { return state->found ? state->foundSize : 0; }
+
+unsigned long OzmFileLoader::CopyFoundBlock(void* destination, unsigned long room) {
+  if (!state->found) return 0;
+  const unsigned long size = state->foundSize < room ? state->foundSize : room;
+  memcpy(destination, state->bytes + state->foundOffset, size);
+  return size;
+}
+
+const char* OzmFileLoader::Error() const { return state->error; }

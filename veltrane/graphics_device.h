@@ -1,0 +1,18 @@
+// The platform's device behind the stand-in DirectGraphics: a software device natively, a real
+// Direct3D 9 device on Windows.
+#pragma once
+
+#include <stddef.h>
+
+#include "../host/d3d9_device.h"
+#include "standin_direct_graphics.h"
+
+class GraphicsDevice;
+
+// Null, with the reason in `error`, when the device cannot be made.
+GraphicsDevice* CreateGraphicsDevice(const GraphicsSettings& settings, char* error,
+                                     size_t errorSize);
+void DestroyGraphicsDevice(GraphicsDevice* device);
+// What channels are handed and clear; every Clear on it goes to the journal.
+IDirect3DDevice9* Direct3DDeviceOf(GraphicsDevice* device);
+bool ReadRenderTarget(GraphicsDevice* device, unsigned* pixels);

@@ -1,0 +1,48 @@
+#include "journal.h"
+
+
+#include "format_text.h"
+
+namespace {
+
+const int JournalCapacity = 4096;
+const int JournalLineSize = 160;
+
+bool recording = false;
+int lineCount = 0;
+int droppedCount = 0;
+char lines[JournalCapacity][JournalLineSize];
+
+}  // namespace
+
+void JournalSetRecording(bool on) { recording = on; }
+bool JournalIsRecording() { return recording; }
+
+void JournalAdd(const char* format, ...) {
+  if (!recording) return;
+  if (lineCount == JournalCapacity) {
+    ++droppedCount;
+    return;
+  }
+  va_list arguments;
+  va_start(arguments, format);
+  FormatTextV(lines[lineCount++], JournalLineSize, format, arguments);
+  va_end(arguments);
+}
+
+int JournalLineCount() { return lineCount; }
+const char* JournalLine(int index) {
+  return index >= 0 && index < lineCount ? lines[index] : "";
+}
+int JournalDroppedCount() { return droppedCount; }
+void JournalReset() {
+  lineCount = 0;
+  droppedCount = 0;
+}
+
+void FormatGuid(const GUID& guid, char* room) {
+  FormatText(room, GuidTextSize, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+             static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+           guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+           guid.Data4[6], guid.Data4[7]);
+}

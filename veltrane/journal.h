@@ -1,0 +1,37 @@
+// The host's journal: every host operation a channel calls, in order, with its arguments, and
+// the calls on the host's own channels and device. Tests assert on it; channel-host prints it.
+// Recording is off until a host program turns it on, and then costs no heap allocation.
+#pragma once
+
+#include "../host/export.h"
+#include "../host/guid.h"
+
+VELTRANE_API void JournalSetRecording(bool recording);
+VELTRANE_API bool JournalIsRecording();
+// printf-style; the line is kept only while recording.
+VELTRANE_API void JournalAdd(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+VELTRANE_API int JournalLineCount();
+VELTRANE_API const char* JournalLine(int index);
+// Lines that arrived after the journal was full; cleared with the journal.
+VELTRANE_API int JournalDroppedCount();
+VELTRANE_API void JournalReset();
+
+// "E2D1C95B-1B84-4D94-A373-BEBABADF7AEE" into a room of at least GuidTextSize bytes.
+inline constexpr int GuidTextSize = 37;
+VELTRANE_API void FormatGuid(const GUID& guid, char* room);
+
+// Keeps the host's own calls out of the journal for the life of the object.
+class JournalPause {
+ public:
+  JournalPause() : wasRecording(JournalIsRecording()) { JournalSetRecording(false); }
+  ~JournalPause() { JournalSetRecording(wasRecording); }
+  JournalPause(const JournalPause&) = delete;
+  JournalPause& operator=(const JournalPause&) = delete;
+
+ private:
+  bool wasRecording;
+};

@@ -1,0 +1,78 @@
+#include "module_loader.h"
+
+#include <string.h>
+
+#include "format_text.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+void* OpenLibrary(const char* path) { return LoadLibraryA(path); }
+void* FindEntry(void* handle, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void CloseLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+void DescribeLoadFailure(char* room, size_t size) {
+  FormatText(room, size, "Windows error %lu", GetLastError());
+}
+#else
+void* OpenLibrary(const char* path) {
+  // A bare file name means the file in the current folder, not one on the library path.
+  if (!strchr(path, '/')) {
+    char local[4096];
+    FormatText(local, sizeof local, "./%s", path);
+    return dlopen(local, RTLD_NOW | RTLD_LOCAL);
+  }
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+void* FindEntry(void* handle, const char* name) { return dlsym(handle, name); }
+void CloseLibrary(void* handle) { dlclose(handle); }
+void DescribeLoadFailure(char* room, size_t size) {
+  const char* reason = dlerror();
+  FormatText(room, size, "%s", reason ? reason : "unknown reason");
+}
+#endif
+
+}  // namespace
+
+bool LoadChannelModule(const char* path, ChannelModule* module, char* error, size_t errorSize) {
+  *module = ChannelModule();
+  void* handle = OpenLibrary(path);
+  if (!handle) {
+    char reason[512];
+    DescribeLoadFailure(reason, sizeof reason);
+    FormatText(error, errorSize, "%s is not a loadable channel module: %s", path, reason);
+    return false;
+  }
+  void* getType = FindEntry(handle, "GetType");
+  void* initDll = FindEntry(handle, "InitDLL");
+  if (!getType || !initDll) {
+    FormatText(error, errorSize, "%s is not a channel module: it has no %s entry point", path,
+               !getType ? "GetType" : "InitDLL");
+    CloseLibrary(handle);
+    return false;
+  }
+  module->handle = handle;
+  module->getType = reinterpret_cast<GetTypeEntry>(getType);
+  module->initDll = reinterpret_cast<InitDllEntry>(initDll);
+  return true;
+}
+
+void UnloadChannelModule(ChannelModule* module) {
+  if (module->handle) CloseLibrary(module->handle);
+  *module = ChannelModule();
+}
+
+const char* ModuleFileName(const char* path) {
+  const char* name = path;
+  for (const char* c = path; *c; ++c) {
+    if (*c == '/' || *c == '\\') name = c + 1;
+  }
+  return name;
+}

@@ -1,0 +1,25 @@
+// Loads a channel module file as the host does: by its path, then its two plain-named entry
+// points.
+#pragma once
+
+#include <stddef.h>
+
+#include "../host/channel_records.h"
+#include "../host/export.h"
+#include "../host/ozm_channel.h"
+
+typedef ChannelType* (*GetTypeEntry)();
+typedef Ozm_Channel* (*InitDllEntry)();
+
+struct ChannelModule {
+  void* handle = nullptr;
+  GetTypeEntry getType = nullptr;
+  InitDllEntry initDll = nullptr;
+};
+
+// False, with a one-line reason in `error`, when the file cannot be loaded or lacks an entry.
+VELTRANE_API bool LoadChannelModule(const char* path, ChannelModule* module, char* error,
+                                    size_t errorSize);
+VELTRANE_API void UnloadChannelModule(ChannelModule* module);
+// The file name alone, without its folders.
+VELTRANE_API const char* ModuleFileName(const char* path);

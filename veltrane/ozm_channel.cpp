@@ -1,0 +1,239 @@
+#include "../host/ozm_channel.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "../host/file_loader.h"
+#include "../host/file_saver.h"
+#include "engine_control.h"
+#include "journal.h"
+#include "ozm_list.h"
+
+// The host's part of every channel.
+struct ChannelState {
+  char name[80];
+  int childCount;
+  ChildCreation* records;  // childCount entries; declared[i] tells which were received
+  bool* declared;
+  Ozm_Channel** children;
+  bool hasRendered;
+  unsigned long lastRenderCount;
+  unsigned long timeStamp;
+};
+
+namespace {
+
+// The base part a channel file holds for every channel: its name, with its NUL.
+char NameTag[] = "NAME";
+
+ChannelState* NewState() {
+  ChannelState* state = static_cast<ChannelState*>(calloc(1, sizeof(ChannelState)));
+  if (!state) abort();  // the host cannot run without memory for its channels
+  return state;
+}
+
+void* DuplicateArray(const void* source, size_t size) {
+  if (!source) return nullptr;
+  void* copy = malloc(size);
+  if (!copy) abort();
+  memcpy(copy, source, size);
+  return copy;
+}
+
+void ReleaseSlots(ChannelState* state) {
+  free(state->records);
+  free(state->declared);
+  free(state->children);
+  state->records = nullptr;
+  state->declared = nullptr;
+  state->children = nullptr;
+  state->childCount = 0;
+}
+
+void CopyState(ChannelState* target, const ChannelState* source) {
+  ReleaseSlots(target);
+  *target = *source;
+  const size_t count = static_cast<size_t>(source->childCount);
+  target->records = static_cast<ChildCreation*>(
+      DuplicateArray(source->records, count * sizeof(ChildCreation)));
+  target->declared = static_cast<bool*>(DuplicateArray(source->declared, count * sizeof(bool)));
+  target->children =
+      static_cast<Ozm_Channel**>(DuplicateArray(source->children, count * sizeof(Ozm_Channel*)));
+}
+
+bool SlotInRange(const ChannelState* state, int slot) {
+  return slot >= 0 && slot < state->childCount;
+}
+
+}  // namespace
+
+Ozm_Channel::Ozm_Channel() : engine(HostEngine()), state(NewState()) {
+  JournalAdd("Ozm_Channel()");
+}
+
+Ozm_Channel::Ozm_Channel(const Ozm_Channel& source) : engine(source.engine), state(NewState()) {
+  JournalAdd("Ozm_Channel(const Ozm_Channel& %s)", ChannelLabel(&source));
+  CopyState(state, source.state);
+}
+
+Ozm_Channel& Ozm_Channel::operator=(const Ozm_Channel& source) {
+  JournalAdd("Ozm_Channel::operator=(%s)", ChannelLabel(&source));
+  if (this != &source) {
+    engine = source.engine;
+    CopyState(state, source.state);
+  }
+  return *this;
+}
+
+Ozm_Channel::~Ozm_Channel() {
+  JournalAdd("~Ozm_Channel() %s", ChannelLabel(this));
+  ReleaseSlots(state);
+  free(state);
+}
+
+void Ozm_Channel::CallChannel() { JournalAdd("Ozm_Channel::CallChannel()"); }
+void Ozm_Channel::OneTimeInitialize() { JournalAdd("OneTimeInitialize()"); }
+void Ozm_Channel::DoEvent(int event, unsigned long parameter) {
+  JournalAdd("DoEvent(%d, %lu)", event, parameter);
+}
+
+ChannelType Ozm_Channel::GetChannelType() {
+  JournalAdd("GetChannelType()");
+  JournalPause pause;
+  ChannelType type;
+  strcpy(type.name, state->name);
+  return type;
+}
+
+bool Ozm_Channel::SaveChannel(OzmFileSaver& saver) {
+  bool saved;
+  {
+    JournalPause pause;
+    const unsigned long size = static_cast<unsigned long>(strlen(state->name) + 1);
+    saved = saver.SaveTag(NameTag) >= 0 && saver.SaveBlockSize(size) >= 0 &&
+            saver.SaveDataToFile(state->name, size) >= 0;
+  }
+  JournalAdd("Ozm_Channel::SaveChannel(saver) -> %s", saved ? "true" : "false");
+  return saved;
+}
+
+// The name block must hold a whole name and its NUL; anything else is a damaged base part.
+bool Ozm_Channel::LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup*) {
+  bool loaded;
+  {
+    JournalPause pause;
+    char name[sizeof state->name];
+    const unsigned long size = loader.GotoTag(NameTag, 0) ? loader.FoundBlockSize() : 0;
+    loaded = size >= 1 && size <= sizeof name && loader.CopyFoundBlock(name, sizeof name) == size &&
+             name[size - 1] == '\0';
+    if (loaded) memcpy(state->name, name, size);
+  }
+  JournalAdd("Ozm_Channel::LoadChannel(loader, group) -> %s", loaded ? "true" : "false");
+  return loaded;
+}
+
+void Ozm_Channel::SetChannelInterfaceType(int interfaceType) {
+  JournalAdd("SetChannelInterfaceType(%d)", interfaceType);
+}
+Ozm_Channel* Ozm_Channel::GetChannelFromChannel(Ozm_Channel* channel, ChildInfo*) {
+  JournalAdd("GetChannelFromChannel(%s, info)", ChannelLabel(channel));
+  return nullptr;
+}
+unsigned long Ozm_Channel::GetTimeStamp() {
+  JournalAdd("GetTimeStamp()");
+  return state->timeStamp;
+}
+void Ozm_Channel::SetTimeStamp() {
+  JournalAdd("SetTimeStamp()");
+  state->timeStamp = RenderCount();
+}
+void Ozm_Channel::DoDependencyInit(Ozm_List*) { JournalAdd("Ozm_Channel::DoDependencyInit(list)"); }
+void Ozm_Channel::CheckIndexNrRemoval(int index) { JournalAdd("CheckIndexNrRemoval(%d)", index); }
+Ozm_Channel* Ozm_Channel::GetInternalChild(int index) {
+  JournalAdd("GetInternalChild(%d)", index);
+  return nullptr;
+}
+void Ozm_Channel::CheckPublicChannelInstanceRemoval(Ozm_Channel* channel, int index) {
+  JournalAdd("CheckPublicChannelInstanceRemoval(%s, %d)", ChannelLabel(channel), index);
+}
+void Ozm_Channel::AddMetaData(OzmFileSaver&) { JournalAdd("AddMetaData(saver)"); }
+void Ozm_Channel::SetChannelGroup(Ozm_ChannelGroup*) { JournalAdd("SetChannelGroup(group)"); }
+ChannelFeedback* Ozm_Channel::GetFeedbackClass() {
+  JournalAdd("GetFeedbackClass()");
+  return nullptr;
+}
+void Ozm_Channel::SetContextRenderCountName(char* name) {
+  JournalAdd("SetContextRenderCountName(\"%s\")", name ? name : "");
+}
+ContextRenderCount* Ozm_Channel::GetContextRenderCountName() {
+  JournalAdd("GetContextRenderCountName()");
+  return nullptr;
+}
+
+void Ozm_Channel::SetChannelName(const char* name) {
+  JournalAdd("SetChannelName(\"%s\")", name);
+  strncpy(state->name, name, sizeof state->name - 1);
+  state->name[sizeof state->name - 1] = '\0';
+}
+
+void Ozm_Channel::SetChildCreationCount(int count) {
+  JournalAdd("SetChildCreationCount(%d)", count);
+  ReleaseSlots(state);
+  if (count <= 0) return;
+  const size_t slots = static_cast<size_t>(count);
+  state->records = static_cast<ChildCreation*>(calloc(slots, sizeof(ChildCreation)));
+  state->declared = static_cast<bool*>(calloc(slots, sizeof(bool)));
+  state->children = static_cast<Ozm_Channel**>(calloc(slots, sizeof(Ozm_Channel*)));
+  if (!state->records || !state->declared || !state->children) abort();
+  state->childCount = count;
+}
+
+void Ozm_Channel::SetChildCreateType(ChildCreation record, int slot) {
+  if (JournalIsRecording()) {
+    char typeText[GuidTextSize];
+    FormatGuid(record.type.primaryGuid, typeText);
+    JournalAdd("SetChildCreateType({name \"%.79s\", type %s, index %d, flag2 %d, label \"%.101s\"}, %d)",
+               record.type.name, typeText, record.childIndex, record.hostFlag2, record.label,
+               slot);
+  }
+  if (!SlotInRange(state, slot)) return;
+  memcpy(&state->records[slot], &record, sizeof record);
+  state->declared[slot] = true;
+}
+
+Ozm_Channel* Ozm_Channel::GetChild(int slot) {
+  Ozm_Channel* child = SlotInRange(state, slot) ? state->children[slot] : nullptr;
+  JournalAdd("GetChild(%d) -> %s", slot, ChannelLabel(child));
+  return child;
+}
+
+void Ozm_Channel::AddChannelGuidDepend(GUID typeGuid, Ozm_List* dependencies) {
+  if (JournalIsRecording()) {
+    char guidText[GuidTextSize];
+    FormatGuid(typeGuid, guidText);
+    JournalAdd("AddChannelGuidDepend(%s, %s)", guidText, dependencies ? "list" : "null");
+  }
+  if (dependencies) dependencies->Add(typeGuid);
+}
+
+bool Ozm_Channel::CheckRenderCount() {
+  const unsigned long current = RenderCount();
+  const bool render = !state->hasRendered || state->lastRenderCount != current;
+  state->hasRendered = true;
+  state->lastRenderCount = current;
+  JournalAdd("CheckRenderCount() -> %s", render ? "true" : "false");
+  return render;
+}
+
+const char* Ozm_Channel::GetChannelName() const { return state->name; }
+int Ozm_Channel::GetChildCreationCount() const { return state->childCount; }
+
+const ChildCreation* Ozm_Channel::GetChildCreateRecord(int slot) const {
+  return SlotInRange(state, slot) && state->declared[slot] ? &state->records[slot] : nullptr;
+}
+
+bool Ozm_Channel::ConnectChild(int slot, Ozm_Channel* child) {
+  if (!SlotInRange(state, slot)) return false;
+  state->children[slot] = child;
+  return true;
+}

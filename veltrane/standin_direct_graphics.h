@@ -1,0 +1,47 @@
+// The host's graphics service: a device of a chosen size, with or without a stencil buffer.
+// Natively the device is a software one that really clears its buffers; on Windows it is a real
+// Direct3D 9 device.
+#pragma once
+
+#include "../host/direct_graphics.h"
+#include "../host/export.h"
+
+struct GraphicsSettings {
+  int width = 64;
+  int height = 64;
+  bool hasStencilBuffer = true;
+  bool hasDevice = true;
+};
+
+class GraphicsDevice;
+
+class VELTRANE_API StandInDirectGraphics : public DirectGraphics {
+ public:
+  // Creates the device; when that fails, Error() says why and there is no device.
+  explicit StandInDirectGraphics(const GraphicsSettings& settings);
+  ~StandInDirectGraphics() override;
+  StandInDirectGraphics(const StandInDirectGraphics&) = delete;
+  StandInDirectGraphics& operator=(const StandInDirectGraphics&) = delete;
+
+  IDirect3DDevice9* GetDevice() override;
+  bool HasStencilBuffer() override;
+
+  // Host side.
+  // Takes the device away or gives it back, as when the host loses and regains it.
+  void SetDeviceAvailable(bool available);
+  // Makes HasStencilBuffer answer otherwise than the device's buffers would.
+  void OverrideStencilAnswer(bool answer);
+  const char* Error() const;
+  // The render target as 0x00RRGGBB per pixel, row by row; false when there is no device.
+  bool ReadRenderTarget(unsigned* pixels);
+  int Width() const { return settings.width; }
+  int Height() const { return settings.height; }
+  GraphicsDevice* Device() { return device; }
+
+ private:
+  GraphicsSettings settings;
+  GraphicsDevice* device;
+  char error[200];
+  bool deviceAvailable;
+  bool stencilAnswer;
+};

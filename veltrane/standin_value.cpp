@@ -1,0 +1,13 @@
+#include "standin_value.h"
+
+#include "journal.h"
+
+StandInValue::StandInValue(float initial) : value(initial) {
+  JournalPause pause;
+  SetChannelName("Value");
+}
+
+float StandInValue::GetValue() {
+  JournalAdd("GetValue() -> %g", static_cast<double>(value));
+  return value;
+}
