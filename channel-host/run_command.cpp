@@ -36,7 +36,9 @@ int Fail(const char* format, ...) {
   return ExitWrongUse;
 }
 
-bool SameGuid(const GUID& a, const GUID& b) { return memcmp(&a, &b, sizeof(GUID)) == 0; }
+bool SameGuid(const GUID& a, const GUID& b) {
+  return memcmp(&a, &b, sizeof(GUID)) == 0;
+}
 
 // The module's own settings, which only a ClearScreen channel offers.
 bool ApplySettings(const RunOptions& options, Ozm_Channel* channel, const ChannelType& type) {
@@ -131,8 +133,7 @@ int Run(const RunOptions& options) {
     JournalPause pause;
     session.values[i] = new StandInValue(options.components[i]);
     if (!session.channel->ConnectChild(i, session.values[i])) {
-      return Fail("the module's channel has no child slot for the %s component",
-                  ComponentNames[i]);
+      return Fail("the module's channel has no child slot for the %s component", ComponentNames[i]);
     }
   }
 
@@ -149,9 +150,10 @@ int Run(const RunOptions& options) {
     PrintJournal("load settings");
   }
   if (!ApplySettings(options, session.channel, type)) {
-    return Fail("--no-color, --no-depth and --no-stencil are settings of ClearScreen channels "
-                "only, and %s is not one",
-                options.modulePath);
+    return Fail(
+        "--no-color, --no-depth and --no-stencil are settings of ClearScreen channels "
+        "only, and %s is not one",
+        options.modulePath);
   }
   PrintJournal("settings");
 

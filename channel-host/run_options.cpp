@@ -88,8 +88,8 @@ bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* err
       }
     } else if (!strcmp(argument, "--size")) {
       if (!ParseSize(value, &options->graphics)) {
-        FormatText(error, errorSize,
-                   "--size needs WIDTHxHEIGHT, each from 1 to %d, not \"%s\"", MaxSide, value);
+        FormatText(error, errorSize, "--size needs WIDTHxHEIGHT, each from 1 to %d, not \"%s\"",
+                   MaxSide, value);
         return false;
       }
     } else if (!strcmp(argument, "--png")) {

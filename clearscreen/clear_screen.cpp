@@ -46,7 +46,8 @@ bool LoadFlagBlock(OzmFileLoader& loader, char* tag, bool* flag) {
 Wim_DX8_ClearScreen::Wim_DX8_ClearScreen()
     : Ozm_Channel(), clearZBuffer(true), clearColorBuffer(true), clearStencilBuffer(true) {
   SetChannelName(ClearScreenName);
-  directGraphics = static_cast<DirectGraphics*>(engine->GetSharedChannel(DirectGraphicsTypeGuid, 0));
+  directGraphics =
+      static_cast<DirectGraphics*>(engine->GetSharedChannel(DirectGraphicsTypeGuid, 0));
   if (!directGraphics) engine->showDebugMessage(MissingGraphicsMessage);
 
   ChildCreation record;
@@ -88,8 +89,8 @@ void Wim_DX8_ClearScreen::CallChannel() {
   const unsigned char red = ReadColorComponent(GetChild(0));
   const unsigned char green = ReadColorComponent(GetChild(1));
   const unsigned char blue = ReadColorComponent(GetChild(2));
-  const D3DCOLOR color = (static_cast<D3DCOLOR>(red) << 16) |
-                         (static_cast<D3DCOLOR>(green) << 8) | static_cast<D3DCOLOR>(blue);
+  const D3DCOLOR color = (static_cast<D3DCOLOR>(red) << 16) | (static_cast<D3DCOLOR>(green) << 8) |
+                         static_cast<D3DCOLOR>(blue);
 
   const bool stencilMayBeCleared = directGraphics->HasStencilBuffer();
   DWORD flags = 0;
@@ -122,9 +123,21 @@ void Wim_DX8_ClearScreen::DoDependencyInit(Ozm_List* dependencies) {
   AddChannelGuidDepend(DirectGraphicsTypeGuid, dependencies);
 }
 
-void Wim_DX8_ClearScreen::SetClearColorBuffer(bool clear) { clearColorBuffer = clear; }
-bool Wim_DX8_ClearScreen::GetClearColorBuffer() { return clearColorBuffer; }
-void Wim_DX8_ClearScreen::SetClearZBuffer(bool clear) { clearZBuffer = clear; }
-bool Wim_DX8_ClearScreen::GetClearZBuffer() { return clearZBuffer; }
-void Wim_DX8_ClearScreen::SetClearStencilBuffer(bool clear) { clearStencilBuffer = clear; }
-bool Wim_DX8_ClearScreen::GetClearStencilBuffer() { return clearStencilBuffer; }
+void Wim_DX8_ClearScreen::SetClearColorBuffer(bool clear) {
+  clearColorBuffer = clear;
+}
+bool Wim_DX8_ClearScreen::GetClearColorBuffer() {
+  return clearColorBuffer;
+}
+void Wim_DX8_ClearScreen::SetClearZBuffer(bool clear) {
+  clearZBuffer = clear;
+}
+bool Wim_DX8_ClearScreen::GetClearZBuffer() {
+  return clearZBuffer;
+}
+void Wim_DX8_ClearScreen::SetClearStencilBuffer(bool clear) {
+  clearStencilBuffer = clear;
+}
+bool Wim_DX8_ClearScreen::GetClearStencilBuffer() {
+  return clearStencilBuffer;
+}

@@ -33,7 +33,11 @@ static_assert(offsetof(ChannelType, hostOwnedB) == 0x7c, "host-owned bytes");
 // after the host's ChannelType constructor has built the type part.
 struct ChildCreation {
   ChildCreation()
-      : childIndex(-1), hostFlag1(0), hostFlag2(0), hostGuid(ZeroGuid), hostValue1(0),
+      : childIndex(-1),
+        hostFlag1(0),
+        hostFlag2(0),
+        hostGuid(ZeroGuid),
+        hostValue1(0),
         hostValue2(1) {
     type.primaryGuid = WildcardGuid;
     type.secondaryGuid = WildcardGuid;

@@ -20,8 +20,8 @@ struct D3DRECT {
 #define D3DCLEAR_STENCIL 0x00000004u
 
 struct IDirect3DDevice9 {
-  virtual HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-                        float z, DWORD stencil) = 0;
+  virtual HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                        DWORD stencil) = 0;
 
  protected:
   ~IDirect3DDevice9() = default;

@@ -15,6 +15,6 @@ typedef struct _GUID {
 static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
 
 // Every byte 0x11: a child slot that accepts any type.
-inline constexpr GUID WildcardGuid = {0x11111111, 0x1111, 0x1111,
-                                      {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}};
+inline constexpr GUID WildcardGuid = {
+    0x11111111, 0x1111, 0x1111, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}};
 inline constexpr GUID ZeroGuid = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};

@@ -12,8 +12,8 @@ void FormatClearFlags(DWORD flags, char* room, size_t size) {
   static const struct {
     DWORD bit;
     const char* name;
-  } names[] = {{D3DCLEAR_TARGET, "TARGET"}, {D3DCLEAR_ZBUFFER, "ZBUFFER"},
-               {D3DCLEAR_STENCIL, "STENCIL"}};
+  } names[] = {
+      {D3DCLEAR_TARGET, "TARGET"}, {D3DCLEAR_ZBUFFER, "ZBUFFER"}, {D3DCLEAR_STENCIL, "STENCIL"}};
   room[0] = '\0';
   DWORD unknown = flags;
   for (const auto& flag : names) {
@@ -32,8 +32,8 @@ void FormatClearFlags(DWORD flags, char* room, size_t size) {
 
 }  // namespace
 
-void JournalDeviceClear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-                        float z, DWORD stencil, HRESULT result) {
+void JournalDeviceClear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                        DWORD stencil, HRESULT result) {
   if (!JournalIsRecording()) return;
   char flagText[48];
   FormatClearFlags(flags, flagText, sizeof flagText);

@@ -3,5 +3,5 @@
 
 #include "../host/d3d9_device.h"
 
-void JournalDeviceClear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-                        float z, DWORD stencil, HRESULT result);
+void JournalDeviceClear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                        DWORD stencil, HRESULT result);

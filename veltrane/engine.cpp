@@ -20,7 +20,9 @@ int sharedChannelCount = 0;
 unsigned long renderCount = 0;
 unsigned char channelTypeFill = 0;
 
-bool SameGuid(const GUID& a, const GUID& b) { return memcmp(&a, &b, sizeof(GUID)) == 0; }
+bool SameGuid(const GUID& a, const GUID& b) {
+  return memcmp(&a, &b, sizeof(GUID)) == 0;
+}
 
 SharedChannel* FindShared(const GUID& typeGuid) {
   for (int i = 0; i < sharedChannelCount; ++i) {
@@ -47,7 +49,9 @@ void ShowDebugMessage::operator()(const char* text) {
   fprintf(stderr, "%s\n", text);
 }
 
-Engine* HostEngine() { return &engine; }
+Engine* HostEngine() {
+  return &engine;
+}
 
 bool ShareChannel(GUID typeGuid, Ozm_Channel* channel) {
   SharedChannel* shared = FindShared(typeGuid);
@@ -60,11 +64,19 @@ bool ShareChannel(GUID typeGuid, Ozm_Channel* channel) {
   return true;
 }
 
-void BeginFrame() { ++renderCount; }
-unsigned long RenderCount() { return renderCount; }
+void BeginFrame() {
+  ++renderCount;
+}
+unsigned long RenderCount() {
+  return renderCount;
+}
 
-void SetChannelTypeFillByte(unsigned char fill) { channelTypeFill = fill; }
-unsigned char ChannelTypeFillByte() { return channelTypeFill; }
+void SetChannelTypeFillByte(unsigned char fill) {
+  channelTypeFill = fill;
+}
+unsigned char ChannelTypeFillByte() {
+  return channelTypeFill;
+}
 
 const char* ChannelLabel(const Ozm_Channel* channel) {
   if (!channel) return "null";

@@ -1,10 +1,11 @@
+#include "../host/file_loader.h"
+
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "../host/file_loader.h"
 #include "channel_file_format.h"
 #include "format_text.h"
 #include "journal.h"
@@ -48,8 +49,7 @@ bool Reject(LoaderState* state, unsigned long offset, const char* format, ...) {
   va_start(arguments, format);
   FormatTextV(reason, sizeof reason, format, arguments);
   va_end(arguments);
-  FormatText(state->error, sizeof state->error, "%s: byte %lu: %s", state->source, offset,
-             reason);
+  FormatText(state->error, sizeof state->error, "%s: byte %lu: %s", state->source, offset, reason);
   return false;
 }
 
@@ -64,8 +64,9 @@ void TagText(const unsigned char* tag, char* room) {
 bool CheckChannel(LoaderState* state, int channel, unsigned long offset, unsigned long* next) {
   const unsigned long left = state->size - offset;
   if (left < ChannelHeaderSize) {
-    return Reject(state, offset, "channel %d is cut short: its header needs %lu bytes, %lu are left",
-                  channel, ChannelHeaderSize, left);
+    return Reject(state, offset,
+                  "channel %d is cut short: its header needs %lu bytes, %lu are left", channel,
+                  ChannelHeaderSize, left);
   }
   const unsigned long blocksSize = ReadLittleEndian32(state->bytes + offset + 16);
   if (blocksSize > left - ChannelHeaderSize) {
@@ -112,7 +113,8 @@ bool CheckFile(LoaderState* state) {
     return Reject(state, 8, "%lu channels cannot fit in the %lu bytes that follow the header",
                   count, state->size - FileHeaderSize);
   }
-  state->channelOffsets = static_cast<unsigned long*>(calloc(count ? count : 1, sizeof(unsigned long)));
+  state->channelOffsets =
+      static_cast<unsigned long*>(calloc(count ? count : 1, sizeof(unsigned long)));
   if (!state->channelOffsets) return Reject(state, 8, "no memory for %lu channels", count);
   unsigned long offset = FileHeaderSize;
   for (unsigned long channel = 0; channel < count; ++channel) {
@@ -128,8 +130,7 @@ bool CheckFile(LoaderState* state) {
 
 }  // namespace
 
-OzmFileLoader::OzmFileLoader()
-    : state(static_cast<LoaderState*>(calloc(1, sizeof(LoaderState)))) {
+OzmFileLoader::OzmFileLoader() : state(static_cast<LoaderState*>(calloc(1, sizeof(LoaderState)))) {
   if (!state) abort();
   state->currentChannel = -1;
 }
@@ -187,7 +188,9 @@ bool OzmFileLoader::ReadFile(const char* path) {
   return read;
 }
 
-int OzmFileLoader::ChannelCount() const { return state->channelCount; }
+int OzmFileLoader::ChannelCount() const {
+  return state->channelCount;
+}
 
 GUID OzmFileLoader::ChannelTypeGuid(int channel) const {
   GUID guid = ZeroGuid;
@@ -211,7 +214,8 @@ bool OzmFileLoader::GotoTag(char* const tag, int option) {
   bool found = false;
   if (state->currentChannel >= 0 && strlen(tag) == TagSize) {
     const unsigned long start = state->channelOffsets[state->currentChannel];
-    const unsigned long end = start + ChannelHeaderSize + ReadLittleEndian32(state->bytes + start + 16);
+    const unsigned long end =
+        start + ChannelHeaderSize + ReadLittleEndian32(state->bytes + start + 16);
     for (unsigned long block = start + ChannelHeaderSize; block < end && !found;) {
       const unsigned long payload = ReadLittleEndian32(state->bytes + block + TagSize);
       if (memcmp(state->bytes + block, tag, TagSize) == 0) {
@@ -238,8 +242,12 @@ void OzmFileLoader::CopyTagDataToPointer(void* destination) {
   JournalAdd("CopyTagDataToPointer(destination) <- %02x", byte);
 }
 
-bool OzmFileLoader::HasFoundBlock() const { return state->found; }
-unsigned long OzmFileLoader::FoundBlockSize() const { return state->found ? state->foundSize : 0; }
+bool OzmFileLoader::HasFoundBlock() const {
+  return state->found;
+}
+unsigned long OzmFileLoader::FoundBlockSize() const {
+  return state->found ? state->foundSize : 0;
+}
 
 unsigned long OzmFileLoader::CopyFoundBlock(void* destination, unsigned long room) {
   if (!state->found) return 0;
@@ -248,4 +256,6 @@ unsigned long OzmFileLoader::CopyFoundBlock(void* destination, unsigned long roo
   return size;
 }
 
-const char* OzmFileLoader::Error() const { return state->error; }
+const char* OzmFileLoader::Error() const {
+  return state->error;
+}

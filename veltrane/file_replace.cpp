@@ -9,8 +9,7 @@ bool MoveFileIntoPlace(const char* replacement, const char* target, char* error,
   if (MoveFileExA(replacement, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
-  FormatText(error, errorSize, "%s: cannot replace it (Windows error %lu)", target,
-             GetLastError());
+  FormatText(error, errorSize, "%s: cannot replace it (Windows error %lu)", target, GetLastError());
   return false;
 }
 #else

@@ -1,10 +1,11 @@
+#include "../host/file_saver.h"
+
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "../host/file_saver.h"
 #include "channel_file_format.h"
 #include "file_replace.h"
 #include "format_text.h"
@@ -81,8 +82,7 @@ void CloseBlock(SaverState* state) {
 
 }  // namespace
 
-OzmFileSaver::OzmFileSaver()
-    : state(static_cast<SaverState*>(calloc(1, sizeof(SaverState)))) {
+OzmFileSaver::OzmFileSaver() : state(static_cast<SaverState*>(calloc(1, sizeof(SaverState)))) {
   if (!state) abort();
   AppendLittleEndian32(state, 0);  // room for the header, written by WriteFile
   AppendLittleEndian32(state, 0);
@@ -178,8 +178,12 @@ void OzmFileSaver::EndChannel() {
   WriteLittleEndian32(state->bytes + state->channelStart, static_cast<unsigned>(blocksSize));
 }
 
-const unsigned char* OzmFileSaver::Bytes() const { return state->bytes; }
-unsigned long OzmFileSaver::ByteCount() const { return state->size; }
+const unsigned char* OzmFileSaver::Bytes() const {
+  return state->bytes;
+}
+unsigned long OzmFileSaver::ByteCount() const {
+  return state->size;
+}
 
 bool OzmFileSaver::WriteFile(const char* path) {
   EndChannel();
@@ -212,4 +216,6 @@ bool OzmFileSaver::WriteFile(const char* path) {
   return true;
 }
 
-const char* OzmFileSaver::Error() const { return state->error; }
+const char* OzmFileSaver::Error() const {
+  return state->error;
+}

@@ -1,6 +1,5 @@
 #include "journal.h"
 
-
 #include "format_text.h"
 
 namespace {
@@ -15,8 +14,12 @@ char lines[JournalCapacity][JournalLineSize];
 
 }  // namespace
 
-void JournalSetRecording(bool on) { recording = on; }
-bool JournalIsRecording() { return recording; }
+void JournalSetRecording(bool on) {
+  recording = on;
+}
+bool JournalIsRecording() {
+  return recording;
+}
 
 void JournalAdd(const char* format, ...) {
   if (!recording) return;
@@ -30,11 +33,15 @@ void JournalAdd(const char* format, ...) {
   va_end(arguments);
 }
 
-int JournalLineCount() { return lineCount; }
+int JournalLineCount() {
+  return lineCount;
+}
 const char* JournalLine(int index) {
   return index >= 0 && index < lineCount ? lines[index] : "";
 }
-int JournalDroppedCount() { return droppedCount; }
+int JournalDroppedCount() {
+  return droppedCount;
+}
 void JournalReset() {
   lineCount = 0;
   droppedCount = 0;
@@ -43,6 +50,6 @@ void JournalReset() {
 void FormatGuid(const GUID& guid, char* room) {
   FormatText(room, GuidTextSize, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
              static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
-           guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-           guid.Data4[6], guid.Data4[7]);
+             guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+             guid.Data4[6], guid.Data4[7]);
 }

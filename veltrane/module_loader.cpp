@@ -13,11 +13,15 @@
 namespace {
 
 #if defined(_WIN32)
-void* OpenLibrary(const char* path) { return LoadLibraryA(path); }
+void* OpenLibrary(const char* path) {
+  return LoadLibraryA(path);
+}
 void* FindEntry(void* handle, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
-void CloseLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+void CloseLibrary(void* handle) {
+  FreeLibrary(static_cast<HMODULE>(handle));
+}
 void DescribeLoadFailure(char* room, size_t size) {
   FormatText(room, size, "Windows error %lu", GetLastError());
 }
@@ -31,8 +35,12 @@ void* OpenLibrary(const char* path) {
   }
   return dlopen(path, RTLD_NOW | RTLD_LOCAL);
 }
-void* FindEntry(void* handle, const char* name) { return dlsym(handle, name); }
-void CloseLibrary(void* handle) { dlclose(handle); }
+void* FindEntry(void* handle, const char* name) {
+  return dlsym(handle, name);
+}
+void CloseLibrary(void* handle) {
+  dlclose(handle);
+}
 void DescribeLoadFailure(char* room, size_t size) {
   const char* reason = dlerror();
   FormatText(room, size, "%s", reason ? reason : "unknown reason");

@@ -54,8 +54,8 @@ void CopyState(ChannelState* target, const ChannelState* source) {
   ReleaseSlots(target);
   *target = *source;
   const size_t count = static_cast<size_t>(source->childCount);
-  target->records = static_cast<ChildCreation*>(
-      DuplicateArray(source->records, count * sizeof(ChildCreation)));
+  target->records =
+      static_cast<ChildCreation*>(DuplicateArray(source->records, count * sizeof(ChildCreation)));
   target->declared = static_cast<bool*>(DuplicateArray(source->declared, count * sizeof(bool)));
   target->children =
       static_cast<Ozm_Channel**>(DuplicateArray(source->children, count * sizeof(Ozm_Channel*)));
@@ -91,8 +91,12 @@ Ozm_Channel::~Ozm_Channel() {
   free(state);
 }
 
-void Ozm_Channel::CallChannel() { JournalAdd("Ozm_Channel::CallChannel()"); }
-void Ozm_Channel::OneTimeInitialize() { JournalAdd("OneTimeInitialize()"); }
+void Ozm_Channel::CallChannel() {
+  JournalAdd("Ozm_Channel::CallChannel()");
+}
+void Ozm_Channel::OneTimeInitialize() {
+  JournalAdd("OneTimeInitialize()");
+}
 void Ozm_Channel::DoEvent(int event, unsigned long parameter) {
   JournalAdd("DoEvent(%d, %lu)", event, parameter);
 }
@@ -147,8 +151,12 @@ void Ozm_Channel::SetTimeStamp() {
   JournalAdd("SetTimeStamp()");
   state->timeStamp = RenderCount();
 }
-void Ozm_Channel::DoDependencyInit(Ozm_List*) { JournalAdd("Ozm_Channel::DoDependencyInit(list)"); }
-void Ozm_Channel::CheckIndexNrRemoval(int index) { JournalAdd("CheckIndexNrRemoval(%d)", index); }
+void Ozm_Channel::DoDependencyInit(Ozm_List*) {
+  JournalAdd("Ozm_Channel::DoDependencyInit(list)");
+}
+void Ozm_Channel::CheckIndexNrRemoval(int index) {
+  JournalAdd("CheckIndexNrRemoval(%d)", index);
+}
 Ozm_Channel* Ozm_Channel::GetInternalChild(int index) {
   JournalAdd("GetInternalChild(%d)", index);
   return nullptr;
@@ -156,8 +164,12 @@ Ozm_Channel* Ozm_Channel::GetInternalChild(int index) {
 void Ozm_Channel::CheckPublicChannelInstanceRemoval(Ozm_Channel* channel, int index) {
   JournalAdd("CheckPublicChannelInstanceRemoval(%s, %d)", ChannelLabel(channel), index);
 }
-void Ozm_Channel::AddMetaData(OzmFileSaver&) { JournalAdd("AddMetaData(saver)"); }
-void Ozm_Channel::SetChannelGroup(Ozm_ChannelGroup*) { JournalAdd("SetChannelGroup(group)"); }
+void Ozm_Channel::AddMetaData(OzmFileSaver&) {
+  JournalAdd("AddMetaData(saver)");
+}
+void Ozm_Channel::SetChannelGroup(Ozm_ChannelGroup*) {
+  JournalAdd("SetChannelGroup(group)");
+}
 ChannelFeedback* Ozm_Channel::GetFeedbackClass() {
   JournalAdd("GetFeedbackClass()");
   return nullptr;
@@ -192,9 +204,9 @@ void Ozm_Channel::SetChildCreateType(ChildCreation record, int slot) {
   if (JournalIsRecording()) {
     char typeText[GuidTextSize];
     FormatGuid(record.type.primaryGuid, typeText);
-    JournalAdd("SetChildCreateType({name \"%.79s\", type %s, index %d, flag2 %d, label \"%.101s\"}, %d)",
-               record.type.name, typeText, record.childIndex, record.hostFlag2, record.label,
-               slot);
+    JournalAdd(
+        "SetChildCreateType({name \"%.79s\", type %s, index %d, flag2 %d, label \"%.101s\"}, %d)",
+        record.type.name, typeText, record.childIndex, record.hostFlag2, record.label, slot);
   }
   if (!SlotInRange(state, slot)) return;
   memcpy(&state->records[slot], &record, sizeof record);
@@ -225,8 +237,12 @@ bool Ozm_Channel::CheckRenderCount() {
   return render;
 }
 
-const char* Ozm_Channel::GetChannelName() const { return state->name; }
-int Ozm_Channel::GetChildCreationCount() const { return state->childCount; }
+const char* Ozm_Channel::GetChannelName() const {
+  return state->name;
+}
+int Ozm_Channel::GetChildCreationCount() const {
+  return state->childCount;
+}
 
 const ChildCreation* Ozm_Channel::GetChildCreateRecord(int slot) const {
   return SlotInRange(state, slot) && state->declared[slot] ? &state->records[slot] : nullptr;

@@ -11,8 +11,7 @@ GraphicsDevice::GraphicsDevice(const GraphicsSettings& settings)
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   colors = static_cast<D3DCOLOR*>(calloc(pixels, sizeof(D3DCOLOR)));
   depths = static_cast<float*>(calloc(pixels, sizeof(float)));
-  stencils =
-      settings.hasStencilBuffer ? static_cast<unsigned char*>(malloc(pixels)) : nullptr;
+  stencils = settings.hasStencilBuffer ? static_cast<unsigned char*>(malloc(pixels)) : nullptr;
   for (size_t i = 0; stencils && i < pixels; ++i) stencils[i] = 0xff;
 }
 
@@ -39,8 +38,8 @@ HRESULT GraphicsDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
   return result;
 }
 
-void GraphicsDevice::ClearArea(int x1, int y1, int x2, int y2, DWORD flags, D3DCOLOR color,
-                               float z, unsigned char stencil) {
+void GraphicsDevice::ClearArea(int x1, int y1, int x2, int y2, DWORD flags, D3DCOLOR color, float z,
+                               unsigned char stencil) {
   x1 = x1 < 0 ? 0 : x1;
   y1 = y1 < 0 ? 0 : y1;
   x2 = x2 > width ? width : x2;
@@ -71,9 +70,13 @@ GraphicsDevice* CreateGraphicsDevice(const GraphicsSettings& settings, char* err
   return device;
 }
 
-void DestroyGraphicsDevice(GraphicsDevice* device) { delete device; }
+void DestroyGraphicsDevice(GraphicsDevice* device) {
+  delete device;
+}
 
-IDirect3DDevice9* Direct3DDeviceOf(GraphicsDevice* device) { return device; }
+IDirect3DDevice9* Direct3DDeviceOf(GraphicsDevice* device) {
+  return device;
+}
 
 bool ReadRenderTarget(GraphicsDevice* device, unsigned* pixels) {
   for (int y = 0; y < device->Height(); ++y) {

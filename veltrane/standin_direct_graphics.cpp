@@ -31,9 +31,15 @@ bool StandInDirectGraphics::HasStencilBuffer() {
   return stencilAnswer;
 }
 
-void StandInDirectGraphics::SetDeviceAvailable(bool available) { deviceAvailable = available; }
-void StandInDirectGraphics::OverrideStencilAnswer(bool answer) { stencilAnswer = answer; }
-const char* StandInDirectGraphics::Error() const { return error; }
+void StandInDirectGraphics::SetDeviceAvailable(bool available) {
+  deviceAvailable = available;
+}
+void StandInDirectGraphics::OverrideStencilAnswer(bool answer) {
+  stencilAnswer = answer;
+}
+const char* StandInDirectGraphics::Error() const {
+  return error;
+}
 
 bool StandInDirectGraphics::ReadRenderTarget(unsigned* pixels) {
   return device && ::ReadRenderTarget(device, pixels);

@@ -1,0 +1,140 @@
+// channel-host as a user runs it: exit status, what it prints, and the PNG it writes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class ChannelHost : public ::testing::Test {
+ protected:
+  void SetUp() override { base = ::testing::TempDir() + "host_" + std::to_string(getpid()); }
+  void TearDown() override {
+    for (const char* suffix : {".out", ".err", ".png", ".chn"})
+      std::remove((base + suffix).c_str());
+  }
+
+  Outcome Run(const std::string& arguments) {
+    const std::string command =
+        std::string(CHANNEL_HOST_PATH) + " " + arguments + " >" + base + ".out 2>" + base + ".err";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(base + ".out"),
+            ReadAll(base + ".err")};
+  }
+
+  std::string base;
+};
+
+const std::string Module = CLEARSCREEN_MODULE_PATH;
+
+// Every pixel of an 8-bit RGB PNG, as 0xRRGGBB.
+std::vector<unsigned> ReadPng(const std::string& path, int* width, int* height) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return {};
+  *width = static_cast<int>(image.width);
+  *height = static_cast<int>(image.height);
+  std::vector<unsigned> pixels;
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    pixels.push_back(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
+  }
+  return pixels;
+}
+
+TEST_F(ChannelHost, WritesTheClearedTargetAsPng) {
+  const Outcome outcome =
+      Run("run " + Module + " --rgb 1,0.5,0 --size 32x16 --png " + base + ".png");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out,
+            "ClearScreen: ran 1 frame on a 32x16 device; pixel (0,0) is 0xff7f00; "
+            "wrote " +
+                base + ".png\n");
+  int width = 0, height = 0;
+  const std::vector<unsigned> pixels = ReadPng(base + ".png", &width, &height);
+  EXPECT_EQ(width, 32);
+  EXPECT_EQ(height, 16);
+  EXPECT_EQ(pixels, std::vector<unsigned>(32 * 16, 0xff7f00));
+}
+
+TEST_F(ChannelHost, TraceShowsOnePassPerFrame) {
+  const Outcome outcome =
+      Run("run " + Module + " --rgb 0,,1 --frames 2 --no-stencil-buffer --trace");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.out.find("[frame 1] GetChild(1) -> null\n[frame 1] GetChild(2) -> Value\n"),
+            std::string::npos);
+  EXPECT_NE(outcome.out.find("[frame 2] Clear(0, null, TARGET|ZBUFFER, 0x000000ff, 1, 0)"),
+            std::string::npos);
+}
+
+TEST_F(ChannelHost, SettingsSurviveSaveAndLoad) {
+  ASSERT_EQ(Run("run " + Module + " --no-depth --save " + base + ".chn").status, 0);
+  const Outcome outcome = Run("run " + Module + " --load " + base + ".chn --trace");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("[frame 1] Clear(0, null, TARGET|STENCIL,"), std::string::npos);
+}
+
+TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
+  {
+    std::ofstream text(base + ".chn");
+    text << "not a module";
+  }
+  struct Case {
+    std::string arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", "channel-host: a command is needed\n"},
+      {"run", "channel-host: run needs the module file to load\n"},
+      {"run " + Module + " --frames lots",
+       "channel-host: --frames needs a whole number from 1 to 1000000, not \"lots\"\n"},
+      {"run " + Module + " --rgb 1,2",
+       "channel-host: --rgb needs three numbers R,G,B (one may be left out), not \"1,2\"\n"},
+      {"run " + Module + " --size 0x5",
+       "channel-host: --size needs WIDTHxHEIGHT, each from 1 to 8192, not \"0x5\"\n"},
+      {"run " + Module + " --bogus", "channel-host: unknown option \"--bogus\"\n"},
+      {"run " + std::string(VELTRANE_LIBRARY_PATH),
+       "channel-host: " + std::string(VELTRANE_LIBRARY_PATH) +
+           " is not a channel module: it has no GetType entry point\n"},
+      {"run " + base + ".chn", "channel-host: " + base + ".chn is not a loadable channel module: "},
+      {"run " + Module + " --load " + std::string(FIXTURES_DIR) + "/size_past_end.chn",
+       "channel-host: " + std::string(FIXTURES_DIR) +
+           "/size_past_end.chn: byte 56: block \"CLCO\" declares 2147483632 payload bytes, but "
+           "channel 0 has 1 left\n"},
+      {"run " + Module + " --load " + std::string(FIXTURES_DIR) + "/no_base_part.chn",
+       "channel-host: " + std::string(FIXTURES_DIR) +
+           "/no_base_part.chn: the channel's base part (its \"NAME\" block) is missing or "
+           "damaged\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    // The first line is the error; a usage line may follow for wrong arguments.
+    EXPECT_EQ(outcome.err.substr(0, c.error.size()), c.error);
+  }
+}
+
+}  // namespace
