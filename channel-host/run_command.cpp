@@ -74,7 +74,7 @@ void PrintSummary(const RunOptions& options, const ChannelType& type,
                   const StandInDirectGraphics& graphics, const unsigned* pixels) {
   printf("%.79s: ran %d frame%s on a %dx%d device", type.name, options.frames,
          options.frames == 1 ? "" : "s", graphics.Width(), graphics.Height());
-  if (pixels) printf("; pixel (0,0) is 0x%06x", pixels[0]);
+  if (pixels) printf("; pixel (0,0) is 0x%06x", pixels[0] & 0xffffff);
   if (options.pngPath) printf("; wrote %s", options.pngPath);
   if (options.savePath) printf("; saved %s", options.savePath);
   printf("\n");

@@ -80,6 +80,30 @@ void CloseBlock(SaverState* state) {
   }
 }
 
+// Writes the whole file beside its final place, then moves it there in one step.
+bool WriteThenReplace(SaverState* state, const char* temporary, const char* path) {
+  FILE* file = fopen(temporary, "wb");
+  if (!file) {
+    FormatText(state->error, sizeof state->error, "%s: cannot create it: %s", temporary,
+               strerror(errno));
+    return false;
+  }
+  const bool written = fwrite(state->bytes, 1, state->size, file) == state->size;
+  const int writeErrno = errno;
+  const bool closed = fclose(file) == 0;
+  if (!written || !closed) {
+    FormatText(state->error, sizeof state->error, "%s: cannot write it: %s", temporary,
+               strerror(written ? errno : writeErrno));
+    remove(temporary);
+    return false;
+  }
+  if (!MoveFileIntoPlace(temporary, path, state->error, sizeof state->error)) {
+    remove(temporary);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 OzmFileSaver::OzmFileSaver() : state(static_cast<SaverState*>(calloc(1, sizeof(SaverState)))) {
@@ -192,28 +216,16 @@ bool OzmFileSaver::WriteFile(const char* path) {
   WriteLittleEndian32(state->bytes + 4, ChannelFileVersion);
   WriteLittleEndian32(state->bytes + 8, state->channelCount);
 
-  char temporary[4096];
-  FormatText(temporary, sizeof temporary, "%s.saving", path);
-  FILE* file = fopen(temporary, "wb");
-  if (!file) {
-    FormatText(state->error, sizeof state->error, "%s: cannot create it: %s", temporary,
-               strerror(errno));
+  const size_t temporarySize = strlen(path) + sizeof ".saving";
+  char* temporary = static_cast<char*>(malloc(temporarySize));
+  if (!temporary) {
+    FormatText(state->error, sizeof state->error, "%s: no memory to save it", path);
     return false;
   }
-  const bool written = fwrite(state->bytes, 1, state->size, file) == state->size;
-  const int writeErrno = errno;
-  const bool closed = fclose(file) == 0;
-  if (!written || !closed) {
-    FormatText(state->error, sizeof state->error, "%s: cannot write it: %s", temporary,
-               strerror(written ? errno : writeErrno));
-    remove(temporary);
-    return false;
-  }
-  if (!MoveFileIntoPlace(temporary, path, state->error, sizeof state->error)) {
-    remove(temporary);
-    return false;
-  }
-  return true;
+  FormatText(temporary, temporarySize, "%s.saving", path);
+  const bool saved = WriteThenReplace(state, temporary, path);
+  free(temporary);
+  return saved;
 }
 
 const char* OzmFileSaver::Error() const {

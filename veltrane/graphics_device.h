@@ -5,6 +5,7 @@
 #include <stddef.h>
 
 #include "../host/d3d9_device.h"
+#include "../host/export.h"
 #include "standin_direct_graphics.h"
 
 class GraphicsDevice;
@@ -16,3 +17,9 @@ void DestroyGraphicsDevice(GraphicsDevice* device);
 // What channels are handed and clear; every Clear on it goes to the journal.
 IDirect3DDevice9* Direct3DDeviceOf(GraphicsDevice* device);
 bool ReadRenderTarget(GraphicsDevice* device, unsigned* pixels);
+#if defined(_WIN32)
+// The device itself, for host programs that draw on it or read it back.
+VELTRANE_API IDirect3DDevice9* RealDeviceOf(GraphicsDevice* device);
+#endif
+// What the device's own buffers say: whether there is a stencil buffer to clear.
+bool DeviceHasStencilBuffer(GraphicsDevice* device);

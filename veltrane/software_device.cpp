@@ -81,8 +81,10 @@ IDirect3DDevice9* Direct3DDeviceOf(GraphicsDevice* device) {
 bool ReadRenderTarget(GraphicsDevice* device, unsigned* pixels) {
   for (int y = 0; y < device->Height(); ++y) {
     for (int x = 0; x < device->Width(); ++x) {
-      pixels[y * device->Width() + x] = device->ColorAt(x, y) & 0xffffff;
+      pixels[y * device->Width() + x] = device->ColorAt(x, y);
     }
   }
   return true;
 }
+
+bool DeviceHasStencilBuffer(GraphicsDevice* device) { return device->HasStencilBuffer(); }

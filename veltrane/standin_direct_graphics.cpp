@@ -9,10 +9,11 @@ StandInDirectGraphics::StandInDirectGraphics(const GraphicsSettings& chosen)
       device(nullptr),
       error(),
       deviceAvailable(chosen.hasDevice),
-      stencilAnswer(chosen.hasStencilBuffer) {
+      stencilAnswer(false) {
   JournalPause pause;
   SetChannelName("DirectGraphics");
   if (settings.hasDevice) device = CreateGraphicsDevice(settings, error, sizeof error);
+  stencilAnswer = device ? DeviceHasStencilBuffer(device) : settings.hasStencilBuffer;
 }
 
 StandInDirectGraphics::~StandInDirectGraphics() {

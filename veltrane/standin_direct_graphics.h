@@ -11,6 +11,11 @@ struct GraphicsSettings {
   int height = 64;
   bool hasStencilBuffer = true;
   bool hasDevice = true;
+#if defined(_WIN32)
+  D3DFORMAT backBufferFormat = D3DFMT_X8R8G8B8;
+  // D3DFMT_UNKNOWN for none. Without a stencil buffer a stencil format becomes D3DFMT_D24X8.
+  D3DFORMAT depthStencilFormat = D3DFMT_D24S8;
+#endif
 };
 
 class GraphicsDevice;
@@ -32,7 +37,7 @@ class VELTRANE_API StandInDirectGraphics : public DirectGraphics {
   // Makes HasStencilBuffer answer otherwise than the device's buffers would.
   void OverrideStencilAnswer(bool answer);
   const char* Error() const;
-  // The render target as 0x00RRGGBB per pixel, row by row; false when there is no device.
+  // The render target as stored, a D3DCOLOR per pixel, row by row; false when there is none.
   bool ReadRenderTarget(unsigned* pixels);
   int Width() const { return settings.width; }
   int Height() const { return settings.height; }
