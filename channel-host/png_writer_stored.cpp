@@ -56,7 +56,8 @@ unsigned long StoredZlib(const unsigned char* raw, unsigned long size, unsigned 
   }
   unsigned long offset = 0;
   do {
-    const unsigned long length = size - offset < StoredBlockLimit ? size - offset : StoredBlockLimit;
+    const unsigned long length =
+        size - offset < StoredBlockLimit ? size - offset : StoredBlockLimit;
     out[used++] = offset + length == size ? 1 : 0;  // last block?
     out[used++] = static_cast<unsigned char>(length);
     out[used++] = static_cast<unsigned char>(length >> 8);
@@ -107,7 +108,8 @@ bool WritePng(const char* path, int width, int height, const unsigned* pixels, c
   const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   const unsigned long packedSize = StoredZlib(raw, rawSize, packed);
   bool written = fwrite(signature, 1, 8, file) == 8 && WriteChunk(file, "IHDR", header, 13) &&
-                 WriteChunk(file, "IDAT", packed, packedSize) && WriteChunk(file, "IEND", nullptr, 0);
+                 WriteChunk(file, "IDAT", packed, packedSize) &&
+                 WriteChunk(file, "IEND", nullptr, 0);
   written = fclose(file) == 0 && written;
   free(raw);
   free(packed);

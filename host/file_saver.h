@@ -23,7 +23,7 @@ class VELTRANE_API OzmFileSaver {
 
   void BeginChannel(GUID typeGuid);
   void EndChannel();
-  // The file as saved so far, and whether every block was well formed.
+  // The file as saved so far, a whole channel file once EndChannel has closed the last channel.
   const unsigned char* Bytes() const;
   unsigned long ByteCount() const;
   // Writes a temporary file beside `path` and renames it over `path`, so the previous file stays

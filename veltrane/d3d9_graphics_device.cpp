@@ -63,9 +63,9 @@ GraphicsDevice* CreateGraphicsDevice(const GraphicsSettings& settings, char* err
   graphics->window = CreateHiddenWindow(settings.width, settings.height);
   graphics->direct3d = graphics->window ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
   if (!graphics->direct3d) {
-    FormatText(error, errorSize, graphics->window
-                                     ? "Direct3DCreate9 failed: is there a display and 32-bit GL?"
-                                     : "cannot create a window for the device");
+    FormatText(error, errorSize,
+               graphics->window ? "Direct3DCreate9 failed: is there a display and 32-bit GL?"
+                                : "cannot create a window for the device");
     DestroyGraphicsDevice(graphics);
     return nullptr;
   }
@@ -107,9 +107,13 @@ void DestroyGraphicsDevice(GraphicsDevice* graphics) {
   delete graphics;
 }
 
-IDirect3DDevice9* Direct3DDeviceOf(GraphicsDevice* graphics) { return graphics->journaling; }
+IDirect3DDevice9* Direct3DDeviceOf(GraphicsDevice* graphics) {
+  return graphics->journaling;
+}
 
-IDirect3DDevice9* RealDeviceOf(GraphicsDevice* graphics) { return graphics->device; }
+IDirect3DDevice9* RealDeviceOf(GraphicsDevice* graphics) {
+  return graphics->device;
+}
 
 bool DeviceHasStencilBuffer(GraphicsDevice* graphics) {
   return HasStencilBits(graphics->depthStencilFormat);

@@ -108,9 +108,9 @@ bool WriteThenReplace(SaverState* state, const char* temporary, const char* path
 
 OzmFileSaver::OzmFileSaver() : state(static_cast<SaverState*>(calloc(1, sizeof(SaverState)))) {
   if (!state) abort();
-  AppendLittleEndian32(state, 0);  // room for the header, written by WriteFile
-  AppendLittleEndian32(state, 0);
-  AppendLittleEndian32(state, 0);
+  Append(state, ChannelFileMagic, sizeof ChannelFileMagic);
+  AppendLittleEndian32(state, ChannelFileVersion);
+  AppendLittleEndian32(state, 0);  // the channel count, kept up to date by BeginChannel
 }
 
 OzmFileSaver::~OzmFileSaver() {
@@ -190,7 +190,7 @@ void OzmFileSaver::BeginChannel(GUID typeGuid) {
   state->channelStart = state->size;
   AppendLittleEndian32(state, 0);  // patched by EndChannel
   state->inChannel = true;
-  ++state->channelCount;
+  WriteLittleEndian32(state->bytes + 8, ++state->channelCount);
 }
 
 void OzmFileSaver::EndChannel() {
@@ -212,9 +212,6 @@ unsigned long OzmFileSaver::ByteCount() const {
 bool OzmFileSaver::WriteFile(const char* path) {
   EndChannel();
   if (state->failed) return false;
-  memcpy(state->bytes, ChannelFileMagic, sizeof ChannelFileMagic);
-  WriteLittleEndian32(state->bytes + 4, ChannelFileVersion);
-  WriteLittleEndian32(state->bytes + 8, state->channelCount);
 
   const size_t temporarySize = strlen(path) + sizeof ".saving";
   char* temporary = static_cast<char*>(malloc(temporarySize));

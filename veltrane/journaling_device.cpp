@@ -79,4 +79,6 @@ IDirect3DDevice9* NewJournalingDevice(IDirect3DDevice9* device) {
   return reinterpret_cast<IDirect3DDevice9*>(journaling);
 }
 
-void DeleteJournalingDevice(IDirect3DDevice9* journaling) { free(journaling); }
+void DeleteJournalingDevice(IDirect3DDevice9* journaling) {
+  free(journaling);
+}

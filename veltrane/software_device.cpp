@@ -87,4 +87,6 @@ bool ReadRenderTarget(GraphicsDevice* device, unsigned* pixels) {
   return true;
 }
 
-bool DeviceHasStencilBuffer(GraphicsDevice* device) { return device->HasStencilBuffer(); }
+bool DeviceHasStencilBuffer(GraphicsDevice* device) {
+  return device->HasStencilBuffer();
+}

@@ -3,4 +3,6 @@
 
 #include <stddef.h>
 
-inline void* operator new(size_t, void* place) noexcept { return place; }
+inline void* operator new(size_t, void* place) noexcept {
+  return place;
+}

@@ -1,0 +1,203 @@
+#include "device_checks.h"
+
+#include <d3d9.h>
+#include <stdlib.h>
+
+#include "check.h"
+#include "journal_lines.h"
+#include "raw_channel.h"
+#include "veltrane/engine_control.h"
+#include "veltrane/graphics_device.h"
+#include "veltrane/standin_direct_graphics.h"
+#include "veltrane/standin_value.h"
+
+namespace {
+
+const int Side = 16;
+const float Missing = -1000.0f;  // stands for an empty child slot
+const D3DCOLOR QuadColor = 0x0000ff00;
+const D3DCOLOR NotQuadColor = 0x00400040;
+
+// One ClearScreen channel on a fresh device of the given formats, with three Value children.
+class Scene {
+ public:
+  Scene(const ChannelModule& module, D3DFORMAT target, D3DFORMAT depthStencil, float red,
+        float green, float blue)
+      : graphics(Settings(target, depthStencil)), channel(nullptr) {
+    ShareChannel(DirectGraphicsTypeGuid, &graphics);
+    if (!graphics.Device()) {
+      printf("  no device: %s\n", graphics.Error());
+      return;
+    }
+    device = RealDeviceOf(graphics.Device());
+    channel = RawChannel(module.initDll());
+    const float components[3] = {red, green, blue};
+    for (int i = 0; i < 3; ++i) {
+      values[i] = components[i] == Missing ? nullptr : new StandInValue(components[i]);
+      channel.Channel()->ConnectChild(i, values[i]);
+    }
+  }
+  ~Scene() {
+    if (channel.Channel()) channel.Delete();
+    for (StandInValue* value : values) delete value;
+    ShareChannel(DirectGraphicsTypeGuid, nullptr);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  bool Ready() const { return channel.Channel() != nullptr; }
+
+  // One pass in a new frame, with only its calls in the journal.
+  void Pass() {
+    JournalReset();
+    BeginFrame();
+    channel.CallChannel();
+  }
+
+  D3DCOLOR CenterPixel() {
+    unsigned* pixels = static_cast<unsigned*>(malloc(sizeof(unsigned) * Side * Side));
+    D3DCOLOR center = 0xdeadbeef;
+    if (pixels && graphics.ReadRenderTarget(pixels)) center = pixels[(Side / 2) * Side + Side / 2];
+    free(pixels);
+    return center;
+  }
+
+  // A full-target quad at depth z, drawn where the depth test or, when stencilReference is
+  // given, the stencil test with EQUAL passes.
+  void DrawQuad(float z, int stencilReference) {
+    struct Vertex {
+      float x, y, z, rhw;
+      D3DCOLOR color;
+    };
+    const float edge = Side - 0.5f;
+    const Vertex quad[4] = {{-0.5f, -0.5f, z, 1, QuadColor},
+                            {edge, -0.5f, z, 1, QuadColor},
+                            {-0.5f, edge, z, 1, QuadColor},
+                            {edge, edge, z, 1, QuadColor}};
+    const bool stencilTest = stencilReference >= 0;
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, stencilTest ? D3DZB_FALSE : D3DZB_TRUE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_STENCILENABLE, stencilTest ? TRUE : FALSE);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device->SetRenderState(D3DRS_STENCILREF,
+                           stencilTest ? static_cast<DWORD>(stencilReference) : 0);
+    device->SetRenderState(D3DRS_STENCILMASK, 0xff);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    device->BeginScene();
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    device->EndScene();
+  }
+
+  StandInDirectGraphics graphics;
+  IDirect3DDevice9* device = nullptr;
+  RawChannel channel;
+  StandInValue* values[3] = {nullptr, nullptr, nullptr};
+
+ private:
+  static GraphicsSettings Settings(D3DFORMAT target, D3DFORMAT depthStencil) {
+    GraphicsSettings settings;
+    settings.width = Side;
+    settings.height = Side;
+    settings.backBufferFormat = target;
+    settings.depthStencilFormat = depthStencil;
+    return settings;
+  }
+};
+
+// Components at the middle of their byte, so that float rounding cannot move them.
+float Byte(int value) {
+  return (value + 0.5f) / 255.0f;
+}
+
+void CheckColorOrder(const ChannelModule& module) {
+  struct Case {
+    float red, green, blue;
+    D3DCOLOR expected;
+  };
+  const Case cases[] = {{Byte(1), Byte(2), Byte(3), 0x00010203},
+                        {1, 0, 0, 0x00ff0000},
+                        {0, 1, 0, 0x0000ff00},
+                        {0, 0, 1, 0x000000ff},
+                        {1, Missing, 1, 0x00ff00ff}};
+  for (const Case& c : cases) {
+    Scene scene(module, D3DFMT_A8R8G8B8, D3DFMT_D24S8, c.red, c.green, c.blue);
+    if (!CHECK(scene.Ready())) return;
+    scene.Pass();
+    CHECK_EQUAL(scene.CenterPixel(), c.expected);  // the alpha byte too: 0x00
+  }
+  // On X8R8G8B8 the platform may write anything into the X byte.
+  Scene scene(module, D3DFMT_X8R8G8B8, D3DFMT_D24S8, 1, 0.5f, 0);
+  if (!CHECK(scene.Ready())) return;
+  scene.Pass();
+  CHECK_EQUAL(scene.CenterPixel() & 0x00ffffff, 0x00ff7f00);
+}
+
+void CheckDepthReset(const ChannelModule& module) {
+  struct Case {
+    D3DFORMAT format;
+    const char* clear;
+  };
+  const Case cases[] = {
+      {D3DFMT_D24S8, "Clear(0, null, TARGET|ZBUFFER|STENCIL, 0x00400040, 1, 0) -> D3D_OK"},
+      {D3DFMT_D24X8, "Clear(0, null, TARGET|ZBUFFER, 0x00400040, 1, 0) -> D3D_OK"},
+      {D3DFMT_D16, "Clear(0, null, TARGET|ZBUFFER, 0x00400040, 1, 0) -> D3D_OK"},
+  };
+  for (const Case& c : cases) {
+    for (int depthOn = 1; depthOn >= 0; --depthOn) {
+      const bool clearDepth = depthOn != 0;
+      Scene scene(module, D3DFMT_X8R8G8B8, c.format, Byte(0x40), 0, Byte(0x40));  // NotQuadColor
+      if (!CHECK(scene.Ready())) return;
+      scene.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+      scene.channel.SetFlag(DepthFlag, clearDepth);
+      scene.Pass();
+      if (clearDepth) CHECK_TEXT(FindJournalLine("Clear("), c.clear);
+      scene.DrawQuad(0.5f, -1);
+      // A quad at 0.5 passes LESS only against a depth buffer reset to 1.0.
+      CHECK_EQUAL(scene.CenterPixel() & 0x00ffffff, clearDepth ? QuadColor : NotQuadColor);
+    }
+  }
+}
+
+void CheckStencilReset(const ChannelModule& module) {
+  for (int answerOn = 1; answerOn >= 0; --answerOn) {
+    const bool answer = answerOn != 0;
+    for (int reference = 0; reference <= 5; reference += 5) {
+      Scene scene(module, D3DFMT_X8R8G8B8, D3DFMT_D24S8, Byte(0x40), 0, Byte(0x40));
+      if (!CHECK(scene.Ready())) return;
+      scene.graphics.OverrideStencilAnswer(answer);
+      scene.device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 5);
+      scene.Pass();
+      CHECK_TEXT(FindJournalLine("Clear("),
+                 answer ? "Clear(0, null, TARGET|ZBUFFER|STENCIL, 0x00400040, 1, 0) -> D3D_OK"
+                        : "Clear(0, null, TARGET|ZBUFFER, 0x00400040, 1, 0) -> D3D_OK");
+      scene.DrawQuad(0.5f, reference);
+      const int stencil = answer ? 0 : 5;
+      CHECK_EQUAL(scene.CenterPixel() & 0x00ffffff,
+                  reference == stencil ? QuadColor : NotQuadColor);
+    }
+  }
+}
+
+void CheckFlagsOff(const ChannelModule& module) {
+  Scene scene(module, D3DFMT_A8R8G8B8, D3DFMT_D24S8, 1, 1, 1);
+  if (!CHECK(scene.Ready())) return;
+  scene.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00123456, 1.0f, 0);
+  scene.channel.SetFlag(ColorFlag, false);
+  scene.channel.SetFlag(DepthFlag, false);
+  scene.channel.SetFlag(StencilFlag, false);
+  scene.Pass();
+  CHECK_TEXT(FindJournalLine("Clear("), "Clear(0, null, 0, 0x00ffffff, 1, 0) -> D3D_OK");
+  CHECK_EQUAL(scene.CenterPixel(), 0x00123456);
+}
+
+}  // namespace
+
+void RunDeviceChecks(const ChannelModule& module) {
+  CheckColorOrder(module);
+  CheckDepthReset(module);
+  CheckStencilReset(module);
+  CheckFlagsOff(module);
+}

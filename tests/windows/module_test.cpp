@@ -1,0 +1,34 @@
+// Drives the module DLL as the host does: loaded by its file name from the host install, then
+// called only through its entry points and its table of virtual operations. With a display, the
+// clears are checked on a real Direct3D 9 device.
+#include <stdio.h>
+#include <string.h>
+
+#include "check.h"
+#include "device_checks.h"
+#include "table_checks.h"
+#include "veltrane/format_text.h"
+#include "veltrane/journal.h"
+#include "veltrane/module_loader.h"
+
+CheckCounts checkCounts;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: module-test HOST_INSTALL_FOLDER\n");
+    return 2;
+  }
+  char path[1024];
+  FormatText(path, sizeof path, "%s\\AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll", argv[1]);
+  ChannelModule module;
+  char error[1024];
+  JournalSetRecording(true);  // from the start, to see the type record built at load
+  if (!CHECK(LoadChannelModule(path, &module, error, sizeof error))) {
+    printf("  %s\n", error);
+  } else {
+    RunTableChecks(module);
+    RunDeviceChecks(module);
+  }
+  printf("%d passed, %d failed\n", checkCounts.passed, checkCounts.failed);
+  return checkCounts.failed == 0 && checkCounts.passed > 0 ? 0 : 1;
+}

@@ -1,0 +1,96 @@
+#include "table_checks.h"
+
+#include <string.h>
+
+#include "check.h"
+#include "host/direct_graphics.h"
+#include "journal_lines.h"
+#include "raw_channel.h"
+#include "veltrane/engine_control.h"
+#include "veltrane/ozm_list.h"
+#include "veltrane/standin_direct_graphics.h"
+
+namespace {
+
+const unsigned char ClearScreenGuidBytes[16] = {0xCA, 0xDF, 0x37, 0xAB, 0xA2, 0x32, 0x4B, 0x4A,
+                                                0x9D, 0xD9, 0x09, 0x28, 0x2E, 0xE3, 0x03, 0x7A};
+
+void CheckTypeRecord(const ChannelModule& module) {
+  CHECK_TEXT(JournalLine(0), "ChannelType()");  // built by the host's constructor at load
+  ChannelType* first = module.getType();
+  CHECK(first == module.getType());
+  CHECK_TEXT(first->name, "ClearScreen");
+  CHECK(memcmp(&first->primaryGuid, ClearScreenGuidBytes, 16) == 0);
+  CHECK(memcmp(&first->secondaryGuid, ClearScreenGuidBytes, 16) == 0);
+  CHECK_EQUAL(first->kindCode, 1);
+}
+
+void CheckFlagEntries(RawChannel& channel) {
+  const ClearFlag flags[] = {ColorFlag, DepthFlag, StencilFlag};
+  for (ClearFlag flag : flags) CHECK(channel.GetFlag(flag));
+  // Each setter reaches its own getter only.
+  for (ClearFlag flag : flags) {
+    channel.SetFlag(flag, false);
+    for (ClearFlag other : flags) CHECK(channel.GetFlag(other) == (other != flag));
+    channel.SetFlag(flag, true);
+  }
+}
+
+void CheckDependencies(RawChannel& channel) {
+  Ozm_List dependencies;
+  channel.DoDependencyInit(&dependencies);
+  CHECK_EQUAL(dependencies.Count(), 1);
+  CHECK(memcmp(&dependencies.At(0), &DirectGraphicsTypeGuid, sizeof(GUID)) == 0);
+}
+
+void CheckSaveAndLoad(const ChannelModule& module, RawChannel& channel) {
+  channel.SetFlag(DepthFlag, false);
+  OzmFileSaver saver;
+  saver.BeginChannel(module.getType()->primaryGuid);
+  CHECK(channel.SaveChannel(saver));
+  saver.EndChannel();
+  const unsigned char blocks[] = {'C', 'L', 'C', 'O', 1,   0,   0,   0,   1, 'C', 'L', 'Z', 'B', 1,
+                                  0,   0,   0,   0,   'C', 'S', 'S', 'B', 1, 0,   0,   0,   1};
+  CHECK(saver.ByteCount() > sizeof blocks &&
+        memcmp(saver.Bytes() + saver.ByteCount() - sizeof blocks, blocks, sizeof blocks) == 0);
+
+  RawChannel loaded(module.initDll());
+  OzmFileLoader loader;
+  CHECK(loader.ReadBytes(saver.Bytes(), saver.ByteCount(), "saved channel"));
+  CHECK(loader.SelectChannel(0));
+  CHECK(loaded.LoadChannel(loader));
+  CHECK(loaded.GetFlag(ColorFlag) && !loaded.GetFlag(DepthFlag) && loaded.GetFlag(StencilFlag));
+  loaded.Delete();
+  channel.SetFlag(DepthFlag, true);
+}
+
+// Without a graphics service the channel is whole but calls nothing when evaluated.
+void CheckWithoutGraphics(const ChannelModule& module) {
+  ShareChannel(DirectGraphicsTypeGuid, nullptr);
+  JournalReset();
+  RawChannel channel(module.initDll());
+  CHECK(FindJournalLine("ShowDebugMessage(\"Couldn't initialize Direct Graphics !\")"));
+  CHECK_EQUAL(channel.Channel()->GetChildCreationCount(), 4);
+  JournalReset();
+  BeginFrame();
+  channel.CallChannel();
+  CHECK_EQUAL(JournalLineCount(), 0);
+  channel.Delete();
+  CHECK(FindJournalLine("~Ozm_Channel() ClearScreen"));
+}
+
+}  // namespace
+
+void RunTableChecks(const ChannelModule& module) {
+  CheckTypeRecord(module);
+  GraphicsSettings noDevice;  // a service to find, whose device these checks never need
+  noDevice.hasDevice = false;
+  StandInDirectGraphics graphics(noDevice);
+  ShareChannel(DirectGraphicsTypeGuid, &graphics);
+  RawChannel channel(module.initDll());
+  CheckFlagEntries(channel);
+  CheckDependencies(channel);
+  CheckSaveAndLoad(module, channel);
+  channel.Delete();
+  CheckWithoutGraphics(module);
+}
