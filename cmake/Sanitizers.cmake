@@ -7,3 +7,8 @@ if(SANITIZE)
   add_compile_options(${sanitizer_flags})
   add_link_options(${sanitizer_flags})
 endif()
+
+option(FUZZING "Build the fuzzing targets (with SANITIZE, under clang)" OFF)
+if(FUZZING)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
