@@ -12,6 +12,7 @@
 #include "../veltrane/module_loader.h"
 #include "../veltrane/ozm_list.h"
 #include "../veltrane/standin_value.h"
+#include "known_types.h"
 #include "png_writer.h"
 #include "run_options.h"
 #include "trace.h"
@@ -34,10 +35,6 @@ int Fail(const char* format, ...) {
   va_end(arguments);
   fprintf(stderr, "channel-host: %s\n", message);
   return ExitWrongUse;
-}
-
-bool SameGuid(const GUID& a, const GUID& b) {
-  return memcmp(&a, &b, sizeof(GUID)) == 0;
 }
 
 // The module's own settings, which only a ClearScreen channel offers.

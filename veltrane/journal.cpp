@@ -1,5 +1,7 @@
 #include "journal.h"
 
+#include <string.h>
+
 #include "format_text.h"
 
 namespace {
@@ -45,6 +47,19 @@ int JournalDroppedCount() {
 void JournalReset() {
   lineCount = 0;
   droppedCount = 0;
+}
+
+const char* FindJournalLine(const char* prefix) {
+  for (int i = 0; i < lineCount; ++i) {
+    if (strncmp(lines[i], prefix, strlen(prefix)) == 0) return lines[i];
+  }
+  return nullptr;
+}
+
+int CountJournalLines(const char* prefix) {
+  int count = 0;
+  for (int i = 0; i < lineCount; ++i) count += strncmp(lines[i], prefix, strlen(prefix)) == 0;
+  return count;
 }
 
 void FormatGuid(const GUID& guid, char* room) {

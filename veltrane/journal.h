@@ -19,6 +19,9 @@ VELTRANE_API const char* JournalLine(int index);
 // Lines that arrived after the journal was full; cleared with the journal.
 VELTRANE_API int JournalDroppedCount();
 VELTRANE_API void JournalReset();
+// The first line that starts with `prefix`, or null; and how many lines do.
+VELTRANE_API const char* FindJournalLine(const char* prefix);
+VELTRANE_API int CountJournalLines(const char* prefix);
 
 // "E2D1C95B-1B84-4D94-A373-BEBABADF7AEE" into a room of at least GuidTextSize bytes.
 inline constexpr int GuidTextSize = 37;

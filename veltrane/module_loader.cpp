@@ -49,9 +49,11 @@ void DescribeLoadFailure(char* room, size_t size) {
 
 }  // namespace
 
-bool LoadChannelModule(const char* path, ChannelModule* module, char* error, size_t errorSize) {
+bool LoadChannelModule(const char* path, ChannelModule* module, char* error, size_t errorSize,
+                       bool* opened) {
   *module = ChannelModule();
   void* handle = OpenLibrary(path);
+  if (opened) *opened = handle != nullptr;
   if (!handle) {
     char reason[512];
     DescribeLoadFailure(reason, sizeof reason);
@@ -75,6 +77,10 @@ bool LoadChannelModule(const char* path, ChannelModule* module, char* error, siz
 void UnloadChannelModule(ChannelModule* module) {
   if (module->handle) CloseLibrary(module->handle);
   *module = ChannelModule();
+}
+
+void* FindModuleSymbol(const ChannelModule& module, const char* name) {
+  return module.handle ? FindEntry(module.handle, name) : nullptr;
 }
 
 const char* ModuleFileName(const char* path) {

@@ -17,9 +17,12 @@ struct ChannelModule {
   InitDllEntry initDll = nullptr;
 };
 
-// False, with a one-line reason in `error`, when the file cannot be loaded or lacks an entry.
+// False, with a one-line reason in `error`, when the file cannot be loaded or lacks an entry;
+// `opened` then tells which: the file loaded but an entry point is missing.
 VELTRANE_API bool LoadChannelModule(const char* path, ChannelModule* module, char* error,
-                                    size_t errorSize);
+                                    size_t errorSize, bool* opened = nullptr);
 VELTRANE_API void UnloadChannelModule(ChannelModule* module);
+// Another exported symbol of a loaded module, by its exported (decorated) name, or null.
+VELTRANE_API void* FindModuleSymbol(const ChannelModule& module, const char* name);
 // The file name alone, without its folders.
 VELTRANE_API const char* ModuleFileName(const char* path);

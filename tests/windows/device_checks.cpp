@@ -3,11 +3,11 @@
 #include <d3d9.h>
 #include <stdlib.h>
 
+#include "channel-host/raw_channel.h"
 #include "check.h"
-#include "journal_lines.h"
-#include "raw_channel.h"
 #include "veltrane/engine_control.h"
 #include "veltrane/graphics_device.h"
+#include "veltrane/journal.h"
 #include "veltrane/standin_direct_graphics.h"
 #include "veltrane/standin_value.h"
 

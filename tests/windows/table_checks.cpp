@@ -2,11 +2,11 @@
 
 #include <string.h>
 
+#include "channel-host/raw_channel.h"
 #include "check.h"
 #include "host/direct_graphics.h"
-#include "journal_lines.h"
-#include "raw_channel.h"
 #include "veltrane/engine_control.h"
+#include "veltrane/journal.h"
 #include "veltrane/ozm_list.h"
 #include "veltrane/standin_direct_graphics.h"
 

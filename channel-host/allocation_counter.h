@@ -1,4 +1,5 @@
-// Counts heap allocations made by any code in the process while a counter is alive.
+// Counts heap allocations made by any code in the process while a counter is alive. Native
+// only: it takes the place of malloc, or of the sanitizer's hook when there is one.
 #pragma once
 
 #include <cstddef>

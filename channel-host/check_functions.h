@@ -1,0 +1,21 @@
+// Each conformance check, one function apiece; validation.cpp lists them.
+#pragma once
+
+#include "validation.h"
+
+void CheckEntryPoints(ValidationTarget& target, CheckResult& result);
+void CheckGetTypeStable(ValidationTarget& target, CheckResult& result);
+void CheckFileName(ValidationTarget& target, CheckResult& result);
+void CheckDependencies(ValidationTarget& target, CheckResult& result);
+
+void CheckWithoutService(ValidationTarget& target, CheckResult& result);
+void CheckChildSlots(ValidationTarget& target, CheckResult& result);
+void CheckPassWithEmptySlots(ValidationTarget& target, CheckResult& result);
+void CheckPassWithoutDevice(ValidationTarget& target, CheckResult& result);
+void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result);
+void CheckPassAllocatesNothing(ValidationTarget& target, CheckResult& result);
+void CheckCopies(ValidationTarget& target, CheckResult& result);
+void CheckVirtualDelete(ValidationTarget& target, CheckResult& result);
+
+void CheckSaveLoadFixedPoint(ValidationTarget& target, CheckResult& result);
+void CheckDamagedFiles(ValidationTarget& target, CheckResult& result);

@@ -1,0 +1,260 @@
+// Checks of instances: construction, the pass, copies and deletion.
+#include <string.h>
+
+#include "../host/direct_graphics.h"
+#include "../veltrane/engine_control.h"
+#include "../veltrane/format_text.h"
+#include "../veltrane/journal.h"
+#include "../veltrane/standin_value.h"
+#include "check_functions.h"
+#include "known_types.h"
+#include "raw_channel.h"
+#if !defined(_WIN32)
+#include "allocation_counter.h"
+#endif
+
+namespace {
+
+// Runs one pass in a new frame; the journal then holds only the pass's calls.
+void Pass(Ozm_Channel* channel) {
+  BeginFrame();
+  JournalReset();
+  channel->CallChannel();
+}
+
+// Value children, at 0.5, in the first three declared slots.
+struct ValueChildren {
+  explicit ValueChildren(Ozm_Channel* channel) {
+    JournalPause pause;
+    for (int slot = 0; slot < 3 && slot < channel->GetChildCreationCount(); ++slot) {
+      values[slot] = new StandInValue(0.5f);
+      channel->ConnectChild(slot, values[slot]);
+    }
+  }
+  ~ValueChildren() {
+    for (StandInValue* value : values) delete value;
+  }
+  ValueChildren(const ValueChildren&) = delete;
+  ValueChildren& operator=(const ValueChildren&) = delete;
+
+  StandInValue* values[3] = {nullptr, nullptr, nullptr};
+};
+
+// Lookups of shared channels that found nothing.
+int FailedLookups() {
+  const char prefix[] = "GetSharedChannel(";
+  const char found[] = "-> null";
+  int failed = 0;
+  for (int i = 0; i < JournalLineCount(); ++i) {
+    const char* line = JournalLine(i);
+    const size_t length = strlen(line);
+    failed += strncmp(line, prefix, sizeof prefix - 1) == 0 && length >= sizeof found - 1 &&
+              strcmp(line + length - (sizeof found - 1), found) == 0;
+  }
+  return failed;
+}
+
+}  // namespace
+
+void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
+  Ozm_Channel* complete = target.module.initDll();
+  const int slotCount = complete->GetChildCreationCount();
+  delete complete;
+
+  ShareChannel(DirectGraphicsTypeGuid, nullptr);
+  JournalReset();
+  Ozm_Channel* channel = target.module.initDll();
+  const int failedLookups = FailedLookups();
+  const int messages = CountJournalLines("ShowDebugMessage(");
+  char observed[128];
+  char expected[128];
+  if (messages != failedLookups) {
+    FormatText(observed, sizeof observed, "%d message%s for %d failed lookup%s", messages,
+               messages == 1 ? "" : "s", failedLookups, failedLookups == 1 ? "" : "s");
+    FormatText(expected, sizeof expected, "%d, one for each", failedLookups);
+    Fail(result, observed, expected);
+  } else if (!channel->GetChannelName()[0] || channel->GetChildCreationCount() != slotCount) {
+    FormatText(observed, sizeof observed, "name \"%s\", %d child slots", channel->GetChannelName(),
+               channel->GetChildCreationCount());
+    FormatText(expected, sizeof expected, "its name and %d child slots", slotCount);
+    Fail(result, observed, expected);
+  } else if (failedLookups > 0) {
+    Pass(channel);
+    if (JournalLineCount() > 0) Fail(result, JournalLine(0), "no host call in a pass");
+  }
+  delete channel;
+  ShareChannel(DirectGraphicsTypeGuid, target.graphics);
+}
+
+void CheckChildSlots(ValidationTarget& target, CheckResult& result) {
+  JournalReset();
+  Ozm_Channel* channel = target.module.initDll();
+  const int count = channel->GetChildCreationCount();
+  int declared = 0;
+  char observed[128] = "";
+  for (int slot = 0; slot < count && !observed[0]; ++slot) {
+    const ChildCreation* record = channel->GetChildCreateRecord(slot);
+    if (!record) continue;
+    ++declared;
+    if (record->childIndex != slot) {
+      FormatText(observed, sizeof observed, "the record for slot %d names slot %d", slot,
+                 record->childIndex);
+    }
+  }
+  const int received = CountJournalLines("SetChildCreateType(");
+  if (observed[0]) {
+    Fail(result, observed, "each record names its own slot");
+  } else if (received != declared) {
+    FormatText(observed, sizeof observed, "%d records sent, %d within the %d declared slots",
+               received, declared, count);
+    Fail(result, observed, "every record for a declared slot");
+  }
+  delete channel;
+}
+
+void CheckPassWithEmptySlots(ValidationTarget& target, CheckResult&) {
+  Ozm_Channel* channel = target.module.initDll();
+  Pass(channel);
+  delete channel;
+}
+
+void CheckPassWithoutDevice(ValidationTarget& target, CheckResult& result) {
+  Ozm_Channel* channel = target.module.initDll();
+  ValueChildren children(channel);
+  target.graphics->SetDeviceAvailable(false);
+  Pass(channel);
+  target.graphics->SetDeviceAvailable(true);
+  const char* clear = FindJournalLine("Clear(");
+  if (clear) Fail(result, clear, "no Clear without a device");
+  delete channel;
+}
+
+void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result) {
+  Ozm_Channel* channel = target.module.initDll();
+  ValueChildren children(channel);
+  Pass(channel);
+  JournalReset();
+  channel->CallChannel();  // the same frame again
+  const char* clear = FindJournalLine("Clear(");
+  if (clear) Fail(result, clear, "no Clear in a frame already rendered");
+  delete channel;
+}
+
+void CheckPassAllocatesNothing(ValidationTarget& target, CheckResult& result) {
+#if defined(_WIN32)
+  (void)target;
+  result.outcome = CheckSkipped;
+  FormatText(result.expected, sizeof result.expected,
+             "heap allocations are counted only in the native build");
+#else
+  Ozm_Channel* channel = target.module.initDll();
+  ValueChildren children(channel);
+  BeginFrame();
+  size_t allocations = 0;
+  {
+    AllocationCounter counter;
+    channel->CallChannel();
+    allocations = counter.Count();
+  }
+  if (allocations > 0) {
+    char observed[64];
+    FormatText(observed, sizeof observed, "%zu heap allocations in a pass", allocations);
+    Fail(result, observed, "none");
+  }
+  delete channel;
+#endif
+}
+
+namespace {
+
+// Each known setting of `channel`, alternately off and on from `firstOn`.
+void SetPattern(RawChannel& channel, const KnownChannelType& type, bool firstOn) {
+  for (int i = 0; i < type.settingCount; ++i) {
+    channel.SetSetting(type.settings[i].setterEntry, (i % 2 == 0) == firstOn);
+  }
+}
+
+// The first setting on which the two differ, or null.
+const char* DifferentSetting(RawChannel& a, RawChannel& b, const KnownChannelType& type) {
+  for (int i = 0; i < type.settingCount; ++i) {
+    const int setter = type.settings[i].setterEntry;
+    if (a.GetSetting(setter) != b.GetSetting(setter)) return type.settings[i].name;
+  }
+  return nullptr;
+}
+
+typedef void*(MEMBER_CALL* CopyOperation)(void* self, const void* source);
+
+// The copy, made by `operation` into `made`, has the source's settings and looked nothing up.
+void CheckCopy(RawChannel& source, RawChannel& made, const KnownChannelType& type, const char* what,
+               CheckResult& result) {
+  char observed[160];
+  if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
+    FormatText(observed, sizeof observed, "%s made a lookup: %s", what, lookup);
+    Fail(result, observed, "the source's service, borrowed");
+  } else if (const char* message = FindJournalLine("ShowDebugMessage(")) {
+    FormatText(observed, sizeof observed, "%s showed %s", what, message);
+    Fail(result, observed, "no message");
+  } else if (const char* setting = DifferentSetting(source, made, type)) {
+    FormatText(observed, sizeof observed, "%s changed %s", what, setting);
+    Fail(result, observed, "the source's settings");
+  } else {
+    ValueChildren children(made.Channel());
+    Pass(made.Channel());
+    if (!FindJournalLine("GetDevice() -> device")) {
+      FormatText(observed, sizeof observed, "%s did not use the source's service", what);
+      Fail(result, observed, "passes on the source's service");
+    }
+  }
+}
+
+}  // namespace
+
+void CheckCopies(ValidationTarget& target, CheckResult& result) {
+  const KnownChannelType* type = FindKnownChannelType(target.module.getType()->primaryGuid);
+  if (!type) {
+    result.outcome = CheckSkipped;
+    FormatText(result.expected, sizeof result.expected,
+               "the host knows no copy operations of this type");
+    return;
+  }
+  const CopyOperation construct =
+      reinterpret_cast<CopyOperation>(FindModuleSymbol(target.module, type->copyConstructorSymbol));
+  const CopyOperation assign =
+      reinterpret_cast<CopyOperation>(FindModuleSymbol(target.module, type->copyAssignmentSymbol));
+  if (!construct || !assign) {
+    Fail(result, !construct ? type->copyConstructorSymbol : type->copyAssignmentSymbol,
+         "both copy operations exported");
+    return;
+  }
+  RawChannel source(target.module.initDll());
+  SetPattern(source, *type, false);
+
+  JournalReset();
+  RawChannel copy(static_cast<Ozm_Channel*>(::operator new(type->objectSize)));
+  construct(copy.Channel(), source.Channel());
+  CheckCopy(source, copy, *type, "copy construction", result);
+
+  RawChannel assigned(target.module.initDll());
+  SetPattern(assigned, *type, true);
+  JournalReset();
+  if (result.outcome == CheckPassed) {
+    assign(assigned.Channel(), source.Channel());
+    CheckCopy(source, assigned, *type, "assignment", result);
+  }
+  copy.Delete();
+  assigned.Delete();
+  source.Delete();
+}
+
+void CheckVirtualDelete(ValidationTarget& target, CheckResult& result) {
+  Ozm_Channel* channel = target.module.initDll();
+  JournalReset();
+  delete channel;
+  const int baseDestructors = CountJournalLines("~Ozm_Channel()");
+  if (baseDestructors != 1) {
+    char observed[64];
+    FormatText(observed, sizeof observed, "the base's destructor ran %d times", baseDestructors);
+    Fail(result, observed, "once");
+  }
+}

@@ -1,0 +1,72 @@
+// A channel as the host sees it: an object whose first word points at its table of virtual
+// operations, each called by its entry number. Entry 1 is the deleting destructor; in the MSVC
+// ABI it is one slot, while the native Itanium ABI gives destructors two, which moves every later
+// entry one slot on.
+#pragma once
+
+#include "../host/file_loader.h"
+#include "../host/file_saver.h"
+#include "../host/ozm_channel.h"
+
+#if defined(_WIN32)
+#define MEMBER_CALL __thiscall
+#else
+#define MEMBER_CALL
+#endif
+
+enum ClearFlag { ColorFlag = 0, DepthFlag = 1, StencilFlag = 2 };
+
+class RawChannel {
+ public:
+  explicit RawChannel(Ozm_Channel* channel) : object(channel) {}
+
+  Ozm_Channel* Channel() const { return object; }
+  void CallChannel() { Entry<void(MEMBER_CALL*)(void*)>(2)(object); }
+  bool SaveChannel(OzmFileSaver& saver) {
+    return Entry<bool(MEMBER_CALL*)(void*, OzmFileSaver&)>(6)(object, saver);
+  }
+  bool LoadChannel(OzmFileLoader& loader) {
+    return Entry<bool(MEMBER_CALL*)(void*, OzmFileLoader&, Ozm_ChannelGroup*)>(7)(object, loader,
+                                                                                  nullptr);
+  }
+  void DoDependencyInit(Ozm_List* dependencies) {
+    Entry<void(MEMBER_CALL*)(void*, Ozm_List*)>(12)(object, dependencies);
+  }
+  // A setting's setter and getter at entries `setter` and `setter + 1`.
+  void SetSetting(int setter, bool on) {
+    Entry<void(MEMBER_CALL*)(void*, bool)>(setter)(object, on);
+  }
+  bool GetSetting(int setter) { return Entry<bool(MEMBER_CALL*)(void*)>(setter + 1)(object); }
+  // ClearScreen's entries 21 to 26: colour, then depth, then stencil.
+  void SetFlag(ClearFlag flag, bool on) { SetSetting(21 + 2 * flag, on); }
+  bool GetFlag(ClearFlag flag) { return GetSetting(21 + 2 * flag); }
+  // Entry 1, the deleting destructor, asked to free the object.
+  void Delete() {
+#if defined(_WIN32)
+    Slot<void*(MEMBER_CALL*)(void*, unsigned)>(0)(object, 1);
+#else
+    Slot<void (*)(void*)>(1)(object);
+#endif
+    object = nullptr;
+  }
+
+ private:
+  static const int DestructorSlots =
+#if defined(_WIN32)
+      1;
+#else
+      2;
+#endif
+
+  template <typename Operation>
+  Operation Slot(int index) const {
+    void** table = *reinterpret_cast<void***>(object);
+    return reinterpret_cast<Operation>(table[index]);
+  }
+  template <typename Operation>
+  Operation Entry(int number) const {
+    return Slot<Operation>(number - 2 + DestructorSlots);
+  }
+
+  Ozm_Channel* object;
+};

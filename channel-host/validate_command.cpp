@@ -1,0 +1,190 @@
+#include "validate_command.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "../host/direct_graphics.h"
+#include "../veltrane/engine_control.h"
+#include "../veltrane/journal.h"
+#include "check_isolation.h"
+#include "validation.h"
+
+namespace {
+
+const char ValidateUsage[] = "channel-host validate MODULE [--only NAME[,NAME...]]... [--json]";
+
+struct ValidateOptions {
+  const char* modulePath = nullptr;
+  bool json = false;
+  bool selected[32] = {};
+  bool anySelected = false;
+};
+
+int FindCheck(const char* name, size_t length) {
+  for (int i = 0; i < validationCheckCount; ++i) {
+    if (strlen(validationChecks[i].name) == length &&
+        strncmp(validationChecks[i].name, name, length) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+bool SelectChecks(const char* list, ValidateOptions* options) {
+  for (const char* name = list; *name;) {
+    const char* comma = strchr(name, ',');
+    const size_t length = comma ? static_cast<size_t>(comma - name) : strlen(name);
+    const int check = FindCheck(name, length);
+    if (check < 0) {
+      fprintf(stderr,
+              "channel-host: no check is named \"%.*s\"; the checks are:", static_cast<int>(length),
+              name);
+      for (int i = 0; i < validationCheckCount; ++i)
+        fprintf(stderr, " %s", validationChecks[i].name);
+      fprintf(stderr, "\n");
+      return false;
+    }
+    options->selected[check] = options->anySelected = true;
+    name += length + (comma ? 1 : 0);
+  }
+  return true;
+}
+
+bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options) {
+  for (int i = 0; i < count; ++i) {
+    if (!strcmp(arguments[i], "--json")) {
+      options->json = true;
+    } else if (!strcmp(arguments[i], "--only")) {
+      if (i + 1 == count) {
+        fprintf(stderr, "channel-host: --only needs check names\nusage: %s\n", ValidateUsage);
+        return false;
+      }
+      if (!SelectChecks(arguments[++i], options)) return false;
+    } else if (arguments[i][0] == '-' || options->modulePath) {
+      fprintf(stderr, "channel-host: unexpected argument \"%s\"\nusage: %s\n", arguments[i],
+              ValidateUsage);
+      return false;
+    } else {
+      options->modulePath = arguments[i];
+    }
+  }
+  if (!options->modulePath) {
+    fprintf(stderr, "channel-host: validate needs the module file to check\nusage: %s\n",
+            ValidateUsage);
+    return false;
+  }
+  return true;
+}
+
+void PrintJsonText(const char* text) {
+  putchar('"');
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+    if (*c == '"' || *c == '\\') {
+      printf("\\%c", *c);
+    } else if (*c < 0x20) {
+      printf("\\u%04x", *c);
+    } else {
+      putchar(*c);
+    }
+  }
+  putchar('"');
+}
+
+const char* OutcomeName(CheckOutcome outcome, bool json) {
+  if (outcome == CheckPassed) return "pass";
+  if (outcome == CheckSkipped) return "skip";
+  return json ? "fail" : "FAIL";
+}
+
+void PrintResult(const ValidationCheck& check, const CheckResult& result, bool json, bool first) {
+  if (json) {
+    printf("%s\n    {\"name\": ", first ? "" : ",");
+    PrintJsonText(check.name);
+    printf(", \"result\": \"%s\"", OutcomeName(result.outcome, true));
+    if (result.outcome == CheckFailed) {
+      printf(", \"observed\": ");
+      PrintJsonText(result.observed);
+    }
+    if (result.outcome != CheckPassed) {
+      printf(", \"%s\": ", result.outcome == CheckFailed ? "expected" : "reason");
+      PrintJsonText(result.expected);
+    }
+    printf("}");
+    return;
+  }
+  printf("%-24s %s", check.name, OutcomeName(result.outcome, false));
+  if (result.outcome == CheckFailed) {
+    printf("  observed: %s; expected: %s", result.observed, result.expected);
+  } else if (result.outcome == CheckSkipped) {
+    printf("  (%s)", result.expected);
+  }
+  printf("\n");
+}
+
+}  // namespace
+
+int ValidateCommand(int count, char** arguments) {
+  ValidateOptions options;
+  if (!ParseValidateOptions(count, arguments, &options)) return 2;
+
+  ValidationTarget target;
+  target.path = options.modulePath;
+  char error[1024];
+  bool opened = false;
+  target.entryPointsFound =
+      LoadChannelModule(options.modulePath, &target.module, error, sizeof error, &opened);
+  if (!opened) {
+    fprintf(stderr, "channel-host: %s\n", error);
+    return 2;
+  }
+  GraphicsSettings settings;
+  settings.width = 8;
+  settings.height = 8;
+  StandInDirectGraphics graphics(settings);
+  if (!graphics.Device()) {
+    fprintf(stderr, "channel-host: no device for the checks: %s\n", graphics.Error());
+    return 2;
+  }
+  target.graphics = &graphics;
+  ShareChannel(DirectGraphicsTypeGuid, &graphics);
+  JournalSetRecording(true);
+
+  int passed = 0, failed = 0, skipped = 0;
+  if (options.json) {
+    printf("{\"module\": ");
+    PrintJsonText(options.modulePath);
+    printf(", \"checks\": [");
+  }
+  bool first = true;
+  for (int i = 0; i < validationCheckCount; ++i) {
+    if (options.anySelected && !options.selected[i]) continue;
+    const ValidationCheck& check = validationChecks[i];
+    CheckResult result;
+    JournalReset();
+    if (!target.entryPointsFound) {
+      if (i == 0) {
+        Fail(result, error, "GetType and InitDLL exported under their plain names");
+      } else {
+        result.outcome = CheckSkipped;
+        strcpy(result.expected, "needs the entry points");
+      }
+    } else {
+      RunIsolated(check, target, result);
+    }
+    passed += result.outcome == CheckPassed;
+    failed += result.outcome == CheckFailed;
+    skipped += result.outcome == CheckSkipped;
+    PrintResult(check, result, options.json, first);
+    first = false;
+  }
+  if (options.json) {
+    printf("\n  ], \"passed\": %d, \"failed\": %d, \"skipped\": %d}\n", passed, failed, skipped);
+  } else {
+    printf("%d checks: %d passed, %d failed, %d skipped\n", passed + failed + skipped, passed,
+           failed, skipped);
+  }
+  JournalSetRecording(false);
+  ShareChannel(DirectGraphicsTypeGuid, nullptr);
+  if (target.entryPointsFound) UnloadChannelModule(&target.module);
+  return failed ? 1 : 0;
+}

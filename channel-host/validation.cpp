@@ -1,0 +1,38 @@
+#include "validation.h"
+
+#include "../veltrane/format_text.h"
+#include "check_functions.h"
+
+const ValidationCheck validationChecks[] = {
+    {"entry-points", "GetType and InitDLL are exported under their plain names", CheckEntryPoints},
+    {"get-type-stable", "GetType returns one address and rewrites the record to the same bytes",
+     CheckGetTypeStable},
+    {"file-name", "the file is named after the type record's GUID", CheckFileName},
+    {"dependencies", "every dependency DoDependencyInit declares is one the host provides",
+     CheckDependencies},
+    {"no-service", "without its service an instance is complete, says so once, and calls nothing",
+     CheckWithoutService},
+    {"child-slots", "the child slots are declared with a record for each slot it names",
+     CheckChildSlots},
+    {"pass-empty-slots", "a pass with every child slot empty returns", CheckPassWithEmptySlots},
+    {"pass-no-device", "a pass without a device clears nothing", CheckPassWithoutDevice},
+    {"pass-frame-rendered", "a second pass in the same frame clears nothing",
+     CheckPassInRenderedFrame},
+    {"pass-allocates-nothing", "a pass makes no heap allocation", CheckPassAllocatesNothing},
+    {"copies", "copy construction and assignment keep the settings and look nothing up",
+     CheckCopies},
+    {"save-load-fixed-point", "saving what was loaded gives the same bytes again",
+     CheckSaveLoadFixedPoint},
+    {"damaged-files", "damaged channel files load cleanly and leave the instance usable",
+     CheckDamagedFiles},
+    {"virtual-delete", "deleting through the virtual destructor runs the base's once",
+     CheckVirtualDelete},
+};
+
+const int validationCheckCount = sizeof validationChecks / sizeof validationChecks[0];
+
+void Fail(CheckResult& result, const char* observed, const char* expected) {
+  result.outcome = CheckFailed;
+  FormatText(result.observed, sizeof result.observed, "%s", observed);
+  FormatText(result.expected, sizeof result.expected, "%s", expected);
+}

@@ -1,0 +1,35 @@
+// The conformance checks that every channel module must pass on the stand-in host.
+#pragma once
+
+#include <stddef.h>
+
+#include "../veltrane/module_loader.h"
+#include "../veltrane/standin_direct_graphics.h"
+
+enum CheckOutcome { CheckPassed, CheckFailed, CheckSkipped };
+
+struct CheckResult {
+  CheckOutcome outcome = CheckPassed;
+  char observed[256] = "";
+  char expected[256] = "";  // for a skip: why
+};
+
+// What every check runs against: the module, loaded once, and the host's graphics service.
+struct ValidationTarget {
+  const char* path;
+  ChannelModule module;
+  bool entryPointsFound;
+  StandInDirectGraphics* graphics;
+};
+
+struct ValidationCheck {
+  const char* name;
+  const char* description;
+  void (*run)(ValidationTarget& target, CheckResult& result);
+};
+
+extern const ValidationCheck validationChecks[];
+extern const int validationCheckCount;
+
+// Sets `result` to a failure with what was observed against what was expected.
+void Fail(CheckResult& result, const char* observed, const char* expected);
