@@ -1,0 +1,91 @@
+// channel-host validate on the ClearScreen module and on sample modules with one fault each:
+// exactly the faulty check fails.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Validation {
+  int status;
+  std::vector<std::string> failed;  // names of the checks that failed
+  std::string output;
+};
+
+Validation Validate(const std::string& arguments) {
+  const std::string out = ::testing::TempDir() + "validate_" + std::to_string(getpid());
+  const std::string command =
+      std::string(CHANNEL_HOST_PATH) + " validate " + arguments + " >" + out + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  std::ifstream file(out);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::remove(out.c_str());
+  Validation validation{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}, text.str()};
+  std::istringstream lines(validation.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, outcome;
+    words >> name >> outcome;
+    if (outcome == "FAIL") validation.failed.push_back(name);
+  }
+  return validation;
+}
+
+std::string Sample(const char* variant,
+                   const char* fileName = "3C9F5E21-7A4B-4C8D-9E1F-0123456789AB") {
+  return std::string(SAMPLE_MODULES_DIR) + "/" + variant + "/" + fileName + ".so";
+}
+
+TEST(Validator, ClearScreenPassesEveryCheck) {
+  const Validation validation = Validate(CLEARSCREEN_MODULE_PATH);
+  EXPECT_EQ(validation.status, 0) << validation.output;
+  EXPECT_THAT(validation.output, ::testing::HasSubstr("14 checks: 14 passed, 0 failed, 0 skipped"));
+}
+
+TEST(Validator, NamesExactlyTheFaultyCheck) {
+  struct Case {
+    std::string module;
+    std::vector<std::string> failed;
+  };
+  const Case cases[] = {
+      {Sample("correct"), {}},
+      {Sample("new_type_address"), {"get-type-stable"}},
+      {Sample("misnamed", "3C9F5E21-7A4B-4C8D-9E1F-0123456789AC"), {"file-name"}},
+      {Sample("reports_twice"), {"no-service"}},
+      {Sample("allocates_in_pass"), {"pass-allocates-nothing"}},
+      {Sample("clears_without_render_check"), {"pass-frame-rendered"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    const Validation validation = Validate(c.module);
+    EXPECT_EQ(validation.status, c.failed.empty() ? 0 : 1) << validation.output;
+    EXPECT_EQ(validation.failed, c.failed) << validation.output;
+  }
+}
+
+TEST(Validator, ReportsInJsonAndRunsOnlyTheNamedChecks) {
+  const Validation validation =
+      Validate(Sample("reports_twice") + " --only no-service,file-name --json");
+  EXPECT_EQ(validation.status, 1);
+  EXPECT_EQ(validation.output,
+            "{\"module\": \"" + Sample("reports_twice") +
+                "\", \"checks\": [\n"
+                "    {\"name\": \"file-name\", \"result\": \"pass\"},\n"
+                "    {\"name\": \"no-service\", \"result\": \"fail\", \"observed\": \"2 messages "
+                "for 1 failed lookup\", \"expected\": \"1, one for each\"}\n"
+                "  ], \"passed\": 1, \"failed\": 1, \"skipped\": 0}\n");
+}
+
+TEST(Validator, ModuleThatCannotLoadEndsWithStatus2) {
+  EXPECT_EQ(Validate("/nonexistent/module.so").status, 2);
+  EXPECT_EQ(Validate(std::string(CLEARSCREEN_MODULE_PATH) + " --only no-such-check").status, 2);
+}
+
+}  // namespace

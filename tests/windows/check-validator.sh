@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# check-validator.sh WINE_RUN PREFIX HOST_INSTALL SAMPLE_MODULES
+# Runs channel-host.exe validate under Wine on the module DLL and on the sample DLLs, and checks
+# which checks fail for each.
+set -uo pipefail
+wine_run=$1 prefix=$2 install=$3 samples=$4
+sample=3C9F5E21-7A4B-4C8D-9E1F-0123456789AB
+status=0
+expect() {
+  local module=$1 expected=$2 output failed
+  output=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate "$module" 2>/dev/null)
+  failed=$(echo "$output" | awk '$2 == "FAIL" {print $1}' | tr -d '\r' | paste -sd, -)
+  if [ "$failed" != "$expected" ]; then
+    echo "$module: failed checks \"$failed\", expected \"$expected\"" >&2
+    echo "$output" >&2
+    status=1
+  else
+    echo "$(basename "$(dirname "$module")")/$(basename "$module"): failed \"$failed\" as expected"
+  fi
+}
+expect "$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll" ""
+expect "$samples/correct/$sample.dll" ""
+expect "$samples/new_type_address/$sample.dll" "get-type-stable"
+expect "$samples/misnamed/3C9F5E21-7A4B-4C8D-9E1F-0123456789AC.dll" "file-name"
+expect "$samples/reports_twice/$sample.dll" "no-service"
+expect "$samples/allocates_in_pass/$sample.dll" ""
+expect "$samples/clears_without_render_check/$sample.dll" "pass-frame-rendered"
+exit $status
