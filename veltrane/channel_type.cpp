@@ -6,5 +6,5 @@
 
 ChannelType::ChannelType() {
   memset(this, ChannelTypeFillByte(), sizeof(ChannelType));
-  JournalAdd("ChannelType()");
+  JOURNAL("ChannelType()");
 }

@@ -6,6 +6,7 @@
 
 #include "format_text.h"
 #include "graphics_device.h"
+#include "journal.h"
 #include "journaling_device.h"
 
 class GraphicsDevice {

@@ -39,13 +39,13 @@ Ozm_Channel* Engine::GetSharedChannel(GUID typeGuid, int option) {
   if (JournalIsRecording()) {
     char guidText[GuidTextSize];
     FormatGuid(typeGuid, guidText);
-    JournalAdd("GetSharedChannel(%s, %d) -> %s", guidText, option, ChannelLabel(channel));
+    JOURNAL("GetSharedChannel(%s, %d) -> %s", guidText, option, ChannelLabel(channel));
   }
   return channel;
 }
 
 void ShowDebugMessage::operator()(const char* text) {
-  JournalAdd("ShowDebugMessage(\"%s\")", text);
+  JOURNAL("ShowDebugMessage(\"%s\")", text);
   fprintf(stderr, "%s\n", text);
 }
 

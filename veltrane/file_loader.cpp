@@ -227,19 +227,19 @@ bool OzmFileLoader::GotoTag(char* const tag, int option) {
       block += BlockHeaderSize + payload;
     }
   }
-  JournalAdd("GotoTag(\"%s\", %d) -> %s", tag, option, found ? "true" : "false");
+  JOURNAL("GotoTag(\"%s\", %d) -> %s", tag, option, found ? "true" : "false");
   return found;
 }
 
 void OzmFileLoader::CopyTagDataToPointer(void* destination) {
   if (!state->found || state->foundSize == 0) {
-    JournalAdd("CopyTagDataToPointer(destination) <- nothing (%s)",
+    JOURNAL("CopyTagDataToPointer(destination) <- nothing (%s)",
                state->found ? "empty payload" : "no block found");
     return;
   }
   const unsigned char byte = state->bytes[state->foundOffset];
   *static_cast<unsigned char*>(destination) = byte;
-  JournalAdd("CopyTagDataToPointer(destination) <- %02x", byte);
+  JOURNAL("CopyTagDataToPointer(destination) <- %02x", byte);
 }
 
 bool OzmFileLoader::HasFoundBlock() const {

@@ -133,7 +133,7 @@ int OzmFileSaver::SaveTag(const char* tag) {
     state->writtenSize = 0;
     result = static_cast<int>(TagSize);
   }
-  JournalAdd("SaveTag(\"%s\") -> %d", tag, result);
+  JOURNAL("SaveTag(\"%s\") -> %d", tag, result);
   return result;
 }
 
@@ -148,7 +148,7 @@ int OzmFileSaver::SaveBlockSize(unsigned long size) {
     state->declaredSize = size;
     result = 4;
   }
-  JournalAdd("SaveBlockSize(%lu) -> %d", size, result);
+  JOURNAL("SaveBlockSize(%lu) -> %d", size, result);
   return result;
 }
 
@@ -172,7 +172,7 @@ int OzmFileSaver::SaveDataToFile(const void* data, unsigned long size) {
                  bytes[i]);
     }
     if (size > 8) strcat(shown, " ..");
-    JournalAdd("SaveDataToFile(%s, %lu) -> %d", shown, size, result);
+    JOURNAL("SaveDataToFile(%s, %lu) -> %d", shown, size, result);
   }
   return result;
 }

@@ -14,7 +14,8 @@ class GraphicsDevice;
 GraphicsDevice* CreateGraphicsDevice(const GraphicsSettings& settings, char* error,
                                      size_t errorSize);
 void DestroyGraphicsDevice(GraphicsDevice* device);
-// What channels are handed and clear; every Clear on it goes to the journal.
+// What channels are handed and clear. While the journal records, every Clear on it goes to the
+// journal; while it does not, the device costs nothing over the platform's.
 IDirect3DDevice9* Direct3DDeviceOf(GraphicsDevice* device);
 bool ReadRenderTarget(GraphicsDevice* device, unsigned* pixels);
 #if defined(_WIN32)

@@ -9,22 +9,18 @@ namespace {
 const int JournalCapacity = 4096;
 const int JournalLineSize = 160;
 
-bool recording = false;
 int lineCount = 0;
 int droppedCount = 0;
 char lines[JournalCapacity][JournalLineSize];
 
 }  // namespace
 
-void JournalSetRecording(bool on) {
-  recording = on;
-}
-bool JournalIsRecording() {
-  return recording;
-}
+bool journalRecording = false;
+
+void JournalSetRecording(bool on) { journalRecording = on; }
 
 void JournalAdd(const char* format, ...) {
-  if (!recording) return;
+  if (!journalRecording) return;
   if (lineCount == JournalCapacity) {
     ++droppedCount;
     return;

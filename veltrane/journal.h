@@ -7,13 +7,19 @@
 #include "../host/guid.h"
 
 VELTRANE_API void JournalSetRecording(bool recording);
-VELTRANE_API bool JournalIsRecording();
-// printf-style; the line is kept only while recording.
+VELTRANE_API extern bool journalRecording;
+inline bool JournalIsRecording() { return journalRecording; }
+// printf-style; the line is kept only while recording. JOURNAL checks that before it evaluates
+// the arguments, so that recording costs one test when it is off.
 VELTRANE_API void JournalAdd(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+#define JOURNAL(...)                                 \
+  do {                                               \
+    if (JournalIsRecording()) JournalAdd(__VA_ARGS__); \
+  } while (false)
 VELTRANE_API int JournalLineCount();
 VELTRANE_API const char* JournalLine(int index);
 // Lines that arrived after the journal was full; cleared with the journal.

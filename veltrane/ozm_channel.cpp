@@ -68,16 +68,16 @@ bool SlotInRange(const ChannelState* state, int slot) {
 }  // namespace
 
 Ozm_Channel::Ozm_Channel() : engine(HostEngine()), state(NewState()) {
-  JournalAdd("Ozm_Channel()");
+  JOURNAL("Ozm_Channel()");
 }
 
 Ozm_Channel::Ozm_Channel(const Ozm_Channel& source) : engine(source.engine), state(NewState()) {
-  JournalAdd("Ozm_Channel(const Ozm_Channel& %s)", ChannelLabel(&source));
+  JOURNAL("Ozm_Channel(const Ozm_Channel& %s)", ChannelLabel(&source));
   CopyState(state, source.state);
 }
 
 Ozm_Channel& Ozm_Channel::operator=(const Ozm_Channel& source) {
-  JournalAdd("Ozm_Channel::operator=(%s)", ChannelLabel(&source));
+  JOURNAL("Ozm_Channel::operator=(%s)", ChannelLabel(&source));
   if (this != &source) {
     engine = source.engine;
     CopyState(state, source.state);
@@ -86,23 +86,23 @@ Ozm_Channel& Ozm_Channel::operator=(const Ozm_Channel& source) {
 }
 
 Ozm_Channel::~Ozm_Channel() {
-  JournalAdd("~Ozm_Channel() %s", ChannelLabel(this));
+  JOURNAL("~Ozm_Channel() %s", ChannelLabel(this));
   ReleaseSlots(state);
   free(state);
 }
 
 void Ozm_Channel::CallChannel() {
-  JournalAdd("Ozm_Channel::CallChannel()");
+  JOURNAL("Ozm_Channel::CallChannel()");
 }
 void Ozm_Channel::OneTimeInitialize() {
-  JournalAdd("OneTimeInitialize()");
+  JOURNAL("OneTimeInitialize()");
 }
 void Ozm_Channel::DoEvent(int event, unsigned long parameter) {
-  JournalAdd("DoEvent(%d, %lu)", event, parameter);
+  JOURNAL("DoEvent(%d, %lu)", event, parameter);
 }
 
 ChannelType Ozm_Channel::GetChannelType() {
-  JournalAdd("GetChannelType()");
+  JOURNAL("GetChannelType()");
   JournalPause pause;
   ChannelType type;
   strcpy(type.name, state->name);
@@ -117,7 +117,7 @@ bool Ozm_Channel::SaveChannel(OzmFileSaver& saver) {
     saved = saver.SaveTag(NameTag) >= 0 && saver.SaveBlockSize(size) >= 0 &&
             saver.SaveDataToFile(state->name, size) >= 0;
   }
-  JournalAdd("Ozm_Channel::SaveChannel(saver) -> %s", saved ? "true" : "false");
+  JOURNAL("Ozm_Channel::SaveChannel(saver) -> %s", saved ? "true" : "false");
   return saved;
 }
 
@@ -132,64 +132,64 @@ bool Ozm_Channel::LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup*) {
              name[size - 1] == '\0';
     if (loaded) memcpy(state->name, name, size);
   }
-  JournalAdd("Ozm_Channel::LoadChannel(loader, group) -> %s", loaded ? "true" : "false");
+  JOURNAL("Ozm_Channel::LoadChannel(loader, group) -> %s", loaded ? "true" : "false");
   return loaded;
 }
 
 void Ozm_Channel::SetChannelInterfaceType(int interfaceType) {
-  JournalAdd("SetChannelInterfaceType(%d)", interfaceType);
+  JOURNAL("SetChannelInterfaceType(%d)", interfaceType);
 }
 Ozm_Channel* Ozm_Channel::GetChannelFromChannel(Ozm_Channel* channel, ChildInfo*) {
-  JournalAdd("GetChannelFromChannel(%s, info)", ChannelLabel(channel));
+  JOURNAL("GetChannelFromChannel(%s, info)", ChannelLabel(channel));
   return nullptr;
 }
 unsigned long Ozm_Channel::GetTimeStamp() {
-  JournalAdd("GetTimeStamp()");
+  JOURNAL("GetTimeStamp()");
   return state->timeStamp;
 }
 void Ozm_Channel::SetTimeStamp() {
-  JournalAdd("SetTimeStamp()");
+  JOURNAL("SetTimeStamp()");
   state->timeStamp = RenderCount();
 }
 void Ozm_Channel::DoDependencyInit(Ozm_List*) {
-  JournalAdd("Ozm_Channel::DoDependencyInit(list)");
+  JOURNAL("Ozm_Channel::DoDependencyInit(list)");
 }
 void Ozm_Channel::CheckIndexNrRemoval(int index) {
-  JournalAdd("CheckIndexNrRemoval(%d)", index);
+  JOURNAL("CheckIndexNrRemoval(%d)", index);
 }
 Ozm_Channel* Ozm_Channel::GetInternalChild(int index) {
-  JournalAdd("GetInternalChild(%d)", index);
+  JOURNAL("GetInternalChild(%d)", index);
   return nullptr;
 }
 void Ozm_Channel::CheckPublicChannelInstanceRemoval(Ozm_Channel* channel, int index) {
-  JournalAdd("CheckPublicChannelInstanceRemoval(%s, %d)", ChannelLabel(channel), index);
+  JOURNAL("CheckPublicChannelInstanceRemoval(%s, %d)", ChannelLabel(channel), index);
 }
 void Ozm_Channel::AddMetaData(OzmFileSaver&) {
-  JournalAdd("AddMetaData(saver)");
+  JOURNAL("AddMetaData(saver)");
 }
 void Ozm_Channel::SetChannelGroup(Ozm_ChannelGroup*) {
-  JournalAdd("SetChannelGroup(group)");
+  JOURNAL("SetChannelGroup(group)");
 }
 ChannelFeedback* Ozm_Channel::GetFeedbackClass() {
-  JournalAdd("GetFeedbackClass()");
+  JOURNAL("GetFeedbackClass()");
   return nullptr;
 }
 void Ozm_Channel::SetContextRenderCountName(char* name) {
-  JournalAdd("SetContextRenderCountName(\"%s\")", name ? name : "");
+  JOURNAL("SetContextRenderCountName(\"%s\")", name ? name : "");
 }
 ContextRenderCount* Ozm_Channel::GetContextRenderCountName() {
-  JournalAdd("GetContextRenderCountName()");
+  JOURNAL("GetContextRenderCountName()");
   return nullptr;
 }
 
 void Ozm_Channel::SetChannelName(const char* name) {
-  JournalAdd("SetChannelName(\"%s\")", name);
+  JOURNAL("SetChannelName(\"%s\")", name);
   strncpy(state->name, name, sizeof state->name - 1);
   state->name[sizeof state->name - 1] = '\0';
 }
 
 void Ozm_Channel::SetChildCreationCount(int count) {
-  JournalAdd("SetChildCreationCount(%d)", count);
+  JOURNAL("SetChildCreationCount(%d)", count);
   ReleaseSlots(state);
   if (count <= 0) return;
   const size_t slots = static_cast<size_t>(count);
@@ -204,7 +204,7 @@ void Ozm_Channel::SetChildCreateType(ChildCreation record, int slot) {
   if (JournalIsRecording()) {
     char typeText[GuidTextSize];
     FormatGuid(record.type.primaryGuid, typeText);
-    JournalAdd(
+    JOURNAL(
         "SetChildCreateType({name \"%.79s\", type %s, index %d, flag2 %d, label \"%.101s\"}, %d)",
         record.type.name, typeText, record.childIndex, record.hostFlag2, record.label, slot);
   }
@@ -215,7 +215,7 @@ void Ozm_Channel::SetChildCreateType(ChildCreation record, int slot) {
 
 Ozm_Channel* Ozm_Channel::GetChild(int slot) {
   Ozm_Channel* child = SlotInRange(state, slot) ? state->children[slot] : nullptr;
-  JournalAdd("GetChild(%d) -> %s", slot, ChannelLabel(child));
+  JOURNAL("GetChild(%d) -> %s", slot, ChannelLabel(child));
   return child;
 }
 
@@ -223,7 +223,7 @@ void Ozm_Channel::AddChannelGuidDepend(GUID typeGuid, Ozm_List* dependencies) {
   if (JournalIsRecording()) {
     char guidText[GuidTextSize];
     FormatGuid(typeGuid, guidText);
-    JournalAdd("AddChannelGuidDepend(%s, %s)", guidText, dependencies ? "list" : "null");
+    JOURNAL("AddChannelGuidDepend(%s, %s)", guidText, dependencies ? "list" : "null");
   }
   if (dependencies) dependencies->Add(typeGuid);
 }
@@ -233,7 +233,7 @@ bool Ozm_Channel::CheckRenderCount() {
   const bool render = !state->hasRendered || state->lastRenderCount != current;
   state->hasRendered = true;
   state->lastRenderCount = current;
-  JournalAdd("CheckRenderCount() -> %s", render ? "true" : "false");
+  JOURNAL("CheckRenderCount() -> %s", render ? "true" : "false");
   return render;
 }
 

@@ -23,12 +23,12 @@ StandInDirectGraphics::~StandInDirectGraphics() {
 
 IDirect3DDevice9* StandInDirectGraphics::GetDevice() {
   IDirect3DDevice9* current = deviceAvailable && device ? Direct3DDeviceOf(device) : nullptr;
-  JournalAdd("GetDevice() -> %s", current ? "device" : "null");
+  JOURNAL("GetDevice() -> %s", current ? "device" : "null");
   return current;
 }
 
 bool StandInDirectGraphics::HasStencilBuffer() {
-  JournalAdd("HasStencilBuffer() -> %s", stencilAnswer ? "true" : "false");
+  JOURNAL("HasStencilBuffer() -> %s", stencilAnswer ? "true" : "false");
   return stencilAnswer;
 }
 

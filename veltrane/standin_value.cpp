@@ -8,6 +8,6 @@ StandInValue::StandInValue(float initial) : value(initial) {
 }
 
 float StandInValue::GetValue() {
-  JournalAdd("GetValue() -> %g", static_cast<double>(value));
+  JOURNAL("GetValue() -> %g", static_cast<double>(value));
   return value;
 }

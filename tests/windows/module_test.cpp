@@ -2,11 +2,13 @@
 // called only through its entry points and its table of virtual operations. With a display, the
 // clears are checked on a real Direct3D 9 device.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "check.h"
 #include "device_checks.h"
 #include "table_checks.h"
+#include "timing.h"
 #include "veltrane/format_text.h"
 #include "veltrane/journal.h"
 #include "veltrane/module_loader.h"
@@ -14,8 +16,10 @@
 CheckCounts checkCounts;
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: module-test HOST_INSTALL_FOLDER\n");
+  const bool timing = argc == 4 && strcmp(argv[2], "--timing") == 0;
+  const int frames = timing ? atoi(argv[3]) : 0;
+  if (argc != 2 && (!timing || frames <= 0)) {
+    fprintf(stderr, "usage: module-test HOST_INSTALL_FOLDER [--timing FRAMES]\n");
     return 2;
   }
   char path[1024];
@@ -25,6 +29,8 @@ int main(int argc, char** argv) {
   JournalSetRecording(true);  // from the start, to see the type record built at load
   if (!CHECK(LoadChannelModule(path, &module, error, sizeof error))) {
     printf("  %s\n", error);
+  } else if (timing) {
+    return RunTiming(module, frames);
   } else {
     RunTableChecks(module);
     RunDeviceChecks(module);
