@@ -13,7 +13,8 @@ void FloorChannel::FullPass() {
   const unsigned char red = ColorComponent(static_cast<Value*>(GetChild(0))->GetValue());
   const unsigned char green = ColorComponent(static_cast<Value*>(GetChild(1))->GetValue());
   const unsigned char blue = ColorComponent(static_cast<Value*>(GetChild(2))->GetValue());
-  const D3DCOLOR color = static_cast<D3DCOLOR>(red) << 16 | static_cast<D3DCOLOR>(green) << 8 | blue;
+  const D3DCOLOR color =
+      static_cast<D3DCOLOR>(red) << 16 | static_cast<D3DCOLOR>(green) << 8 | blue;
   const bool stencilMayBeCleared = graphics->HasStencilBuffer();
   DWORD flags = 0;
   if (clearColor) flags |= D3DCLEAR_TARGET;

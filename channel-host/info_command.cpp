@@ -13,12 +13,6 @@
 
 namespace {
 
-#if defined(_WIN32)
-const char ModuleSuffix[] = ".dll";
-#else
-const char ModuleSuffix[] = ".so";
-#endif
-
 void PrintGuidLine(const char* label, const GUID& guid) {
   char text[GuidTextSize];
   FormatGuid(guid, text);
@@ -62,9 +56,8 @@ int InfoCommand(int count, char** arguments) {
   ShareChannel(DirectGraphicsTypeGuid, &graphics);
 
   const ChannelType type = *module.getType();
-  char expectedName[GuidTextSize + sizeof ModuleSuffix];
-  FormatGuid(type.primaryGuid, expectedName);
-  strcat(expectedName, ModuleSuffix);
+  char expectedName[ModuleFileNameSize];
+  ModuleFileNameFor(type.primaryGuid, expectedName);
   const bool namedSo = strcmp(ModuleFileName(path), expectedName) == 0;
 
   printf("%-14s %s\n", "module", path);

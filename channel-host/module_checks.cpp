@@ -7,12 +7,6 @@
 #include "check_functions.h"
 #include "known_types.h"
 
-#if defined(_WIN32)
-const char ModuleSuffix[] = ".dll";
-#else
-const char ModuleSuffix[] = ".so";
-#endif
-
 void CheckEntryPoints(ValidationTarget&, CheckResult&) {
   // The runner fails this check itself when an entry point is missing.
 }
@@ -42,9 +36,8 @@ void CheckGetTypeStable(ValidationTarget& target, CheckResult& result) {
 }
 
 void CheckFileName(ValidationTarget& target, CheckResult& result) {
-  char expected[GuidTextSize + sizeof ModuleSuffix];
-  FormatGuid(target.module.getType()->primaryGuid, expected);
-  strcat(expected, ModuleSuffix);
+  char expected[ModuleFileNameSize];
+  ModuleFileNameFor(target.module.getType()->primaryGuid, expected);
   const char* name = ModuleFileName(target.path);
   if (strcmp(name, expected) != 0) Fail(result, name, expected);
 }

@@ -234,7 +234,7 @@ bool OzmFileLoader::GotoTag(char* const tag, int option) {
 void OzmFileLoader::CopyTagDataToPointer(void* destination) {
   if (!state->found || state->foundSize == 0) {
     JOURNAL("CopyTagDataToPointer(destination) <- nothing (%s)",
-               state->found ? "empty payload" : "no block found");
+            state->found ? "empty payload" : "no block found");
     return;
   }
   const unsigned char byte = state->bytes[state->foundOffset];

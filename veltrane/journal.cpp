@@ -17,7 +17,9 @@ char lines[JournalCapacity][JournalLineSize];
 
 bool journalRecording = false;
 
-void JournalSetRecording(bool on) { journalRecording = on; }
+void JournalSetRecording(bool on) {
+  journalRecording = on;
+}
 
 void JournalAdd(const char* format, ...) {
   if (!journalRecording) return;

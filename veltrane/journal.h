@@ -8,7 +8,9 @@
 
 VELTRANE_API void JournalSetRecording(bool recording);
 VELTRANE_API extern bool journalRecording;
-inline bool JournalIsRecording() { return journalRecording; }
+inline bool JournalIsRecording() {
+  return journalRecording;
+}
 // printf-style; the line is kept only while recording. JOURNAL checks that before it evaluates
 // the arguments, so that recording costs one test when it is off.
 VELTRANE_API void JournalAdd(const char* format, ...)
@@ -16,8 +18,8 @@ VELTRANE_API void JournalAdd(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
-#define JOURNAL(...)                                 \
-  do {                                               \
+#define JOURNAL(...)                                   \
+  do {                                                 \
     if (JournalIsRecording()) JournalAdd(__VA_ARGS__); \
   } while (false)
 VELTRANE_API int JournalLineCount();

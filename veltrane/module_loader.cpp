@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "format_text.h"
+#include "journal.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -81,6 +82,16 @@ void UnloadChannelModule(ChannelModule* module) {
 
 void* FindModuleSymbol(const ChannelModule& module, const char* name) {
   return module.handle ? FindEntry(module.handle, name) : nullptr;
+}
+
+void ModuleFileNameFor(const GUID& typeGuid, char* room) {
+  char guidText[GuidTextSize];
+  FormatGuid(typeGuid, guidText);
+#if defined(_WIN32)
+  FormatText(room, ModuleFileNameSize, "%s.dll", guidText);
+#else
+  FormatText(room, ModuleFileNameSize, "%s.so", guidText);
+#endif
 }
 
 const char* ModuleFileName(const char* path) {

@@ -24,5 +24,8 @@ VELTRANE_API bool LoadChannelModule(const char* path, ChannelModule* module, cha
 VELTRANE_API void UnloadChannelModule(ChannelModule* module);
 // Another exported symbol of a loaded module, by its exported (decorated) name, or null.
 VELTRANE_API void* FindModuleSymbol(const ChannelModule& module, const char* name);
+// The file name a module of this type must have: its GUID and the platform's suffix.
+inline constexpr int ModuleFileNameSize = 48;
+VELTRANE_API void ModuleFileNameFor(const GUID& typeGuid, char* room);
 // The file name alone, without its folders.
 VELTRANE_API const char* ModuleFileName(const char* path);
