@@ -93,12 +93,14 @@ void Wim_DX8_ClearScreen::CallChannel() {
                          static_cast<D3DCOLOR>(blue);
 
   const bool stencilMayBeCleared = directGraphics->HasStencilBuffer();
+  // The device is asked for again; should it have gone meanwhile, there is nothing to clear.
+  IDirect3DDevice9* device = directGraphics->GetDevice();
+  if (!device) return;
   DWORD flags = 0;
   if (clearColorBuffer) flags |= D3DCLEAR_TARGET;
   if (clearZBuffer) flags |= D3DCLEAR_ZBUFFER;
   if (clearStencilBuffer && stencilMayBeCleared) flags |= D3DCLEAR_STENCIL;
-
-  directGraphics->GetDevice()->Clear(0, nullptr, flags, color, 1.0f, 0);
+  device->Clear(0, nullptr, flags, color, 1.0f, 0);
 }
 
 bool Wim_DX8_ClearScreen::SaveChannel(OzmFileSaver& saver) {

@@ -95,6 +95,22 @@ TEST_F(ChannelHost, SettingsSurviveSaveAndLoad) {
   EXPECT_NE(outcome.out.find("[frame 1] Clear(0, null, TARGET|STENCIL,"), std::string::npos);
 }
 
+TEST_F(ChannelHost, InfoDescribesTheModule) {
+  const Outcome outcome = Run("info " + Module);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  for (const char* line :
+       {"type name      ClearScreen\n",
+        "primary GUID   AB37DFCA-32A2-4A4B-9DD9-09282EE3037A (ClearScreen)\n",
+        "secondary GUID AB37DFCA-32A2-4A4B-9DD9-09282EE3037A (ClearScreen)\n", "kind code      1\n",
+        "file name      AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.so (the module's file is named so)\n",
+        "depends on     E2D1C95B-1B84-4D94-A373-BEBABADF7AEE (DirectGraphics)\n",
+        "child slots    4\n", "  slot 1       \"G\": Value BE69CCC4-CFC1-4362-AC81-767D199BBFC3\n",
+        "  slot 3       no record\n"}) {
+    EXPECT_NE(outcome.out.find(line), std::string::npos) << line;
+  }
+}
+
 TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
   {
     std::ofstream text(base + ".chn");

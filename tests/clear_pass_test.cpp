@@ -54,6 +54,25 @@ TEST_F(ClearPass, GuardsReturnBeforeTheirNextStep) {
   EXPECT_THAT(TakeJournal(), ElementsAre("GetDevice() -> device", "CheckRenderCount() -> false"));
 }
 
+// A service whose device is there for the guard and gone when the pass asks again.
+class VanishingDeviceGraphics : public DirectGraphics {
+ public:
+  explicit VanishingDeviceGraphics(IDirect3DDevice9* device) : device(device) {}
+  IDirect3DDevice9* GetDevice() override { return calls++ == 0 ? device : nullptr; }
+  bool HasStencilBuffer() override { return true; }
+  IDirect3DDevice9* device;
+  int calls = 0;
+};
+
+TEST_F(ClearPass, DeviceGoneBeforeTheClearIsNotCalled) {
+  VanishingDeviceGraphics vanishing(graphics->Device());
+  ShareChannel(DirectGraphicsTypeGuid, &vanishing);
+  Wim_DX8_ClearScreen* channel = NewChannel();
+  ShareChannel(DirectGraphicsTypeGuid, graphics.get());
+  EXPECT_EQ(ClearLine(Pass(channel)), "");
+  EXPECT_EQ(vanishing.calls, 2);
+}
+
 TEST_F(ClearPass, ColorComponentsWrapAndMissingChildrenGiveZero) {
   struct Case {
     float red;
