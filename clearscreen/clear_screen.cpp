@@ -16,31 +16,6 @@ unsigned char ReadColorComponent(Ozm_Channel* child) {
   return ColorComponent(static_cast<Value*>(child)->GetValue());
 }
 
-// One-byte blocks of the channel file. Older files carry depth only in the legacy block, whose
-// byte says "do not clear".
-char ColorBlockTag[] = "CLCO";
-char DepthBlockTag[] = "CLZB";
-char StencilBlockTag[] = "CSSB";
-char LegacyNoDepthBlockTag[] = "CSZB";
-const unsigned long FlagBlockSize = 1;
-
-void SaveFlagBlock(OzmFileSaver& saver, const char* tag, const bool& flag) {
-  saver.SaveTag(tag);
-  saver.SaveBlockSize(FlagBlockSize);
-  saver.SaveDataToFile(&flag, FlagBlockSize);
-}
-
-// Copies a found block's byte into `flag`. The host copies the byte as stored, and a bool may
-// hold only 0 or 1, so it lands in a byte of its own first: any non-zero byte is on. False when
-// the block is missing; the flag then keeps its value.
-bool LoadFlagBlock(OzmFileLoader& loader, char* tag, bool* flag) {
-  if (!loader.GotoTag(tag, 0)) return false;
-  unsigned char stored = *flag ? 1 : 0;  // what an empty payload leaves
-  loader.CopyTagDataToPointer(&stored);
-  *flag = stored != 0;
-  return true;
-}
-
 }  // namespace
 
 Wim_DX8_ClearScreen::Wim_DX8_ClearScreen()
@@ -101,24 +76,6 @@ void Wim_DX8_ClearScreen::CallChannel() {
   if (clearZBuffer) flags |= D3DCLEAR_ZBUFFER;
   if (clearStencilBuffer && stencilMayBeCleared) flags |= D3DCLEAR_STENCIL;
   device->Clear(0, nullptr, flags, color, 1.0f, 0);
-}
-
-bool Wim_DX8_ClearScreen::SaveChannel(OzmFileSaver& saver) {
-  if (!Ozm_Channel::SaveChannel(saver)) return false;
-  SaveFlagBlock(saver, ColorBlockTag, clearColorBuffer);
-  SaveFlagBlock(saver, DepthBlockTag, clearZBuffer);
-  SaveFlagBlock(saver, StencilBlockTag, clearStencilBuffer);
-  return true;
-}
-
-bool Wim_DX8_ClearScreen::LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup* group) {
-  if (!Ozm_Channel::LoadChannel(loader, group)) return false;
-  bool legacyNoDepth = !clearZBuffer;
-  if (LoadFlagBlock(loader, LegacyNoDepthBlockTag, &legacyNoDepth)) clearZBuffer = !legacyNoDepth;
-  LoadFlagBlock(loader, ColorBlockTag, &clearColorBuffer);
-  LoadFlagBlock(loader, DepthBlockTag, &clearZBuffer);  // decides over the legacy block
-  LoadFlagBlock(loader, StencilBlockTag, &clearStencilBuffer);
-  return true;
 }
 
 void Wim_DX8_ClearScreen::DoDependencyInit(Ozm_List* dependencies) {

@@ -107,10 +107,12 @@ bool WriteThenReplace(SaverState* state, const char* temporary, const char* path
 }  // namespace
 
 OzmFileSaver::OzmFileSaver() : state(static_cast<SaverState*>(calloc(1, sizeof(SaverState)))) {
-  if (!state) abort();
-  Append(state, ChannelFileMagic, sizeof ChannelFileMagic);
-  AppendLittleEndian32(state, ChannelFileVersion);
-  AppendLittleEndian32(state, 0);  // the channel count, kept up to date by BeginChannel
+  // The host cannot save without memory for the header.
+  if (!state || !Append(state, ChannelFileMagic, sizeof ChannelFileMagic) ||
+      !AppendLittleEndian32(state, ChannelFileVersion) ||
+      !AppendLittleEndian32(state, 0)) {  // the channel count, kept up to date by BeginChannel
+    abort();
+  }
 }
 
 OzmFileSaver::~OzmFileSaver() {
