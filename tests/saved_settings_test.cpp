@@ -12,6 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// The fixtures are written by tests/fixtures/make_fixtures.py, which says what each one holds.
 std::string Fixture(const char* name) {
   return std::string(FIXTURES_DIR) + "/" + name;
 }
