@@ -7,15 +7,11 @@
 #include <fstream>
 #include <memory>
 
+#include "fixture_path.h"
 #include "host/file_loader.h"
 #include "host/file_saver.h"
 
 namespace {
-
-// The fixtures are written by tests/fixtures/make_fixtures.py, which says what each one holds.
-std::string Fixture(const char* name) {
-  return std::string(FIXTURES_DIR) + "/" + name;
-}
 
 TEST(ChannelFile, DamagedFilesAreRejectedWithFileAndOffset) {
   struct Case {

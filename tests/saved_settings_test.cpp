@@ -5,17 +5,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "fixture_path.h"
 #include "hosted_module.h"
 #include "veltrane/channel_file_format.h"
 
 namespace {
 
 using ::testing::ElementsAre;
-
-// The fixtures are written by tests/fixtures/make_fixtures.py, which says what each one holds.
-std::string Fixture(const char* name) {
-  return std::string(FIXTURES_DIR) + "/" + name;
-}
 
 class SavedSettings : public HostedModule {
  protected:
