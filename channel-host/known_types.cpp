@@ -1,7 +1,5 @@
 #include "known_types.h"
 
-#include <string.h>
-
 #include "../clearscreen/clear_screen.h"
 #include "../host/value_channel.h"
 
@@ -23,10 +21,6 @@ const KnownChannelType knownTypes[] = {
 };
 
 }  // namespace
-
-bool SameGuid(const GUID& a, const GUID& b) {
-  return memcmp(&a, &b, sizeof(GUID)) == 0;
-}
 
 const KnownChannelType* FindKnownChannelType(const GUID& typeGuid) {
   for (const KnownChannelType& type : knownTypes) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../host/guid.h"
+#include "../veltrane/guids.h"
 
 struct KnownSetting {
   const char* name;
@@ -26,5 +27,3 @@ const KnownChannelType* FindKnownChannelType(const GUID& typeGuid);
 const char* KnownTypeName(const GUID& typeGuid);
 // Whether the stand-in host can satisfy a dependency on the type.
 bool HostProvidesType(const GUID& typeGuid);
-
-bool SameGuid(const GUID& a, const GUID& b);

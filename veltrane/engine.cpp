@@ -20,10 +20,6 @@ int sharedChannelCount = 0;
 unsigned long renderCount = 0;
 unsigned char channelTypeFill = 0;
 
-bool SameGuid(const GUID& a, const GUID& b) {
-  return memcmp(&a, &b, sizeof(GUID)) == 0;
-}
-
 SharedChannel* FindShared(const GUID& typeGuid) {
   for (int i = 0; i < sharedChannelCount; ++i) {
     if (SameGuid(sharedChannels[i].typeGuid, typeGuid)) return &sharedChannels[i];

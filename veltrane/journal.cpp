@@ -59,10 +59,3 @@ int CountJournalLines(const char* prefix) {
   for (int i = 0; i < lineCount; ++i) count += strncmp(lines[i], prefix, strlen(prefix)) == 0;
   return count;
 }
-
-void FormatGuid(const GUID& guid, char* room) {
-  FormatText(room, GuidTextSize, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-             static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
-             guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-             guid.Data4[6], guid.Data4[7]);
-}

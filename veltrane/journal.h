@@ -5,6 +5,7 @@
 
 #include "../host/export.h"
 #include "../host/guid.h"
+#include "guids.h"
 
 VELTRANE_API void JournalSetRecording(bool recording);
 VELTRANE_API extern bool journalRecording;
@@ -30,10 +31,6 @@ VELTRANE_API void JournalReset();
 // The first line that starts with `prefix`, or null; and how many lines do.
 VELTRANE_API const char* FindJournalLine(const char* prefix);
 VELTRANE_API int CountJournalLines(const char* prefix);
-
-// "E2D1C95B-1B84-4D94-A373-BEBABADF7AEE" into a room of at least GuidTextSize bytes.
-inline constexpr int GuidTextSize = 37;
-VELTRANE_API void FormatGuid(const GUID& guid, char* room);
 
 // Keeps the host's own calls out of the journal for the life of the object.
 class JournalPause {
