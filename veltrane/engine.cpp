@@ -1,5 +1,4 @@
 #include <stdio.h>
-#include <string.h>
 
 #include "../host/ozm_channel.h"
 #include "engine_control.h"
