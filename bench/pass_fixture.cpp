@@ -1,5 +1,7 @@
 #include "pass_fixture.h"
 
+#include <cstdlib>
+
 #include "host/value_channel.h"
 #include "veltrane/engine_control.h"
 #include "veltrane/journal.h"
@@ -39,6 +41,7 @@ PassFixture::~PassFixture() {
 }
 
 Ozm_Channel* PassFixture::NewModuleChannel() {
+  if (extraCount == static_cast<int>(sizeof extra / sizeof extra[0])) abort();
   Ozm_Channel* channel = InitDLL();
   extra[extraCount++] = channel;
   return channel;

@@ -16,7 +16,7 @@ const char ValidateUsage[] = "channel-host validate MODULE [--only NAME[,NAME...
 struct ValidateOptions {
   const char* modulePath = nullptr;
   bool json = false;
-  bool selected[32] = {};
+  bool selected[MaxValidationChecks] = {};
   bool anySelected = false;
 };
 

@@ -30,6 +30,8 @@ const ValidationCheck validationChecks[] = {
 };
 
 const int validationCheckCount = sizeof validationChecks / sizeof validationChecks[0];
+static_assert(sizeof validationChecks / sizeof validationChecks[0] <= MaxValidationChecks,
+              "validate selects checks in a room of MaxValidationChecks");
 
 void Fail(CheckResult& result, const char* observed, const char* expected) {
   result.outcome = CheckFailed;

@@ -28,6 +28,7 @@ struct ValidationCheck {
   void (*run)(ValidationTarget& target, CheckResult& result);
 };
 
+inline constexpr int MaxValidationChecks = 32;
 extern const ValidationCheck validationChecks[];
 extern const int validationCheckCount;
 
