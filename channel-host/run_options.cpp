@@ -38,7 +38,7 @@ bool ParseComponents(const char* text, RunOptions* options) {
       char* end = nullptr;
       const double value = strtod(number, &end);
       if (end != number + length) return false;
-      options->components[i] = static_cast<float>(value);
+      options->components[i] = value;
     }
     start = comma ? comma + 1 : start + length;
   }

@@ -9,7 +9,7 @@ struct RunOptions {
   const char* modulePath = nullptr;
   // --rgb R,G,B: a component left out leaves its child slot empty.
   bool hasComponent[3] = {false, false, false};
-  float components[3] = {0.0f, 0.0f, 0.0f};
+  double components[3] = {0.0, 0.0, 0.0};
   int frames = 1;
   GraphicsSettings graphics;
   const char* pngPath = nullptr;

@@ -1,29 +1,15 @@
 // The module's entry points, and its type record, which the host's constructor builds when the
 // module is loaded.
+#include <new>
+
 #include "clear_screen.h"
 #include "copy_text.h"
-
-#if defined(_WIN32)
-#include "../winrt/placement_new.h"
-#else
-#include <new>
-#endif
 
 namespace {
 
 ChannelType moduleType;
 
 const int ModuleKindCode = 1;
-
-// The object memory of one channel, or null. Deleting the channel frees it through the matching
-// operator delete.
-void* AllocateChannel() {
-#if defined(_WIN32)
-  return ::operator new(sizeof(Wim_DX8_ClearScreen));  // this module's runtime gives null when out
-#else
-  return ::operator new(sizeof(Wim_DX8_ClearScreen), std::nothrow);
-#endif
-}
 
 }  // namespace
 
@@ -35,8 +21,8 @@ extern "C" CLEARSCREEN_API ChannelType* GetType() {
   return &moduleType;
 }
 
+// Null when the heap has no room: the non-throwing form may give null, so the constructor runs
+// only on memory that was given. Deleting the channel frees it through the plain operator delete.
 extern "C" CLEARSCREEN_API Ozm_Channel* InitDLL() {
-  void* memory = AllocateChannel();
-  if (!memory) return nullptr;
-  return ::new (memory) Wim_DX8_ClearScreen();
+  return new (std::nothrow) Wim_DX8_ClearScreen();
 }

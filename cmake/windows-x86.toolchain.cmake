@@ -12,6 +12,7 @@ set(CMAKE_AR llvm-ar-14)
 set(CMAKE_RC_COMPILER llvm-rc-14)
 set(LLVM_DLLTOOL llvm-dlltool-14)
 set(LLVM_READOBJ llvm-readobj-14)
+set(LLVM_OBJDUMP llvm-objdump-14)
 
 set(WINE_INCLUDE_DIR /usr/include/wine/wine CACHE PATH "Wine's Windows and C runtime headers")
 

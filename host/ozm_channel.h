@@ -77,3 +77,10 @@ class VELTRANE_API Ozm_Channel : public DllInterface {
  private:
   ChannelState* state;
 };
+
+// The size of the Ozm_Channel part is the host library's: every channel's own fields sit behind
+// it, at offsets the module's code fixes when it is compiled. Here it is three pointers (the
+// table of virtual operations, `engine`, the host's state), 12 bytes on the 32-bit Windows
+// target. A module built against the real host's declaration of Ozm_Channel must find the same
+// size, or the host library and the module disagree about where the module's fields are.
+static_assert(sizeof(Ozm_Channel) == 3 * sizeof(void*), "the host library's Ozm_Channel size");

@@ -9,5 +9,8 @@ inline constexpr GUID ValueTypeGuid = {
 
 class Value : public Ozm_Channel {
  public:
-  virtual float GetValue() = 0;
+  // The host's Value channels give single or double precision. In the 32-bit Windows ABI both
+  // come back in the x87 register ST0, so reading the result as double gives the exact value
+  // from either; read as float, a double value would be rounded first.
+  virtual double GetValue() = 0;
 };

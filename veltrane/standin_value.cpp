@@ -2,12 +2,12 @@
 
 #include "journal.h"
 
-StandInValue::StandInValue(float initial) : value(initial) {
+StandInValue::StandInValue(double initial) : value(initial) {
   JournalPause pause;
   SetChannelName("Value");
 }
 
-float StandInValue::GetValue() {
-  JOURNAL("GetValue() -> %g", static_cast<double>(value));
+double StandInValue::GetValue() {
+  JOURNAL("GetValue() -> %g", value);
   return value;
 }

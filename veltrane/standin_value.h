@@ -6,10 +6,10 @@
 
 class VELTRANE_API StandInValue : public Value {
  public:
-  explicit StandInValue(float value = 0.0f);
-  float GetValue() override;
-  void SetValue(float newValue) { value = newValue; }
+  explicit StandInValue(double value = 0.0);
+  double GetValue() override;
+  void SetValue(double newValue) { value = newValue; }
 
  private:
-  float value;
+  double value;
 };

@@ -45,7 +45,7 @@ class SampleChannel : public Ozm_Channel {
     free(scratch);
 #endif
     Ozm_Channel* child = GetChild(0);
-    const float value = child ? static_cast<Value*>(child)->GetValue() : 0.0f;
+    const double value = child ? static_cast<Value*>(child)->GetValue() : 0.0;
     const unsigned char grey = static_cast<unsigned char>(value > 0 && value < 1 ? value * 255 : 0);
     graphics->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, grey * 0x010101u, 1.0f, 0);
   }

@@ -181,6 +181,30 @@ void CheckStencilReset(const ChannelModule& module) {
   }
 }
 
+// A host whose Value channels give single precision: the same table entry as the stand-in's
+// double GetValue, the result in the same register.
+class SinglePrecisionValue : public Ozm_Channel {
+ public:
+  explicit SinglePrecisionValue(float initial) : value(initial) {}
+  virtual float GetValue() { return value; }
+
+ private:
+  float value;
+};
+
+// Values whose byte changes when a double is rounded to float: 0.9999999999 is 254 read as
+// double, 255 read as float. Both kinds of host give the exact value.
+void CheckValuePrecision(const ChannelModule& module) {
+  Scene scene(module, D3DFMT_A8R8G8B8, D3DFMT_D24S8, Missing, Missing, Missing);
+  if (!CHECK(scene.Ready())) return;
+  StandInValue doubleHost(0.9999999999);
+  SinglePrecisionValue singleHost(0.99999994f);  // the float just below 1.0: 254
+  scene.channel.Channel()->ConnectChild(0, &doubleHost);
+  scene.channel.Channel()->ConnectChild(1, &singleHost);
+  scene.Pass();
+  CHECK_EQUAL(scene.CenterPixel(), 0x00fefe00);
+}
+
 void CheckFlagsOff(const ChannelModule& module) {
   Scene scene(module, D3DFMT_A8R8G8B8, D3DFMT_D24S8, 1, 1, 1);
   if (!CHECK(scene.Ready())) return;
@@ -200,4 +224,5 @@ void RunDeviceChecks(const ChannelModule& module) {
   CheckDepthReset(module);
   CheckStencilReset(module);
   CheckFlagsOff(module);
+  CheckValuePrecision(module);
 }

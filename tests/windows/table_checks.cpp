@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "channel-host/import_patch.h"
 #include "channel-host/raw_channel.h"
 #include "check.h"
 #include "host/direct_graphics.h"
@@ -79,6 +80,29 @@ void CheckWithoutGraphics(const ChannelModule& module) {
   CHECK(FindJournalLine("~Ozm_Channel() ClearScreen"));
 }
 
+void* __cdecl NoMemory(size_t) {
+  return nullptr;
+}
+
+// The module's heap gives null, as a host sees it when memory runs out: InitDLL gives null and
+// calls nothing of the host, and once the heap is back it makes channels again.
+void CheckInitDllWithoutMemory(const ChannelModule& module) {
+  {
+    ImportPatch failingHeap(module.handle, "msvcrt.dll", "malloc",
+                            reinterpret_cast<void*>(&NoMemory));
+    CHECK(failingHeap.Applied());
+    JournalReset();
+    CHECK(module.initDll() == nullptr);
+    CHECK_EQUAL(JournalLineCount(), 0);
+  }
+  RawChannel channel(module.initDll());
+  CHECK(channel.Channel() != nullptr);
+  if (channel.Channel()) {
+    CHECK(channel.GetFlag(ColorFlag));
+    channel.Delete();
+  }
+}
+
 }  // namespace
 
 void RunTableChecks(const ChannelModule& module) {
@@ -93,4 +117,5 @@ void RunTableChecks(const ChannelModule& module) {
   CheckSaveAndLoad(module, channel);
   channel.Delete();
   CheckWithoutGraphics(module);
+  CheckInitDllWithoutMemory(module);
 }
