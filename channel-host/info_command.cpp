@@ -9,6 +9,7 @@
 #include "../veltrane/module_loader.h"
 #include "../veltrane/ozm_list.h"
 #include "../veltrane/standin_direct_graphics.h"
+#include "command_line.h"
 #include "known_types.h"
 
 namespace {
@@ -37,11 +38,12 @@ void PrintChildSlots(Ozm_Channel* channel) {
 }  // namespace
 
 int InfoCommand(int count, char** arguments) {
-  if (count != 1 || arguments[0][0] == '-') {
-    fprintf(stderr,
-            "channel-host: info needs the module file and nothing else\n"
-            "usage: channel-host info MODULE\n");
-    return 2;
+  if (count == 0) return WrongUse("info", "info needs the module file");
+  for (int i = 0; i < count; ++i) {
+    if (arguments[i][0] == '-') return WrongUse("info", "unknown option \"%s\"", arguments[i]);
+  }
+  if (count > 1) {
+    return WrongUse("info", "one module at a time: \"%s\" is one too many", arguments[1]);
   }
   const char* path = arguments[0];
   ChannelModule module;

@@ -3,18 +3,62 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "command_line.h"
+#if defined(_WIN32)
+#include "crash_guard.h"
+#endif
 #include "info_command.h"
 #include "run_command.h"
-#include "run_options.h"
 #include "validate_command.h"
 
+const Command commands[] = {
+    {"run", RunHelp, RunCommand},
+    {"info", InfoHelp, InfoCommand},
+    {"validate", ValidateHelp, ValidateCommand},
+};
+const int commandCount = sizeof commands / sizeof commands[0];
+
+namespace {
+
+const char Overview[] =
+    "usage: channel-host COMMAND [ARGUMENTS]\n"
+    "Loads channel modules as the host engine does and runs them on a stand-in host.\n"
+    "\n"
+    "commands:\n"
+    "  run MODULE        make one channel of the module and evaluate it\n"
+    "  info MODULE       what the module tells the host about itself\n"
+    "  validate MODULE   conformance checks that hold for every channel module\n"
+    "  help [COMMAND]    this text, or a command's\n"
+    "\n"
+    "channel-host COMMAND --help describes a command; --version prints the version.\n";
+
+int Help(const char* text) {
+  fputs(text, stdout);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc >= 2 && !strcmp(argv[1], "run")) return RunCommand(argc - 2, argv + 2);
-  if (argc >= 2 && !strcmp(argv[1], "info")) return InfoCommand(argc - 2, argv + 2);
-  if (argc >= 2 && !strcmp(argv[1], "validate")) return ValidateCommand(argc - 2, argv + 2);
-  fprintf(stderr,
-          "channel-host: %s\nusage: %s\n       channel-host info MODULE\n"
-          "       channel-host validate MODULE [--only NAME[,NAME...]]... [--json]\n",
-          argc < 2 ? "a command is needed" : "unknown command", RunUsage);
-  return 2;
+#if defined(_WIN32)
+  InstallCrashGuard();
+#endif
+  if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info or validate");
+  const char* word = argv[1];
+  if (!strcmp(word, "--help") || !strcmp(word, "-h")) return Help(Overview);
+  if (!strcmp(word, "--version")) {
+    printf("channel-host %s\n", CLEARSCREEN_VERSION);
+    return 0;
+  }
+  if (!strcmp(word, "help")) {
+    if (argc == 2) return Help(Overview);
+    const Command* command = FindCommand(argv[2]);
+    if (!command) return WrongUse(nullptr, "there is no command \"%s\" to describe", argv[2]);
+    if (argc > 3) return WrongUse(nullptr, "help describes one command at a time");
+    return Help(command->help);
+  }
+  const Command* command = FindCommand(word);
+  if (!command) return WrongUse(nullptr, "unknown command \"%s\"", word);
+  if (AsksForHelp(argc - 2, argv + 2)) return Help(command->help);
+  return command->run(argc - 2, argv + 2);
 }

@@ -1,28 +1,28 @@
 #include <png.h>
-#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
-#include <cerrno>
 #include <vector>
 
 #include "png_writer.h"
 
-bool WritePng(const char* path, int width, int height, const unsigned* pixels, char* error,
-              size_t errorSize) {
-  FILE* file = fopen(path, "wb");
-  if (!file) {
-    snprintf(error, errorSize, "%s: cannot create it: %s", path, strerror(errno));
-    return false;
-  }
+namespace {
+void Append(png_structp png, png_bytep data, png_size_t length) {
+  auto* file = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+  file->insert(file->end(), data, data + length);
+}
+void NoFlush(png_structp) {}
+}  // namespace
+
+unsigned char* EncodePng(int width, int height, const unsigned* pixels, size_t* size) {
+  std::vector<unsigned char> file;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    fclose(file);
-    snprintf(error, errorSize, "%s: cannot write the image", path);
-    return false;
+    return nullptr;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &file, Append, NoFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -39,9 +39,9 @@ bool WritePng(const char* path, int width, int height, const unsigned* pixels, c
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (fclose(file) != 0) {
-    snprintf(error, errorSize, "%s: cannot finish writing it: %s", path, strerror(errno));
-    return false;
-  }
-  return true;
+  unsigned char* bytes = static_cast<unsigned char*>(malloc(file.size()));
+  if (!bytes) return nullptr;
+  memcpy(bytes, file.data(), file.size());
+  *size = file.size();
+  return bytes;
 }

@@ -1,11 +1,8 @@
 // The PNG writer for targets without a PNG library: image data in stored (uncompressed) deflate
 // blocks, which every PNG reader accepts.
-#include <errno.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "../veltrane/format_text.h"
 #include "png_writer.h"
 
 namespace {
@@ -32,16 +29,13 @@ void PutBigEndian32(unsigned char* bytes, unsigned long value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
 }
 
-bool WriteChunk(FILE* file, const char* type, const unsigned char* data, unsigned long size) {
-  unsigned char header[8];
-  PutBigEndian32(header, size);
-  memcpy(header + 4, type, 4);
-  unsigned long crc = Crc(0, header + 4, 4);
-  crc = Crc(crc, data, size);
-  unsigned char trailer[4];
-  PutBigEndian32(trailer, crc);
-  return fwrite(header, 1, 8, file) == 8 && fwrite(data, 1, size, file) == size &&
-         fwrite(trailer, 1, 4, file) == 4;
+// A chunk whose data already stands at `chunk + 8`: its length and type before the data, its
+// CRC after. Returns the chunk's whole size.
+unsigned long FinishChunk(unsigned char* chunk, const char* type, unsigned long size) {
+  PutBigEndian32(chunk, size);
+  memcpy(chunk + 4, type, 4);
+  PutBigEndian32(chunk + 8 + size, Crc(0, chunk + 4, 4 + size));
+  return 12 + size;
 }
 
 // The zlib stream of `raw` in stored blocks, into `out`, which has room for it; returns its size.
@@ -73,21 +67,21 @@ unsigned long StoredZlib(const unsigned char* raw, unsigned long size, unsigned 
 
 }  // namespace
 
-bool WritePng(const char* path, int width, int height, const unsigned* pixels, char* error,
-              size_t errorSize) {
+unsigned char* EncodePng(int width, int height, const unsigned* pixels, size_t* size) {
   MakeCrcTable();
   const unsigned long rowSize = 1 + 3 * static_cast<unsigned long>(width);  // filter byte, RGB
   const unsigned long rawSize = rowSize * static_cast<unsigned long>(height);
   const unsigned long blocks = rawSize / StoredBlockLimit + 1;
+  const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const unsigned long headerChunk = 12 + 13;
+  const unsigned long largest =
+      sizeof signature + headerChunk + 12 + (rawSize + 5 * blocks + 6) + 12;
   unsigned char* raw = static_cast<unsigned char*>(malloc(rawSize));
-  unsigned char* packed = static_cast<unsigned char*>(malloc(rawSize + 5 * blocks + 6));
-  FILE* file = raw && packed ? fopen(path, "wb") : nullptr;
-  if (!file) {
-    FormatText(error, errorSize, "%s: cannot create it: %s", path,
-               raw && packed ? strerror(errno) : "no memory");
+  unsigned char* file = static_cast<unsigned char*>(malloc(largest));
+  if (!raw || !file) {
     free(raw);
-    free(packed);
-    return false;
+    free(file);
+    return nullptr;
   }
   for (int y = 0; y < height; ++y) {
     unsigned char* row = raw + y * rowSize;
@@ -99,20 +93,18 @@ bool WritePng(const char* path, int width, int height, const unsigned* pixels, c
       row[3 + 3 * x] = static_cast<unsigned char>(pixel);
     }
   }
-  unsigned char header[13];
+  unsigned long used = sizeof signature;
+  memcpy(file, signature, sizeof signature);
+  unsigned char* header = file + used + 8;
   PutBigEndian32(header, static_cast<unsigned long>(width));
   PutBigEndian32(header + 4, static_cast<unsigned long>(height));
   header[8] = 8;  // bits per sample
   header[9] = 2;  // RGB
   header[10] = header[11] = header[12] = 0;
-  const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  const unsigned long packedSize = StoredZlib(raw, rawSize, packed);
-  bool written = fwrite(signature, 1, 8, file) == 8 && WriteChunk(file, "IHDR", header, 13) &&
-                 WriteChunk(file, "IDAT", packed, packedSize) &&
-                 WriteChunk(file, "IEND", nullptr, 0);
-  written = fclose(file) == 0 && written;
+  used += FinishChunk(file + used, "IHDR", 13);
+  used += FinishChunk(file + used, "IDAT", StoredZlib(raw, rawSize, file + used + 8));
+  used += FinishChunk(file + used, "IEND", 0);
   free(raw);
-  free(packed);
-  if (!written) FormatText(error, errorSize, "%s: cannot write it: %s", path, strerror(errno));
-  return written;
+  *size = used;
+  return file;
 }

@@ -12,6 +12,7 @@
 #include "../veltrane/module_loader.h"
 #include "../veltrane/ozm_list.h"
 #include "../veltrane/standin_value.h"
+#include "command_line.h"
 #include "known_types.h"
 #include "png_writer.h"
 #include "run_options.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-const int ExitWrongUse = 2;
 const char* const ComponentNames[3] = {"red", "green", "blue"};
 
 int Fail(const char* format, ...)
@@ -69,8 +69,12 @@ void WarnUnmetDependencies(const Ozm_List& dependencies) {
 // One line on what ran, with the first pixel when there is a render target to read.
 void PrintSummary(const RunOptions& options, const ChannelType& type,
                   const StandInDirectGraphics& graphics, const unsigned* pixels) {
-  printf("%.79s: ran %d frame%s on a %dx%d device", type.name, options.frames,
-         options.frames == 1 ? "" : "s", graphics.Width(), graphics.Height());
+  printf("%.79s: ran %d frame%s ", type.name, options.frames, options.frames == 1 ? "" : "s");
+  if (options.graphics.hasDevice) {
+    printf("on a %dx%d device", graphics.Width(), graphics.Height());
+  } else {
+    printf("with no device");
+  }
   if (pixels) printf("; pixel (0,0) is 0x%06x", pixels[0] & 0xffffff);
   if (options.pngPath) printf("; wrote %s", options.pngPath);
   if (options.savePath) printf("; saved %s", options.savePath);
@@ -193,8 +197,7 @@ int RunCommand(int count, char** arguments) {
   RunOptions options;
   char error[512];
   if (!ParseRunOptions(count, arguments, &options, error, sizeof error)) {
-    fprintf(stderr, "channel-host: %s\nusage: %s\n", error, RunUsage);
-    return ExitWrongUse;
+    return WrongUse("run", "%s", error);
   }
   return Run(options);
 }

@@ -9,7 +9,6 @@
 namespace {
 
 const int MaxFrames = 1000000;
-const int MaxSide = 8192;
 
 bool ParseWhole(const char* text, int lowest, int highest, int* value) {
   char* end = nullptr;
@@ -53,8 +52,8 @@ bool ParseSize(const char* text, GraphicsSettings* graphics) {
   if (length >= sizeof width) return false;
   memcpy(width, text, length);
   width[length] = '\0';
-  return ParseWhole(width, 1, MaxSide, &graphics->width) &&
-         ParseWhole(x + 1, 1, MaxSide, &graphics->height);
+  return ParseWhole(width, 1, MaxDeviceSide, &graphics->width) &&
+         ParseWhole(x + 1, 1, MaxDeviceSide, &graphics->height);
 }
 
 }  // namespace
@@ -89,7 +88,14 @@ bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* err
     } else if (!strcmp(argument, "--size")) {
       if (!ParseSize(value, &options->graphics)) {
         FormatText(error, errorSize, "--size needs WIDTHxHEIGHT, each from 1 to %d, not \"%s\"",
-                   MaxSide, value);
+                   MaxDeviceSide, value);
+        return false;
+      }
+      const long pixels = static_cast<long>(options->graphics.width) * options->graphics.height;
+      if (pixels > MaxDevicePixels) {
+        FormatText(error, errorSize,
+                   "--size %s is %ld pixels, more than the %ld this host's device can make", value,
+                   pixels, MaxDevicePixels);
         return false;
       }
     } else if (!strcmp(argument, "--png")) {

@@ -21,10 +21,30 @@ struct RunOptions {
   const char* loadPath = nullptr;
 };
 
-inline constexpr const char RunUsage[] =
-    "channel-host run MODULE [--rgb R,G,B] [--frames N] [--size WxH] [--no-stencil-buffer]\n"
-    "                        [--no-device] [--no-color] [--no-depth] [--no-stencil]\n"
-    "                        [--load FILE] [--save FILE] [--png FILE] [--trace]";
+inline constexpr const char RunHelp[] =
+    "usage: channel-host run MODULE [--rgb R,G,B] [--frames N] [--size WxH] [--no-stencil-buffer]\n"
+    "                               [--no-device] [--no-color] [--no-depth] [--no-stencil]\n"
+    "                               [--load FILE] [--save FILE] [--png FILE] [--trace]\n"
+    "Loads MODULE as the host does, makes one channel on the stand-in host, evaluates it once a\n"
+    "frame and prints one line on what it did.\n"
+    "\n"
+    "  --rgb R,G,B          Value children in slots 0, 1 and 2 with these numbers. 1.0 is full\n"
+    "                       intensity; outside 0..1 a component wraps, as in the host (1.5 gives\n"
+    "                       126, 255 gives 1). Leave one out (1,,0) for an empty slot.\n"
+    "  --frames N           frames to run, 1 to 1000000 (1)\n"
+    "  --size WxH           the device's size, each side 1 to 8192, at most as many pixels as\n"
+    "                       the device can make (64x64)\n"
+    "  --no-stencil-buffer  a device without a stencil buffer\n"
+    "  --no-device          a graphics service that has no device\n"
+    "  --no-color, --no-depth, --no-stencil\n"
+    "                       turn a ClearScreen channel's setting off\n"
+    "  --load FILE          load the channel's settings from a channel file (64 MiB at most)\n"
+    "  --save FILE          save the channel in a channel file\n"
+    "  --png FILE           write the render target as a PNG picture\n"
+    "  --trace              print every host call, under the phase it belongs to\n"
+    "\n"
+    "Files are replaced only once the new one is complete; a path that is not a regular file is\n"
+    "refused. Exit status: 0, or 2 after a one-line error.\n";
 
 // False, with a one-line reason in `error`, when an argument is wrong. `arguments` follow "run".
 bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* error,

@@ -5,13 +5,13 @@
 
 #include "../host/direct_graphics.h"
 #include "../veltrane/engine_control.h"
+#include "../veltrane/format_text.h"
 #include "../veltrane/journal.h"
 #include "check_isolation.h"
+#include "command_line.h"
 #include "validation.h"
 
 namespace {
-
-const char ValidateUsage[] = "channel-host validate MODULE [--only NAME[,NAME...]]... [--json]";
 
 struct ValidateOptions {
   const char* modulePath = nullptr;
@@ -30,24 +30,30 @@ int FindCheck(const char* name, size_t length) {
   return -1;
 }
 
+// Check names, comma-separated; every name must be one of the checks.
 bool SelectChecks(const char* list, ValidateOptions* options) {
-  for (const char* name = list; *name;) {
+  for (const char* name = list;;) {
     const char* comma = strchr(name, ',');
     const size_t length = comma ? static_cast<size_t>(comma - name) : strlen(name);
+    if (length == 0) {
+      WrongUse("validate", "--only \"%s\" holds an empty check name", list);
+      return false;
+    }
     const int check = FindCheck(name, length);
     if (check < 0) {
-      fprintf(stderr,
-              "channel-host: no check is named \"%.*s\"; the checks are:", static_cast<int>(length),
-              name);
-      for (int i = 0; i < validationCheckCount; ++i)
-        fprintf(stderr, " %s", validationChecks[i].name);
-      fprintf(stderr, "\n");
+      char known[1024] = "";
+      for (int i = 0; i < validationCheckCount; ++i) {
+        FormatText(known + strlen(known), sizeof known - strlen(known), " %s",
+                   validationChecks[i].name);
+      }
+      WrongUse("validate", "no check is named \"%.*s\"; the checks are:%s",
+               static_cast<int>(length), name, known);
       return false;
     }
     options->selected[check] = options->anySelected = true;
-    name += length + (comma ? 1 : 0);
+    if (!comma) return true;
+    name = comma + 1;
   }
-  return true;
 }
 
 bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options) {
@@ -56,21 +62,22 @@ bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options)
       options->json = true;
     } else if (!strcmp(arguments[i], "--only")) {
       if (i + 1 == count) {
-        fprintf(stderr, "channel-host: --only needs check names\nusage: %s\n", ValidateUsage);
+        WrongUse("validate", "--only needs check names");
         return false;
       }
       if (!SelectChecks(arguments[++i], options)) return false;
-    } else if (arguments[i][0] == '-' || options->modulePath) {
-      fprintf(stderr, "channel-host: unexpected argument \"%s\"\nusage: %s\n", arguments[i],
-              ValidateUsage);
+    } else if (arguments[i][0] == '-') {
+      WrongUse("validate", "unknown option \"%s\"", arguments[i]);
+      return false;
+    } else if (options->modulePath) {
+      WrongUse("validate", "one module at a time: \"%s\" is one too many", arguments[i]);
       return false;
     } else {
       options->modulePath = arguments[i];
     }
   }
   if (!options->modulePath) {
-    fprintf(stderr, "channel-host: validate needs the module file to check\nusage: %s\n",
-            ValidateUsage);
+    WrongUse("validate", "validate needs the module file to check");
     return false;
   }
   return true;

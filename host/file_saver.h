@@ -26,8 +26,9 @@ class VELTRANE_API OzmFileSaver {
   // The file as saved so far, a whole channel file once EndChannel has closed the last channel.
   const unsigned char* Bytes() const;
   unsigned long ByteCount() const;
-  // Writes a temporary file beside `path` and renames it over `path`, so the previous file stays
-  // whole when saving fails. False with Error() set on any failure.
+  // Saves the file at `path` as the host saves every file a user names (see
+  // ReplaceFileContents): the previous file stays whole when saving fails, and a path that is
+  // not a regular file is refused. False with Error() set on any failure.
   bool WriteFile(const char* path);
   const char* Error() const;
 

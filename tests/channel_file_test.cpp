@@ -131,7 +131,8 @@ TEST(ChannelFile, SaveIntoAFolderThatIsMissingFailsAndSaysWhere) {
   saver.BeginChannel(ZeroGuid);
   EXPECT_FALSE(saver.WriteFile("/nonexistent/a.chn"));
   EXPECT_STREQ(saver.Error(),
-               "/nonexistent/a.chn.saving: cannot create it: No such file or directory");
+               "/nonexistent/a.chn: cannot create a temporary file beside it: No such file or "
+               "directory");
 }
 
 }  // namespace

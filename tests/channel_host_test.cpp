@@ -5,40 +5,21 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host_program.h"
+
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 class ChannelHost : public ::testing::Test {
  protected:
   void SetUp() override { base = ::testing::TempDir() + "host_" + std::to_string(getpid()); }
   void TearDown() override {
-    for (const char* suffix : {".out", ".err", ".png", ".chn"})
-      std::remove((base + suffix).c_str());
+    for (const char* suffix : {".png", ".chn"}) std::remove((base + suffix).c_str());
   }
 
-  Outcome Run(const std::string& arguments) {
-    const std::string command =
-        std::string(CHANNEL_HOST_PATH) + " " + arguments + " >" + base + ".out 2>" + base + ".err";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(base + ".out"),
-            ReadAll(base + ".err")};
-  }
+  Outcome Run(const std::string& arguments) { return RunChannelHost(arguments, base); }
 
   std::string base;
 };
@@ -121,36 +102,86 @@ TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
     std::string error;
   };
   const Case cases[] = {
-      {"", "channel-host: a command is needed\n"},
-      {"run", "channel-host: run needs the module file to load\n"},
+      {"", "channel-host: a command is needed: run, info or validate (see channel-host --help)"},
+      {"frob", "channel-host: unknown command \"frob\" (see channel-host --help)"},
+      {"help frob", "channel-host: there is no command \"frob\" to describe"},
+      {"info", "channel-host: info needs the module file (see channel-host info --help)"},
+      {"validate " + Module + " --only \"\"",
+       "channel-host: --only \"\" holds an empty check name (see channel-host validate --help)"},
+      {"validate " + Module + " --only copies,",
+       "channel-host: --only \"copies,\" holds an empty check name"},
+      {"validate " + Module + " --only nothing", "channel-host: no check is named \"nothing\""},
+      {"run " + Module + " --size 8192x8193",
+       "channel-host: --size needs WIDTHxHEIGHT, each from 1 to 8192, not \"8192x8193\" (see "
+       "channel-host run --help)"},
+      {"run", "channel-host: run needs the module file to load (see channel-host run --help)"},
       {"run " + Module + " --frames lots",
-       "channel-host: --frames needs a whole number from 1 to 1000000, not \"lots\"\n"},
+       "channel-host: --frames needs a whole number from 1 to 1000000, not \"lots\""},
       {"run " + Module + " --rgb 1,2",
-       "channel-host: --rgb needs three numbers R,G,B (one may be left out), not \"1,2\"\n"},
+       "channel-host: --rgb needs three numbers R,G,B (one may be left out), not \"1,2\""},
       {"run " + Module + " --size 0x5",
-       "channel-host: --size needs WIDTHxHEIGHT, each from 1 to 8192, not \"0x5\"\n"},
-      {"run " + Module + " --bogus", "channel-host: unknown option \"--bogus\"\n"},
+       "channel-host: --size needs WIDTHxHEIGHT, each from 1 to 8192, not \"0x5\""},
+      {"run " + Module + " --bogus", "channel-host: unknown option \"--bogus\""},
       {"run " + std::string(VELTRANE_LIBRARY_PATH),
        "channel-host: " + std::string(VELTRANE_LIBRARY_PATH) +
-           " is not a channel module: it has no GetType entry point\n"},
+           " is not a channel module: it has no GetType entry point"},
       {"run " + base + ".chn", "channel-host: " + base + ".chn is not a loadable channel module: "},
       {"run " + Module + " --load " + std::string(FIXTURES_DIR) + "/size_past_end.chn",
        "channel-host: " + std::string(FIXTURES_DIR) +
            "/size_past_end.chn: byte 56: block \"CLCO\" declares 2147483632 payload bytes, but "
-           "channel 0 has 1 left\n"},
+           "channel 0 has 1 left"},
       {"run " + Module + " --load " + std::string(FIXTURES_DIR) + "/no_base_part.chn",
        "channel-host: " + std::string(FIXTURES_DIR) +
            "/no_base_part.chn: the channel's base part (its \"NAME\" block) is missing or "
-           "damaged\n"},
+           "damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const Outcome outcome = Run(c.arguments);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
-    // The first line is the error; a usage line may follow for wrong arguments.
+    // One line, which begins with the error.
     EXPECT_EQ(outcome.err.substr(0, c.error.size()), c.error);
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
   }
+}
+
+TEST_F(ChannelHost, HelpGoesToStandardOutput) {
+  struct Case {
+    std::string arguments;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {"--help", "usage: channel-host COMMAND [ARGUMENTS]"},
+      {"-h", "usage: channel-host COMMAND [ARGUMENTS]"},
+      {"help", "usage: channel-host COMMAND [ARGUMENTS]"},
+      {"help run", "usage: channel-host run MODULE"},
+      {"run --help", "usage: channel-host run MODULE"},
+      {"run " + Module + " --frames 3 -h", "usage: channel-host run MODULE"},
+      {"info --help", "usage: channel-host info MODULE"},
+      {"help validate", "usage: channel-host validate MODULE"},
+      {"--version", "channel-host 1.0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out.substr(0, c.firstLine.size()), c.firstLine);
+  }
+  EXPECT_NE(Run("run --help").out.find("outside 0..1 a component wraps"), std::string::npos);
+}
+
+TEST_F(ChannelHost, ComponentsWrapAsInTheHost) {
+  const Outcome outcome = Run("run " + Module + " --rgb 255,1.5,-0.5");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.out.find("pixel (0,0) is 0x017e81"), std::string::npos) << outcome.out;
+}
+
+TEST_F(ChannelHost, RunWithoutDeviceSaysSo) {
+  const Outcome outcome = Run("run " + Module + " --no-device");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "ClearScreen: ran 1 frame with no device\n");
 }
 
 }  // namespace

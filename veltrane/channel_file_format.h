@@ -23,6 +23,8 @@ inline constexpr unsigned long FileHeaderSize = 12;
 inline constexpr unsigned long ChannelHeaderSize = 20;
 inline constexpr unsigned long BlockHeaderSize = 8;
 inline constexpr unsigned long TagSize = 4;
+// Far above any real channel file; a larger file is refused before it is read.
+inline constexpr unsigned long ChannelFileSizeLimit = 64UL << 20;
 
 inline unsigned ReadLittleEndian32(const unsigned char* bytes) {
   return static_cast<unsigned>(bytes[0]) | static_cast<unsigned>(bytes[1]) << 8 |

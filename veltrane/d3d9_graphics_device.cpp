@@ -49,10 +49,6 @@ HWND CreateHiddenWindow(int width, int height) {
 GraphicsDevice* CreateGraphicsDevice(const GraphicsSettings& settings, char* error,
                                      size_t errorSize) {
   GraphicsDevice* graphics = new GraphicsDevice;
-  if (!graphics) {
-    FormatText(error, errorSize, "no memory for a device");
-    return nullptr;
-  }
   graphics->width = settings.width;
   graphics->height = settings.height;
   graphics->backBufferFormat = settings.backBufferFormat;

@@ -1,13 +1,12 @@
 #include "../host/file_loader.h"
 
-#include <errno.h>
 #include <stdarg.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "channel_file_format.h"
 #include "format_text.h"
+#include "input_file.h"
 #include "journal.h"
 
 struct LoaderState {
@@ -95,19 +94,25 @@ bool CheckChannel(LoaderState* state, int channel, unsigned long offset, unsigne
   return true;
 }
 
-bool CheckFile(LoaderState* state) {
-  if (state->size < FileHeaderSize) {
+// The header of a file of `size` bytes, which begins at `header` when the file is that long.
+bool CheckHeader(LoaderState* state, const unsigned char* header, unsigned long size) {
+  if (size < FileHeaderSize) {
     return Reject(state, 0, "the file header needs %lu bytes, the file has %lu", FileHeaderSize,
-                  state->size);
+                  size);
   }
-  if (memcmp(state->bytes, ChannelFileMagic, sizeof ChannelFileMagic) != 0) {
+  if (memcmp(header, ChannelFileMagic, sizeof ChannelFileMagic) != 0) {
     return Reject(state, 0, "this is not a channel file (no \"VCHF\" magic)");
   }
-  const unsigned version = ReadLittleEndian32(state->bytes + 4);
+  const unsigned version = ReadLittleEndian32(header + 4);
   if (version != ChannelFileVersion) {
     return Reject(state, 4, "version %u is not supported (this host reads version %u)", version,
                   ChannelFileVersion);
   }
+  return true;
+}
+
+bool CheckFile(LoaderState* state) {
+  if (!CheckHeader(state, state->bytes, state->size)) return false;
   const unsigned long count = ReadLittleEndian32(state->bytes + 8);
   if (count > (state->size - FileHeaderSize) / ChannelHeaderSize) {
     return Reject(state, 8, "%lu channels cannot fit in the %lu bytes that follow the header",
@@ -128,6 +133,18 @@ bool CheckFile(LoaderState* state) {
   return true;
 }
 
+// Makes `bytes`, which the loader now owns, the loaded file once it checks out.
+bool TakeBytes(LoaderState* state, unsigned char* bytes, unsigned long size,
+               const char* sourceName) {
+  FormatText(state->source, sizeof state->source, "%s", sourceName);
+  state->bytes = bytes;
+  state->size = size;
+  if (CheckFile(state)) return true;
+  free(state->channelOffsets);
+  state->channelOffsets = nullptr;
+  return false;
+}
+
 }  // namespace
 
 OzmFileLoader::OzmFileLoader() : state(static_cast<LoaderState*>(calloc(1, sizeof(LoaderState)))) {
@@ -143,49 +160,34 @@ OzmFileLoader::~OzmFileLoader() {
 bool OzmFileLoader::ReadBytes(const unsigned char* bytes, unsigned long size,
                               const char* sourceName) {
   Reset(state);
-  FormatText(state->source, sizeof state->source, "%s", sourceName);
-  state->bytes = static_cast<unsigned char*>(malloc(size ? size : 1));
-  if (!state->bytes) return Reject(state, 0, "no memory for %lu bytes", size);
-  if (size) memcpy(state->bytes, bytes, size);
-  state->size = size;
-  if (CheckFile(state)) return true;
-  free(state->channelOffsets);
-  state->channelOffsets = nullptr;
-  return false;
+  unsigned char* copy = static_cast<unsigned char*>(malloc(size ? size : 1));
+  if (!copy) {
+    FormatText(state->source, sizeof state->source, "%s", sourceName);
+    return Reject(state, 0, "no memory for %lu bytes", size);
+  }
+  if (size) memcpy(copy, bytes, size);
+  return TakeBytes(state, copy, size, sourceName);
 }
 
 bool OzmFileLoader::ReadFile(const char* path) {
   Reset(state);
-  FILE* file = fopen(path, "rb");
-  if (!file) {
-    FormatText(state->error, sizeof state->error, "%s: cannot open it: %s", path, strerror(errno));
-    return false;
+  FormatText(state->source, sizeof state->source, "%s", path);
+  InputFile file;
+  if (!file.Open(path, ChannelFileSizeLimit, state->error, sizeof state->error)) return false;
+  // The header first: a file that is no channel file is refused before the rest is read.
+  const unsigned long size = file.Size();
+  unsigned char header[FileHeaderSize];
+  const unsigned long headerSize = size < FileHeaderSize ? size : FileHeaderSize;
+  if (!file.Read(header, headerSize)) return Reject(state, 0, "cannot read the file's header");
+  if (!CheckHeader(state, header, size)) return false;
+  unsigned char* bytes = static_cast<unsigned char*>(malloc(size));
+  if (!bytes) return Reject(state, 0, "no memory for its %lu bytes", size);
+  memcpy(bytes, header, FileHeaderSize);
+  if (!file.Read(bytes + FileHeaderSize, size - FileHeaderSize)) {
+    free(bytes);
+    return Reject(state, FileHeaderSize, "cannot read the %lu bytes it had when opened", size);
   }
-  unsigned char* bytes = nullptr;
-  unsigned long size = 0;
-  unsigned long capacity = 0;
-  bool complete = false;
-  for (;;) {
-    if (size == capacity) {
-      capacity = capacity ? capacity * 2 : 4096;
-      unsigned char* grown = static_cast<unsigned char*>(realloc(bytes, capacity));
-      if (!grown) break;
-      bytes = grown;
-    }
-    const size_t got = fread(bytes + size, 1, capacity - size, file);
-    size += static_cast<unsigned long>(got);
-    if (got == 0) {
-      complete = !ferror(file);
-      break;
-    }
-  }
-  fclose(file);
-  const bool read = complete && ReadBytes(bytes, size, path);
-  if (!complete) {
-    FormatText(state->error, sizeof state->error, "%s: cannot read it after byte %lu", path, size);
-  }
-  free(bytes);
-  return read;
+  return TakeBytes(state, bytes, size, path);
 }
 
 int OzmFileLoader::ChannelCount() const {

@@ -1,8 +1,6 @@
 #include "../host/file_saver.h"
 
-#include <errno.h>
 #include <stdarg.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -78,30 +76,6 @@ void CloseBlock(SaverState* state) {
     Fail(state, "block \"%s\" declared %lu payload bytes but %lu were saved", state->tag,
          state->declaredSize, state->writtenSize);
   }
-}
-
-// Writes the whole file beside its final place, then moves it there in one step.
-bool WriteThenReplace(SaverState* state, const char* temporary, const char* path) {
-  FILE* file = fopen(temporary, "wb");
-  if (!file) {
-    FormatText(state->error, sizeof state->error, "%s: cannot create it: %s", temporary,
-               strerror(errno));
-    return false;
-  }
-  const bool written = fwrite(state->bytes, 1, state->size, file) == state->size;
-  const int writeErrno = errno;
-  const bool closed = fclose(file) == 0;
-  if (!written || !closed) {
-    FormatText(state->error, sizeof state->error, "%s: cannot write it: %s", temporary,
-               strerror(written ? errno : writeErrno));
-    remove(temporary);
-    return false;
-  }
-  if (!MoveFileIntoPlace(temporary, path, state->error, sizeof state->error)) {
-    remove(temporary);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -214,17 +188,7 @@ unsigned long OzmFileSaver::ByteCount() const {
 bool OzmFileSaver::WriteFile(const char* path) {
   EndChannel();
   if (state->failed) return false;
-
-  const size_t temporarySize = strlen(path) + sizeof ".saving";
-  char* temporary = static_cast<char*>(malloc(temporarySize));
-  if (!temporary) {
-    FormatText(state->error, sizeof state->error, "%s: no memory to save it", path);
-    return false;
-  }
-  FormatText(temporary, temporarySize, "%s.saving", path);
-  const bool saved = WriteThenReplace(state, temporary, path);
-  free(temporary);
-  return saved;
+  return ReplaceFileContents(path, state->bytes, state->size, state->error, sizeof state->error);
 }
 
 const char* OzmFileSaver::Error() const {

@@ -7,6 +7,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "windows_error.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -24,7 +26,7 @@ void CloseLibrary(void* handle) {
   FreeLibrary(static_cast<HMODULE>(handle));
 }
 void DescribeLoadFailure(char* room, size_t size) {
-  FormatText(room, size, "Windows error %lu", GetLastError());
+  DescribeWindowsError(GetLastError(), room, size);
 }
 #else
 void* OpenLibrary(const char* path) {

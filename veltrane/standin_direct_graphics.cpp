@@ -1,6 +1,7 @@
 #include "standin_direct_graphics.h"
 
 #include "engine_control.h"
+#include "format_text.h"
 #include "graphics_device.h"
 #include "journal.h"
 
@@ -12,7 +13,14 @@ StandInDirectGraphics::StandInDirectGraphics(const GraphicsSettings& chosen)
       stencilAnswer(false) {
   JournalPause pause;
   SetChannelName("DirectGraphics");
-  if (settings.hasDevice) device = CreateGraphicsDevice(settings, error, sizeof error);
+  const bool tooLarge = settings.width > MaxDeviceSide || settings.height > MaxDeviceSide ||
+                        static_cast<long>(settings.width) * settings.height > MaxDevicePixels;
+  if (settings.hasDevice && tooLarge) {
+    FormatText(error, sizeof error, "a %dx%d device is larger than the %ld pixels this host makes",
+               settings.width, settings.height, MaxDevicePixels);
+  } else if (settings.hasDevice) {
+    device = CreateGraphicsDevice(settings, error, sizeof error);
+  }
   stencilAnswer = device ? DeviceHasStencilBuffer(device) : settings.hasStencilBuffer;
 }
 

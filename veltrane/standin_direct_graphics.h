@@ -18,6 +18,16 @@ struct GraphicsSettings {
 #endif
 };
 
+// The largest device the stand-in makes. A 32-bit process under Wine has room for the surfaces
+// of an 8192x4096 device and its read-back copy; at 8000x8000 Wine's Direct3D 9 faults instead
+// of failing, so the stand-in refuses such a device itself.
+inline constexpr int MaxDeviceSide = 8192;
+#if defined(_WIN32)
+inline constexpr long MaxDevicePixels = 8192L * 4096L;
+#else
+inline constexpr long MaxDevicePixels = 8192L * 8192L;
+#endif
+
 class GraphicsDevice;
 
 class VELTRANE_API StandInDirectGraphics : public DirectGraphics {

@@ -11,11 +11,14 @@
 #define FAULT_REPORTS_TWICE 2     // a failed lookup is reported twice
 #define FAULT_ALLOCATES_IN_PASS 3
 #define FAULT_CLEARS_WITHOUT_RENDER_CHECK 4  // clears every time it is called
+#define FAULT_CRASHES_AFTER_LOAD 5           // a load drops what the pass writes through
 
 namespace {
 
 const GUID SampleTypeGuid = {
     0x3C9F5E21, 0x7A4B, 0x4C8D, {0x9E, 0x1F, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}};
+
+unsigned char lastGrey;
 
 class SampleChannel : public Ozm_Channel {
  public:
@@ -47,8 +50,16 @@ class SampleChannel : public Ozm_Channel {
     Ozm_Channel* child = GetChild(0);
     const double value = child ? static_cast<Value*>(child)->GetValue() : 0.0;
     const unsigned char grey = static_cast<unsigned char>(value > 0 && value < 1 ? value * 255 : 0);
+    *greyStore = grey;
     graphics->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, grey * 0x010101u, 1.0f, 0);
   }
+
+#if SAMPLE_FAULT == FAULT_CRASHES_AFTER_LOAD
+  bool LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup* group) override {
+    greyStore = nullptr;
+    return Ozm_Channel::LoadChannel(loader, group);
+  }
+#endif
 
   void DoDependencyInit(Ozm_List* dependencies) override {
     AddChannelGuidDepend(DirectGraphicsTypeGuid, dependencies);
@@ -56,6 +67,7 @@ class SampleChannel : public Ozm_Channel {
 
  private:
   DirectGraphics* graphics;
+  unsigned char* volatile greyStore = &lastGrey;  // where the pass leaves the grey it cleared with
 };
 
 ChannelType sampleType;

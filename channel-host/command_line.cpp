@@ -1,0 +1,32 @@
+#include "command_line.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "../veltrane/format_text.h"
+
+const Command* FindCommand(const char* name) {
+  for (int i = 0; i < commandCount; ++i) {
+    if (!strcmp(commands[i].name, name)) return &commands[i];
+  }
+  return nullptr;
+}
+
+bool AsksForHelp(int count, char** arguments) {
+  for (int i = 0; i < count; ++i) {
+    if (!strcmp(arguments[i], "--help") || !strcmp(arguments[i], "-h")) return true;
+  }
+  return false;
+}
+
+int WrongUse(const char* command, const char* format, ...) {
+  char message[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  FormatTextV(message, sizeof message, format, arguments);
+  va_end(arguments);
+  fprintf(stderr, "channel-host: %s (see channel-host%s%s --help)\n", message, command ? " " : "",
+          command ? command : "");
+  return ExitWrongUse;
+}

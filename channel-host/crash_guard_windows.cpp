@@ -1,0 +1,67 @@
+#include <stdio.h>
+#include <windows.h>
+
+#include "../veltrane/format_text.h"
+#include "crash_guard.h"
+
+namespace {
+
+const char* ExceptionName(unsigned long code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+      return "access violation";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+      return "illegal instruction";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+      return "integer division by zero";
+    case EXCEPTION_STACK_OVERFLOW:
+      return "stack overflow";
+    case EXCEPTION_PRIV_INSTRUCTION:
+      return "privileged instruction";
+    case EXCEPTION_BREAKPOINT:
+      return "breakpoint";
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+      return "misaligned access";
+    case EXCEPTION_IN_PAGE_ERROR:
+      return "page error";
+    default:
+      return nullptr;
+  }
+}
+
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
+  const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+  char description[200];
+  DescribeException(record->ExceptionCode, record->ExceptionAddress,
+                    reinterpret_cast<const unsigned long*>(record->ExceptionInformation),
+                    record->NumberParameters, description, sizeof description);
+  fprintf(stderr, "channel-host: crashed: %s\n", description);
+  fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), ExitCrashed);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+void InstallCrashGuard() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(EndOnCrash);
+}
+
+void DescribeException(unsigned long code, const void* address, const unsigned long* information,
+                       unsigned long informationCount, char* room, size_t size) {
+  const char* name = ExceptionName(code);
+  char named[40];
+  if (!name) {
+    FormatText(named, sizeof named, "exception 0x%08lx", code);
+    name = named;
+  }
+  if (code == EXCEPTION_ACCESS_VIOLATION && informationCount >= 2) {
+    const char* access = information[0] == 0   ? "reading"
+                         : information[0] == 1 ? "writing"
+                                               : "executing";
+    FormatText(room, size, "%s at %p (%s address 0x%08lx)", name, address, access, information[1]);
+  } else {
+    FormatText(room, size, "%s at %p", name, address);
+  }
+}

@@ -1,0 +1,153 @@
+// channel-host with the paths a user may give it: whatever a path names is the user's, so only
+// regular files are replaced, a failed save leaves the old file as it was, and a file is read
+// only when it is a regular file of a sensible size.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "host_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Module = CLEARSCREEN_MODULE_PATH;
+
+class ChannelHostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder);
+  }
+
+  std::string Path(const std::string& name) const { return folder + "/" + name; }
+  Outcome Run(const std::string& arguments, const std::string& shellPrefix = "") {
+    return RunChannelHost(arguments, folder + ".run", shellPrefix);
+  }
+  void Write(const std::string& name, const std::string& bytes, fs::perms perms) {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+    fs::permissions(Path(name), perms);
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+  // A one-line error that names the path and says what is wrong with it.
+  static void ExpectOneLineError(const Outcome& outcome, const std::string& path,
+                                 const std::string& what) {
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+    EXPECT_NE(outcome.err.find(path + ": " + what), std::string::npos) << outcome.err;
+  }
+
+  std::string folder;
+};
+
+void MakeSocket(const std::string& path) {
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(listener);  // the socket file stays
+}
+
+TEST_F(ChannelHostFiles, SavingRefusesWhatIsNotAWritableRegularFile) {
+  fs::create_directory(Path("folder"));
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  MakeSocket(Path("socket"));
+  Write("read-only", "precious", fs::perms::owner_read | fs::perms::group_read);
+  struct Case {
+    std::string name;
+    std::string what;
+    fs::file_type type;
+  };
+  const Case cases[] = {
+      {"folder", "is a directory", fs::file_type::directory},
+      {"fifo", "is a FIFO", fs::file_type::fifo},
+      {"socket", "is a socket", fs::file_type::socket},
+      {"read-only", "is read-only", fs::file_type::regular},
+  };
+  const std::set<std::string> before = Names();
+  for (const Case& c : cases) {
+    for (const char* option : {"--save", "--png"}) {
+      SCOPED_TRACE(c.name + " " + option);
+      ExpectOneLineError(Run("run " + Module + " " + option + " " + Path(c.name)), Path(c.name),
+                         c.what);
+      EXPECT_EQ(fs::symlink_status(Path(c.name)).type(), c.type);
+      EXPECT_EQ(Names(), before);  // no temporary file is left behind
+    }
+  }
+  EXPECT_EQ(ReadAll(Path("read-only")), "precious");
+}
+
+TEST_F(ChannelHostFiles, SavingThroughALinkReplacesItsFileAndKeepsItsPermissions) {
+  Write("real.chn", "old", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real.chn", Path("link.chn"));
+  const Outcome outcome = Run("run " + Module + " --no-depth --save " + Path("link.chn"));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(fs::is_symlink(Path("link.chn")));
+  EXPECT_EQ(fs::read_symlink(Path("link.chn")), "real.chn");
+  EXPECT_EQ(ReadAll(Path("real.chn")).substr(0, 4), "VCHF");
+  EXPECT_EQ(fs::status(Path("real.chn")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Names(), (std::set<std::string>{"link.chn", "real.chn"}));
+  // What was saved through the link loads back.
+  const Outcome loaded = Run("run " + Module + " --load " + Path("link.chn") + " --trace");
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_NE(loaded.out.find("Clear(0, null, TARGET|STENCIL,"), std::string::npos);
+}
+
+TEST_F(ChannelHostFiles, AFailedSaveLeavesTheOldFileAsItWas) {
+  const std::string good = "\x89PNG a good picture";
+  Write("picture.png", good, fs::perms::owner_read | fs::perms::owner_write);
+  // Files may grow to 1 KiB at most; the 2048x2048 picture needs more, as on a full disk.
+  const Outcome outcome = Run("run " + Module + " --size 2048x2048 --png " + Path("picture.png"),
+                              "trap '' XFSZ; ulimit -f 2;");
+  ExpectOneLineError(outcome, Path("picture.png"), "cannot save it");
+  EXPECT_NE(outcome.err.find("the old file is left as it was"), std::string::npos);
+  EXPECT_EQ(ReadAll(Path("picture.png")), good);
+  EXPECT_EQ(Names(), std::set<std::string>{"picture.png"});
+}
+
+TEST_F(ChannelHostFiles, LoadingReadsOnlyRegularFilesOfASensibleSize) {
+  fs::create_directory(Path("folder"));
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);  // no writer: opening it must not wait
+  Write("huge.chn", "VCHF", fs::perms::owner_all);
+  fs::resize_file(Path("huge.chn"), (64 << 20) + 1);  // sparse: no disk is used
+  Write("zeros.chn", std::string(100, '\0'), fs::perms::owner_all);
+  struct Case {
+    std::string path;
+    std::string what;
+  };
+  const Case cases[] = {
+      {Path("folder"), "is a directory, not a regular file"},
+      {Path("fifo"), "is a FIFO, not a regular file"},
+      {"/dev/zero", "is a character device, not a regular file"},
+      {Path("huge.chn"), "is 67108865 bytes, more than the 67108864 a file may have here"},
+      {Path("zeros.chn"), "byte 0: this is not a channel file"},
+      {Path("missing.chn"), "cannot open it: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ExpectOneLineError(Run("run " + Module + " --load " + c.path, "timeout 10"), c.path, c.what);
+  }
+}
+
+}  // namespace

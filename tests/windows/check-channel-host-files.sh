@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# check-channel-host-files.sh WINE_RUN PREFIX HOST_INSTALL SAMPLE_MODULES WORK_FOLDER
+# channel-host.exe under Wine with the paths and failures a user meets: what is not a regular
+# file is refused and left alone, a link is followed, Windows errors come with their text, a
+# device too large is refused, a crashing module ends the run with one line, and help works.
+set -uo pipefail
+wine_run=$1 prefix=$2 install=$3 samples=$4 work=$5
+module=$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll
+sample=$samples/crashes_after_load/3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.dll
+status=0
+rm -rf "$work" && mkdir -p "$work/folder"
+mkfifo "$work/fifo"
+printf precious >"$work/read-only" && chmod 0444 "$work/read-only"
+printf old >"$work/real.chn" && ln -s real.chn "$work/link.chn"
+
+# host ARGUMENTS...: runs channel-host.exe, with its status in $code and its output in $out and
+# $err (carriage returns removed).
+host() {
+  timeout 60 "$wine_run" "$prefix" "$install" "$install/channel-host.exe" "$@" \
+    >"$work/out" 2>"$work/err"
+  code=$?
+  out=$(tr -d '\r' <"$work/out") err=$(tr -d '\r' <"$work/err")
+}
+# expect_error STATUS TEXT: one line on standard error holding TEXT, and that status.
+expect_error() {
+  local lines
+  lines=$(printf '%s\n' "$err" | grep -c .)
+  if [ "$code" != "$1" ] || [ "$lines" != 1 ] || [[ "$err" != *"$2"* ]]; then
+    echo "FAILED ($case): status $code, expected $1; stderr, expected one line with \"$2\":" >&2
+    printf '%s\n' "$err" >&2
+    status=1
+  else
+    echo "ok: $case"
+  fi
+}
+fail() { echo "FAILED ($case): $1" >&2; status=1; }
+
+case="save onto a folder"; host run "$module" --save "$work/folder"
+expect_error 2 "$work/folder: is a folder, not a regular file; left as it is"
+[ -d "$work/folder" ] || fail "the folder went"
+case="save onto a FIFO"; host run "$module" --png "$work/fifo"
+expect_error 2 "$work/fifo: is a device or a pipe, not a regular file; left as it is"
+[ -p "$work/fifo" ] || fail "the FIFO went"
+case="save onto a read-only file"; host run "$module" --save "$work/read-only"
+expect_error 2 "$work/read-only: is read-only; left as it is"
+[ "$(cat "$work/read-only")" = precious ] || fail "the read-only file changed"
+case="save through a link"; host run "$module" --save "$work/link.chn"
+[ "$code" = 0 ] || fail "status $code: $err"
+[ -L "$work/link.chn" ] && [ "$(head -c 4 "$work/real.chn")" = VCHF ] ||
+  fail "the link's file was not replaced, or the link is no longer a link"
+[ "$(ls -A "$work" | sort | paste -sd' ')" = "err fifo folder link.chn out read-only real.chn" ] ||
+  fail "temporary files were left: $(ls -A "$work")"
+echo "ok: $case"
+case="load a folder"; host run "$module" --load "$work/folder"
+expect_error 2 "$work/folder: is a folder, not a regular file"
+case="load a FIFO without a writer"; host run "$module" --load "$work/fifo"
+expect_error 2 "$work/fifo: is a device or a pipe, not a regular file"
+case="load a missing module"; host run "$work/missing.dll"
+expect_error 2 "$work/missing.dll is not a loadable channel module: "
+[[ "$err" =~ [A-Za-z]+.*\([0-9]+\)$ ]] || fail "the Windows error has no text: $err"
+case="a device too large"; host run "$module" --size 8192x8192
+expect_error 2 "--size 8192x8192 is 67108864 pixels, more than the 33554432 this host's device can make"
+case="a module that crashes"
+host run "$sample" --save "$work/sample.chn"
+[ "$code" = 0 ] || fail "saving the sample's channel: status $code: $err"
+host run "$sample" --load "$work/sample.chn"
+expect_error 3 "channel-host: crashed: access violation at "
+case="help"; host help run
+[ "$code" = 0 ] && [[ "$out" == "usage: channel-host run MODULE"* ]] || fail "status $code: $out"
+echo "ok: $case"
+exit $status

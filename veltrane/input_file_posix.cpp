@@ -1,0 +1,56 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "file_kind.h"
+#include "format_text.h"
+#include "input_file.h"
+
+InputFile::~InputFile() {
+  if (handle >= 0) close(static_cast<int>(handle));
+}
+
+bool InputFile::Open(const char* path, unsigned long limit, char* error, size_t errorSize) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer.
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    FormatText(error, errorSize, "%s: cannot open it: %s", path, strerror(errno));
+    return false;
+  }
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) {
+    FormatText(error, errorSize, "%s: cannot look at it: %s", path, strerror(errno));
+    close(descriptor);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    FormatText(error, errorSize, "%s: is %s, not a regular file", path,
+               FileKindName(status.st_mode));
+    close(descriptor);
+    return false;
+  }
+  if (static_cast<unsigned long long>(status.st_size) > limit) {
+    FormatText(error, errorSize, "%s: is %lld bytes, more than the %lu a file may have here", path,
+               static_cast<long long>(status.st_size), limit);
+    close(descriptor);
+    return false;
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  handle = descriptor;
+  size = static_cast<unsigned long>(status.st_size);
+  return true;
+}
+
+bool InputFile::Read(void* room, unsigned long count) {
+  unsigned char* next = static_cast<unsigned char*>(room);
+  while (count > 0) {
+    const ssize_t got = read(static_cast<int>(handle), next, count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    next += got;
+    count -= static_cast<unsigned long>(got);
+  }
+  return true;
+}
