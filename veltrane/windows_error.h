@@ -1,5 +1,5 @@
 // Windows only: the system's text for an error number, with the number, for one-line errors
-// such as "Bad EXE format (193)".
+// such as "Bad EXE format for the file (193)".
 #pragma once
 
 #include <stddef.h>

@@ -58,6 +58,8 @@ expect_error 2 "$work/fifo: is a device or a pipe, not a regular file"
 case="load a missing module"; host run "$work/missing.dll"
 expect_error 2 "$work/missing.dll is not a loadable channel module: "
 [[ "$err" =~ [A-Za-z]+.*\([0-9]+\)$ ]] || fail "the Windows error has no text: $err"
+case="load a file that is no module"; host run "$work/real.chn"
+expect_error 2 "$work/real.chn is not a loadable channel module: Bad EXE format for the file (193)"
 case="a device too large"; host run "$module" --size 8192x8192
 expect_error 2 "--size 8192x8192 is 67108864 pixels, more than the 33554432 this host's device can make"
 case="a module that crashes"
