@@ -6,6 +6,7 @@
 namespace {
 
 std::atomic<bool> counting{false};
+std::atomic<bool> failing{false};
 std::atomic<std::size_t> allocations{0};
 
 void Note() {
@@ -37,19 +38,19 @@ void* __libc_memalign(std::size_t, std::size_t);
 #define INTERPOSED __attribute__((visibility("default")))
 INTERPOSED void* malloc(std::size_t size) {
   Note();
-  return __libc_malloc(size);
+  return failing ? nullptr : __libc_malloc(size);
 }
 INTERPOSED void* calloc(std::size_t count, std::size_t size) {
   Note();
-  return __libc_calloc(count, size);
+  return failing ? nullptr : __libc_calloc(count, size);
 }
 INTERPOSED void* realloc(void* memory, std::size_t size) {
   Note();
-  return __libc_realloc(memory, size);
+  return failing ? nullptr : __libc_realloc(memory, size);
 }
 INTERPOSED void* memalign(std::size_t alignment, std::size_t size) {
   Note();
-  return __libc_memalign(alignment, size);
+  return failing ? nullptr : __libc_memalign(alignment, size);
 }
 }
 #endif
@@ -63,4 +64,15 @@ AllocationCounter::~AllocationCounter() {
 }
 std::size_t AllocationCounter::Count() const {
   return allocations.load();
+}
+
+void AllocationCounter::SetFailing(bool fail) {
+  failing = fail && CanFail();
+}
+bool AllocationCounter::CanFail() {
+#if defined(COUNT_THROUGH_SANITIZER)
+  return false;
+#else
+  return true;
+#endif
 }

@@ -12,4 +12,9 @@ class AllocationCounter {
   AllocationCounter& operator=(const AllocationCounter&) = delete;
 
   std::size_t Count() const;
+
+  // While failing, every malloc family call in the process gives null (and is still counted);
+  // only where CanFail says so: the address sanitizer owns malloc.
+  static void SetFailing(bool failing);
+  static bool CanFail();
 };

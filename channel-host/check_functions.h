@@ -7,6 +7,9 @@ void CheckEntryPoints(ValidationTarget& target, CheckResult& result);
 void CheckGetTypeStable(ValidationTarget& target, CheckResult& result);
 void CheckFileName(ValidationTarget& target, CheckResult& result);
 void CheckDependencies(ValidationTarget& target, CheckResult& result);
+void CheckTypeRecord(ValidationTarget& target, CheckResult& result);
+void CheckDependenciesCoverLookups(ValidationTarget& target, CheckResult& result);
+void CheckInitDll(ValidationTarget& target, CheckResult& result);
 
 void CheckWithoutService(ValidationTarget& target, CheckResult& result);
 void CheckChildSlots(ValidationTarget& target, CheckResult& result);
@@ -14,8 +17,11 @@ void CheckPassWithEmptySlots(ValidationTarget& target, CheckResult& result);
 void CheckPassWithoutDevice(ValidationTarget& target, CheckResult& result);
 void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result);
 void CheckPassAllocatesNothing(ValidationTarget& target, CheckResult& result);
+void CheckManyFrames(ValidationTarget& target, CheckResult& result);
+void CheckClearArguments(ValidationTarget& target, CheckResult& result);
 void CheckCopies(ValidationTarget& target, CheckResult& result);
 void CheckVirtualDelete(ValidationTarget& target, CheckResult& result);
 
 void CheckSaveLoadFixedPoint(ValidationTarget& target, CheckResult& result);
 void CheckDamagedFiles(ValidationTarget& target, CheckResult& result);
+void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result);

@@ -6,6 +6,8 @@
 
 namespace {
 
+void (*crashReport)(const char* description);
+
 const char* ExceptionName(unsigned long code) {
   switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
@@ -29,21 +31,30 @@ const char* ExceptionName(unsigned long code) {
   }
 }
 
+unsigned long Address(const void* address) {
+  return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address));
+}
+
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
   const EXCEPTION_RECORD* record = exception->ExceptionRecord;
   char description[200];
   DescribeException(record->ExceptionCode, record->ExceptionAddress,
                     reinterpret_cast<const unsigned long*>(record->ExceptionInformation),
                     record->NumberParameters, description, sizeof description);
-  fprintf(stderr, "channel-host: crashed: %s\n", description);
-  fflush(stderr);
+  if (crashReport) {
+    crashReport(description);
+  } else {
+    fprintf(stderr, "channel-host: crashed: %s\n", description);
+    fflush(stderr);
+  }
   TerminateProcess(GetCurrentProcess(), ExitCrashed);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
 }  // namespace
 
-void InstallCrashGuard() {
+void InstallCrashGuard(void (*report)(const char* description)) {
+  crashReport = report;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(EndOnCrash);
 }
@@ -60,8 +71,9 @@ void DescribeException(unsigned long code, const void* address, const unsigned l
     const char* access = information[0] == 0   ? "reading"
                          : information[0] == 1 ? "writing"
                                                : "executing";
-    FormatText(room, size, "%s at %p (%s address 0x%08lx)", name, address, access, information[1]);
+    FormatText(room, size, "%s at 0x%08lx (%s address 0x%08lx)", name, Address(address), access,
+               information[1]);
   } else {
-    FormatText(room, size, "%s at %p", name, address);
+    FormatText(room, size, "%s at 0x%08lx", name, Address(address));
   }
 }

@@ -1,44 +1,17 @@
-// Checks of instances: construction, the pass, copies and deletion.
+// Checks of instances: construction, InitDLL, the pass, copies and deletion.
 #include <string.h>
 
 #include "../host/direct_graphics.h"
 #include "../veltrane/engine_control.h"
 #include "../veltrane/format_text.h"
 #include "../veltrane/journal.h"
-#include "../veltrane/standin_value.h"
 #include "check_functions.h"
+#include "check_helpers.h"
 #include "known_types.h"
+#include "module_heap.h"
 #include "raw_channel.h"
-#if !defined(_WIN32)
-#include "allocation_counter.h"
-#endif
 
 namespace {
-
-// Runs one pass in a new frame; the journal then holds only the pass's calls.
-void Pass(Ozm_Channel* channel) {
-  BeginFrame();
-  JournalReset();
-  channel->CallChannel();
-}
-
-// Value children, at 0.5, in the first three declared slots.
-struct ValueChildren {
-  explicit ValueChildren(Ozm_Channel* channel) {
-    JournalPause pause;
-    for (int slot = 0; slot < 3 && slot < channel->GetChildCreationCount(); ++slot) {
-      values[slot] = new StandInValue(0.5f);
-      channel->ConnectChild(slot, values[slot]);
-    }
-  }
-  ~ValueChildren() {
-    for (StandInValue* value : values) delete value;
-  }
-  ValueChildren(const ValueChildren&) = delete;
-  ValueChildren& operator=(const ValueChildren&) = delete;
-
-  StandInValue* values[3] = {nullptr, nullptr, nullptr};
-};
 
 // Lookups of shared channels that found nothing.
 int FailedLookups() {
@@ -57,13 +30,13 @@ int FailedLookups() {
 }  // namespace
 
 void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
-  Ozm_Channel* complete = target.module.initDll();
+  Ozm_Channel* complete = NewChannel(target);
   const int slotCount = complete->GetChildCreationCount();
   delete complete;
 
   ShareChannel(DirectGraphicsTypeGuid, nullptr);
   JournalReset();
-  Ozm_Channel* channel = target.module.initDll();
+  Ozm_Channel* channel = NewChannel(target);
   const int failedLookups = FailedLookups();
   const int messages = CountJournalLines("ShowDebugMessage(");
   char observed[128];
@@ -88,7 +61,7 @@ void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
 
 void CheckChildSlots(ValidationTarget& target, CheckResult& result) {
   JournalReset();
-  Ozm_Channel* channel = target.module.initDll();
+  Ozm_Channel* channel = NewChannel(target);
   const int count = channel->GetChildCreationCount();
   int declared = 0;
   char observed[128] = "";
@@ -113,13 +86,13 @@ void CheckChildSlots(ValidationTarget& target, CheckResult& result) {
 }
 
 void CheckPassWithEmptySlots(ValidationTarget& target, CheckResult&) {
-  Ozm_Channel* channel = target.module.initDll();
+  Ozm_Channel* channel = NewChannel(target);
   Pass(channel);
   delete channel;
 }
 
 void CheckPassWithoutDevice(ValidationTarget& target, CheckResult& result) {
-  Ozm_Channel* channel = target.module.initDll();
+  Ozm_Channel* channel = NewChannel(target);
   ValueChildren children(channel);
   target.graphics->SetDeviceAvailable(false);
   Pass(channel);
@@ -130,7 +103,7 @@ void CheckPassWithoutDevice(ValidationTarget& target, CheckResult& result) {
 }
 
 void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result) {
-  Ozm_Channel* channel = target.module.initDll();
+  Ozm_Channel* channel = NewChannel(target);
   ValueChildren children(channel);
   Pass(channel);
   JournalReset();
@@ -141,28 +114,54 @@ void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result) {
 }
 
 void CheckPassAllocatesNothing(ValidationTarget& target, CheckResult& result) {
-#if defined(_WIN32)
-  (void)target;
-  result.outcome = CheckSkipped;
-  FormatText(result.expected, sizeof result.expected,
-             "heap allocations are counted only in the native build");
-#else
-  Ozm_Channel* channel = target.module.initDll();
+  Ozm_Channel* channel = NewChannel(target);
   ValueChildren children(channel);
   BeginFrame();
   size_t allocations = 0;
   {
-    AllocationCounter counter;
+    ModuleHeap heap(target.module, ModuleHeap::Counting);
     channel->CallChannel();
-    allocations = counter.Count();
+    allocations = heap.Allocations();
   }
   if (allocations > 0) {
     char observed[64];
-    FormatText(observed, sizeof observed, "%zu heap allocations in a pass", allocations);
+    FormatText(observed, sizeof observed, "%lu heap allocations in a pass",
+               static_cast<unsigned long>(allocations));
     Fail(result, observed, "none");
   }
   delete channel;
-#endif
+}
+
+void CheckInitDll(ValidationTarget& target, CheckResult& result) {
+  const int Calls = 3;
+  Ozm_Channel* made[Calls] = {};
+  char observed[96];
+  for (int call = 0; call < Calls && result.outcome == CheckPassed; ++call) {
+    made[call] = NewChannel(target);
+    for (int earlier = 0; earlier < call; ++earlier) {
+      if (made[earlier] != made[call]) continue;
+      FormatText(observed, sizeof observed, "call %d gave the instance of call %d", call + 1,
+                 earlier + 1);
+      Fail(result, observed, "a new instance on every call");
+      made[call] = nullptr;
+      break;
+    }
+  }
+  for (Ozm_Channel* channel : made) delete channel;
+  if (result.outcome != CheckPassed || !ModuleHeap::CanFail()) return;
+
+  Ozm_Channel* starved = nullptr;
+  {
+    ModuleHeap heap(target.module, ModuleHeap::Failing);
+    starved = target.module.initDll();  // a crash here fails the check
+  }
+  delete starved;  // made without the heap: not the host's business how
+  Ozm_Channel* again = target.module.initDll();
+  if (!again) {
+    Fail(result, "InitDLL gave null once its heap had memory again", "a new channel");
+    return;
+  }
+  delete again;
 }
 
 namespace {
@@ -182,8 +181,6 @@ const char* DifferentSetting(RawChannel& a, RawChannel& b, const KnownChannelTyp
   }
   return nullptr;
 }
-
-typedef void*(MEMBER_CALL* CopyOperation)(void* self, const void* source);
 
 // The copy, made by `operation` into `made`, has the source's settings and looked nothing up.
 void CheckCopy(RawChannel& source, RawChannel& made, const KnownChannelType& type, const char* what,
@@ -218,24 +215,20 @@ void CheckCopies(ValidationTarget& target, CheckResult& result) {
                "the host knows no copy operations of this type");
     return;
   }
-  const CopyOperation construct =
-      reinterpret_cast<CopyOperation>(FindModuleSymbol(target.module, type->copyConstructorSymbol));
-  const CopyOperation assign =
-      reinterpret_cast<CopyOperation>(FindModuleSymbol(target.module, type->copyAssignmentSymbol));
-  if (!construct || !assign) {
-    Fail(result, !construct ? type->copyConstructorSymbol : type->copyAssignmentSymbol,
+  const CopyOperation assign = FindCopyOperation(target, type->copyAssignmentSymbol);
+  if (!FindCopyOperation(target, type->copyConstructorSymbol) || !assign) {
+    Fail(result, !assign ? type->copyAssignmentSymbol : type->copyConstructorSymbol,
          "both copy operations exported");
     return;
   }
-  RawChannel source(target.module.initDll());
+  RawChannel source(NewChannel(target));
   SetPattern(source, *type, false);
 
   JournalReset();
-  RawChannel copy(static_cast<Ozm_Channel*>(::operator new(type->objectSize)));
-  construct(copy.Channel(), source.Channel());
+  RawChannel copy(CopyOf(target, *type, source.Channel()));
   CheckCopy(source, copy, *type, "copy construction", result);
 
-  RawChannel assigned(target.module.initDll());
+  RawChannel assigned(NewChannel(target));
   SetPattern(assigned, *type, true);
   JournalReset();
   if (result.outcome == CheckPassed) {
@@ -248,7 +241,7 @@ void CheckCopies(ValidationTarget& target, CheckResult& result) {
 }
 
 void CheckVirtualDelete(ValidationTarget& target, CheckResult& result) {
-  Ozm_Channel* channel = target.module.initDll();
+  Ozm_Channel* channel = NewChannel(target);
   JournalReset();
   delete channel;
   const int baseDestructors = CountJournalLines("~Ozm_Channel()");

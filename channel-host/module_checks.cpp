@@ -15,8 +15,11 @@ void CheckGetTypeStable(ValidationTarget& target, CheckResult& result) {
   ChannelType* first = target.module.getType();
   unsigned char before[sizeof(ChannelType)];
   memcpy(before, first, sizeof before);
-  // Damage what GetType writes; the call must write it all again.
-  memset(first->name, 'x', strlen(first->name));
+  // Damage what GetType writes; the call must write it all again. The name may lack its NUL.
+  const void* nameEnd = memchr(first->name, '\0', sizeof first->name);
+  memset(first->name, 'x',
+         nameEnd ? static_cast<size_t>(static_cast<const char*>(nameEnd) - first->name)
+                 : sizeof first->name);
   first->primaryGuid = ZeroGuid;
   first->secondaryGuid = ZeroGuid;
   first->kindCode ^= 0x5a5a;
@@ -43,7 +46,7 @@ void CheckFileName(ValidationTarget& target, CheckResult& result) {
 }
 
 void CheckDependencies(ValidationTarget& target, CheckResult& result) {
-  Ozm_Channel* channel = target.module.initDll();
+  Ozm_Channel* channel = NewChannel(target);
   Ozm_List dependencies;
   channel->DoDependencyInit(&dependencies);
   delete channel;
@@ -54,6 +57,56 @@ void CheckDependencies(ValidationTarget& target, CheckResult& result) {
     char observed[96];
     FormatText(observed, sizeof observed, "a dependency on %s", guidText);
     Fail(result, observed, "dependencies on DirectGraphics or Value only");
+    return;
+  }
+}
+
+void CheckTypeRecord(ValidationTarget& target, CheckResult& result) {
+  const ChannelType* type = target.module.getType();
+  unsigned char first[sizeof(ChannelType)];
+  memcpy(first, type, sizeof first);
+  const void* end = memchr(type->name, '\0', sizeof type->name);
+  char observed[128];
+  if (!end) {
+    FormatText(observed, sizeof observed, "a name of %u bytes without its NUL",
+               static_cast<unsigned>(sizeof type->name));
+    Fail(result, observed, "a name that ends within its 80 bytes");
+  } else if (!type->name[0]) {
+    Fail(result, "an empty name", "the type's name");
+  } else if (SameGuid(type->primaryGuid, ZeroGuid) || SameGuid(type->secondaryGuid, ZeroGuid)) {
+    FormatText(observed, sizeof observed, "the %s GUID is all zero",
+               SameGuid(type->primaryGuid, ZeroGuid) ? "primary" : "secondary");
+    Fail(result, observed, "GUIDs of the type");
+  } else if (memcmp(first, target.module.getType(), sizeof first) != 0) {
+    Fail(result, "other bytes after the second GetType call", "the same 132 bytes on each call");
+  }
+}
+
+// Every type the constructor looks up, as its GetSharedChannel lines in the journal show it,
+// is one that DoDependencyInit declares.
+void CheckDependenciesCoverLookups(ValidationTarget& target, CheckResult& result) {
+  JournalReset();
+  Ozm_Channel* channel = NewChannel(target);
+  const int constructionLines = JournalLineCount();
+  Ozm_List dependencies;
+  channel->DoDependencyInit(&dependencies);
+  delete channel;
+  const char prefix[] = "GetSharedChannel(";
+  for (int i = 0; i < constructionLines; ++i) {
+    const char* line = JournalLine(i);
+    if (strncmp(line, prefix, sizeof prefix - 1) != 0) continue;
+    const char* lookedUp = line + sizeof prefix - 1;
+    bool declared = false;
+    for (int d = 0; d < dependencies.Count() && !declared; ++d) {
+      char text[GuidTextSize];
+      FormatGuid(dependencies.At(d), text);
+      declared = strncmp(text, lookedUp, GuidTextSize - 1) == 0;
+    }
+    if (declared) continue;
+    char observed[128];
+    FormatText(observed, sizeof observed, "the constructor looks up %.36s, which is not declared",
+               lookedUp);
+    Fail(result, observed, "each type it looks up declared by DoDependencyInit");
     return;
   }
 }

@@ -1,6 +1,7 @@
 #include "validate_command.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "../host/direct_graphics.h"
@@ -13,9 +14,13 @@
 
 namespace {
 
+const int DefaultTimeoutSeconds = 10;
+const int MaxTimeoutSeconds = 86400;
+
 struct ValidateOptions {
   const char* modulePath = nullptr;
   bool json = false;
+  int timeoutSeconds = DefaultTimeoutSeconds;
   bool selected[MaxValidationChecks] = {};
   bool anySelected = false;
 };
@@ -60,6 +65,16 @@ bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options)
   for (int i = 0; i < count; ++i) {
     if (!strcmp(arguments[i], "--json")) {
       options->json = true;
+    } else if (!strcmp(arguments[i], "--timeout")) {
+      char* end = nullptr;
+      const long seconds = i + 1 < count ? strtol(arguments[i + 1], &end, 10) : 0;
+      if (i + 1 == count || *end != '\0' || seconds < 1 || seconds > MaxTimeoutSeconds) {
+        WrongUse("validate", "--timeout needs whole seconds from 1 to %d, not \"%s\"",
+                 MaxTimeoutSeconds, i + 1 < count ? arguments[i + 1] : "");
+        return false;
+      }
+      options->timeoutSeconds = static_cast<int>(seconds);
+      ++i;
     } else if (!strcmp(arguments[i], "--only")) {
       if (i + 1 == count) {
         WrongUse("validate", "--only needs check names");
@@ -128,33 +143,62 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
   printf("\n");
 }
 
-}  // namespace
-
-int ValidateCommand(int count, char** arguments) {
-  ValidateOptions options;
-  if (!ParseValidateOptions(count, arguments, &options)) return 2;
-
-  ValidationTarget target;
-  target.path = options.modulePath;
-  char error[1024];
+// The module, loaded, and the host's graphics service shared, as every check expects them;
+// false with a one-line error when the module cannot be opened or there is no device.
+bool PrepareTarget(const char* path, ValidationTarget& target, StandInDirectGraphics& graphics,
+                   char* error, size_t errorSize) {
+  target.path = path;
   bool opened = false;
-  target.entryPointsFound =
-      LoadChannelModule(options.modulePath, &target.module, error, sizeof error, &opened);
+  target.entryPointsFound = LoadChannelModule(path, &target.module, error, errorSize, &opened);
   if (!opened) {
     fprintf(stderr, "channel-host: %s\n", error);
-    return 2;
+    return false;
   }
-  GraphicsSettings settings;
-  settings.width = 8;
-  settings.height = 8;
-  StandInDirectGraphics graphics(settings);
   if (!graphics.Device()) {
     fprintf(stderr, "channel-host: no device for the checks: %s\n", graphics.Error());
-    return 2;
+    return false;
   }
   target.graphics = &graphics;
   ShareChannel(DirectGraphicsTypeGuid, &graphics);
   JournalSetRecording(true);
+  return true;
+}
+
+GraphicsSettings CheckDevice() {
+  GraphicsSettings settings;
+  settings.width = 8;
+  settings.height = 8;
+  return settings;
+}
+
+#if defined(_WIN32)
+// validate --run-check NAME RESULT_HANDLE MODULE, in a process the validator started.
+int RunOneCheck(int count, char** arguments) {
+  const int check = count == 4 ? FindCheck(arguments[1], strlen(arguments[1])) : -1;
+  if (check < 0) return WrongUse("validate", "%s is for the validator's own use", RunCheckArgument);
+  ValidationTarget target;
+  StandInDirectGraphics graphics(CheckDevice());
+  char error[1024];
+  if (!PrepareTarget(arguments[3], target, graphics, error, sizeof error)) return ExitWrongUse;
+  return RunCheckProcess(validationChecks[check], target, arguments[2]);
+}
+#endif
+
+}  // namespace
+
+int ValidateCommand(int count, char** arguments) {
+#if defined(_WIN32)
+  if (count > 0 && !strcmp(arguments[0], RunCheckArgument)) return RunOneCheck(count, arguments);
+#endif
+  ValidateOptions options;
+  if (!ParseValidateOptions(count, arguments, &options)) return ExitWrongUse;
+
+  ValidationTarget target;
+  StandInDirectGraphics graphics(CheckDevice());
+  char error[1024];
+  if (!PrepareTarget(options.modulePath, target, graphics, error, sizeof error)) {
+    return ExitWrongUse;
+  }
 
   int passed = 0, failed = 0, skipped = 0;
   if (options.json) {
@@ -176,7 +220,7 @@ int ValidateCommand(int count, char** arguments) {
         strcpy(result.expected, "needs the entry points");
       }
     } else {
-      RunIsolated(check, target, result);
+      RunIsolated(check, target, options.timeoutSeconds, result);
     }
     passed += result.outcome == CheckPassed;
     failed += result.outcome == CheckFailed;

@@ -34,3 +34,7 @@ extern const int validationCheckCount;
 
 // Sets `result` to a failure with what was observed against what was expected.
 void Fail(CheckResult& result, const char* observed, const char* expected);
+
+// A new channel from InitDLL; when InitDLL gives null instead, the check ends there with a
+// failure that says so.
+Ozm_Channel* NewChannel(ValidationTarget& target);

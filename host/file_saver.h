@@ -30,6 +30,8 @@ class VELTRANE_API OzmFileSaver {
   // ReplaceFileContents): the previous file stays whole when saving fails, and a path that is
   // not a regular file is refused. False with Error() set on any failure.
   bool WriteFile(const char* path);
+  // Whether a block was refused or memory ran out; Error() then says what.
+  bool Failed() const;
   const char* Error() const;
 
  private:

@@ -46,8 +46,14 @@ std::string Sample(const char* variant,
 TEST(Validator, ClearScreenPassesEveryCheck) {
   const Validation validation = Validate(CLEARSCREEN_MODULE_PATH);
   EXPECT_EQ(validation.status, 0) << validation.output;
-  EXPECT_THAT(validation.output, ::testing::HasSubstr("14 checks: 14 passed, 0 failed, 0 skipped"));
+  EXPECT_THAT(validation.output, ::testing::HasSubstr("20 checks: 20 passed, 0 failed, 0 skipped"));
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 TEST(Validator, NamesExactlyTheFaultyCheck) {
   struct Case {
@@ -55,12 +61,25 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     std::vector<std::string> failed;
   };
   const Case cases[] = {
-      {Sample("correct"), {}},
-      {Sample("new_type_address"), {"get-type-stable"}},
-      {Sample("misnamed", "3C9F5E21-7A4B-4C8D-9E1F-0123456789AC"), {"file-name"}},
-      {Sample("reports_twice"), {"no-service"}},
-      {Sample("allocates_in_pass"), {"pass-allocates-nothing"}},
-      {Sample("clears_without_render_check"), {"pass-frame-rendered"}},
+    {Sample("correct"), {}},
+    {Sample("new_type_address"), {"get-type-stable"}},
+    {Sample("misnamed", "3C9F5E21-7A4B-4C8D-9E1F-0123456789AC"), {"file-name"}},
+    {Sample("reports_twice"), {"no-service"}},
+    {Sample("allocates_in_pass"), {"pass-allocates-nothing"}},
+    {Sample("clears_without_render_check"), {"pass-frame-rendered"}},
+    {Sample("crashes_after_load"), {"many-frames", "damaged-files"}},
+    {Sample("clears_first_frame_only"), {"many-frames"}},
+    {Sample("zero_secondary_guid"), {"type-record"}},
+    {Sample("undeclared_lookup"), {"dependencies-cover-lookups"}},
+    {Sample("stencil_unasked"), {"clear-arguments"}},
+#if defined(UNDER_ADDRESS_SANITIZER)
+    {Sample("unchecked_allocation"), {}},  // the sanitizer's malloc cannot be made to fail
+#else
+    {Sample("unchecked_allocation"), {"init-dll"}},
+#endif
+    {Sample("load_ignores_payload"), {"settings-round-trip"}},
+    {Sample("retries_missing_block") + " --timeout 2", {"damaged-files"}},
+    {Sample("block_overrun"), {"save-load-fixed-point", "damaged-files", "settings-round-trip"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
@@ -81,6 +100,21 @@ TEST(Validator, ReportsInJsonAndRunsOnlyTheNamedChecks) {
                 "    {\"name\": \"no-service\", \"result\": \"fail\", \"observed\": \"2 messages "
                 "for 1 failed lookup\", \"expected\": \"1, one for each\"}\n"
                 "  ], \"passed\": 1, \"failed\": 1, \"skipped\": 0}\n");
+}
+
+TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
+  const Validation hang = Validate(Sample("retries_missing_block") + " --timeout 1");
+  EXPECT_THAT(hang.output, ::testing::HasSubstr("damaged-files            FAIL  observed: timed "
+                                                "out after 1 s; expected: returns within 1 s\n"));
+  EXPECT_THAT(hang.output, ::testing::HasSubstr("20 checks: 18 passed, 1 failed, 1 skipped"));
+  const Validation crash = Validate(Sample("crashes_after_load") + " --only damaged-files");
+#if defined(UNDER_ADDRESS_SANITIZER)
+  const char* observed = "observed: ended without a result";  // the sanitizer ends it first
+#else
+  const char* observed = "observed: crashed: Segmentation fault (signal 11); expected: returns\n";
+#endif
+  EXPECT_THAT(crash.output, ::testing::HasSubstr(observed));
+  EXPECT_EQ(crash.status, 1);
 }
 
 TEST(Validator, ModuleThatCannotLoadEndsWithStatus2) {

@@ -191,6 +191,9 @@ bool OzmFileSaver::WriteFile(const char* path) {
   return ReplaceFileContents(path, state->bytes, state->size, state->error, sizeof state->error);
 }
 
+bool OzmFileSaver::Failed() const {
+  return state->failed;
+}
 const char* OzmFileSaver::Error() const {
   return state->error;
 }

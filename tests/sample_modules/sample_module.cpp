@@ -1,9 +1,14 @@
 // A small channel module for testing the validator: correct as built by default, and with one
-// deliberate fault when SAMPLE_FAULT names it.
+// deliberate fault when SAMPLE_FAULT names it. Its one setting, a grey level, is saved in a
+// one-byte "SMPL" block.
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "host/direct_graphics.h"
+#include "host/file_loader.h"
+#include "host/file_saver.h"
 #include "host/value_channel.h"
 
 #define FAULT_NONE 0
@@ -12,11 +17,24 @@
 #define FAULT_ALLOCATES_IN_PASS 3
 #define FAULT_CLEARS_WITHOUT_RENDER_CHECK 4  // clears every time it is called
 #define FAULT_CRASHES_AFTER_LOAD 5           // a load drops what the pass writes through
+#define FAULT_CLEARS_FIRST_FRAME_ONLY 6      // takes "cleared once" for "done for good"
+#define FAULT_ZERO_SECONDARY_GUID 7
+#define FAULT_UNDECLARED_LOOKUP 8       // looks up a clock it does not declare
+#define FAULT_STENCIL_UNASKED 9         // clears the stencil without asking whether it may
+#define FAULT_UNCHECKED_ALLOCATION 10   // InitDLL constructs on whatever the heap gave
+#define FAULT_LOAD_IGNORES_PAYLOAD 11   // finds its block, reads it, and keeps the old value
+#define FAULT_RETRIES_MISSING_BLOCK 12  // looks for its block until it is there
+#define FAULT_BLOCK_OVERRUN 13          // writes more payload than the size it gave
 
 namespace {
 
 const GUID SampleTypeGuid = {
     0x3C9F5E21, 0x7A4B, 0x4C8D, {0x9E, 0x1F, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}};
+#if SAMPLE_FAULT == FAULT_UNDECLARED_LOOKUP
+const GUID ClockTypeGuid = {
+    0x5A1D0C2E, 0x0B3F, 0x4E6A, {0x8C, 0x2D, 0x7F, 0x10, 0x33, 0x92, 0x4B, 0xE1}};
+#endif
+char LevelTag[] = "SMPL";
 
 unsigned char lastGrey;
 
@@ -28,6 +46,9 @@ class SampleChannel : public Ozm_Channel {
     if (!graphics) engine->showDebugMessage("no graphics");
 #if SAMPLE_FAULT == FAULT_REPORTS_TWICE
     if (!graphics) engine->showDebugMessage("still no graphics");
+#endif
+#if SAMPLE_FAULT == FAULT_UNDECLARED_LOOKUP
+    if (!engine->GetSharedChannel(ClockTypeGuid, 0)) engine->showDebugMessage("no clock");
 #endif
     ChildCreation record;
     SetChildCreationCount(1);
@@ -43,23 +64,58 @@ class SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT != FAULT_CLEARS_WITHOUT_RENDER_CHECK
     if (!CheckRenderCount()) return;
 #endif
+#if SAMPLE_FAULT == FAULT_CLEARS_FIRST_FRAME_ONLY
+    if (cleared) return;
+    cleared = true;
+#endif
 #if SAMPLE_FAULT == FAULT_ALLOCATES_IN_PASS
     void* volatile scratch = malloc(16);
     free(scratch);
 #endif
     Ozm_Channel* child = GetChild(0);
-    const double value = child ? static_cast<Value*>(child)->GetValue() : 0.0;
+    const double value = child ? static_cast<Value*>(child)->GetValue() : level / 255.0;
     const unsigned char grey = static_cast<unsigned char>(value > 0 && value < 1 ? value * 255 : 0);
     *greyStore = grey;
-    graphics->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, grey * 0x010101u, 1.0f, 0);
+#if SAMPLE_FAULT == FAULT_STENCIL_UNASKED
+    const DWORD flags = D3DCLEAR_TARGET | D3DCLEAR_STENCIL;
+#else
+    const DWORD flags = D3DCLEAR_TARGET;
+#endif
+    graphics->GetDevice()->Clear(0, nullptr, flags, grey * 0x010101u, 1.0f, 0);
   }
 
-#if SAMPLE_FAULT == FAULT_CRASHES_AFTER_LOAD
-  bool LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup* group) override {
-    greyStore = nullptr;
-    return Ozm_Channel::LoadChannel(loader, group);
-  }
+  bool SaveChannel(OzmFileSaver& saver) override {
+    if (!Ozm_Channel::SaveChannel(saver)) return false;
+    saver.SaveTag(LevelTag);
+    saver.SaveBlockSize(1);
+#if SAMPLE_FAULT == FAULT_BLOCK_OVERRUN
+    const unsigned char levels[2] = {level, level};
+    saver.SaveDataToFile(levels, sizeof levels);
+#else
+    saver.SaveDataToFile(&level, 1);
 #endif
+    return true;
+  }
+
+  bool LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup* group) override {
+#if SAMPLE_FAULT == FAULT_CRASHES_AFTER_LOAD
+    greyStore = nullptr;
+#endif
+    if (!Ozm_Channel::LoadChannel(loader, group)) return false;
+#if SAMPLE_FAULT == FAULT_RETRIES_MISSING_BLOCK
+    while (!loader.GotoTag(LevelTag, 0)) {
+    }
+#else
+    if (!loader.GotoTag(LevelTag, 0)) return true;
+#endif
+#if SAMPLE_FAULT == FAULT_LOAD_IGNORES_PAYLOAD
+    unsigned char stored = level;
+    loader.CopyTagDataToPointer(&stored);
+#else
+    loader.CopyTagDataToPointer(&level);
+#endif
+    return true;
+  }
 
   void DoDependencyInit(Ozm_List* dependencies) override {
     AddChannelGuidDepend(DirectGraphicsTypeGuid, dependencies);
@@ -67,7 +123,11 @@ class SampleChannel : public Ozm_Channel {
 
  private:
   DirectGraphics* graphics;
+  unsigned char level = 128;
   unsigned char* volatile greyStore = &lastGrey;  // where the pass leaves the grey it cleared with
+#if SAMPLE_FAULT == FAULT_CLEARS_FIRST_FRAME_ONLY
+  bool cleared = false;
+#endif
 };
 
 ChannelType sampleType;
@@ -82,13 +142,21 @@ extern "C" HOST_EXPORT ChannelType* GetType() {
 #endif
   strcpy(type->name, "SampleClear");
   type->primaryGuid = SampleTypeGuid;
+#if SAMPLE_FAULT == FAULT_ZERO_SECONDARY_GUID
+  type->secondaryGuid = GUID();
+#else
   type->secondaryGuid = SampleTypeGuid;
+#endif
   type->kindCode = 1;
   return type;
 }
 
 extern "C" HOST_EXPORT Ozm_Channel* InitDLL() {
-  return new SampleChannel;
+#if SAMPLE_FAULT == FAULT_UNCHECKED_ALLOCATION
+  return ::new (::operator new(sizeof(SampleChannel), std::nothrow)) SampleChannel;
+#else
+  return new (std::nothrow) SampleChannel;
+#endif
 }
 
 #if defined(_WIN32)

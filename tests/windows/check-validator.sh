@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # check-validator.sh WINE_RUN PREFIX HOST_INSTALL SAMPLE_MODULES
 # Runs channel-host.exe validate under Wine on the module DLL and on the sample DLLs, and checks
-# which checks fail for each.
+# which checks fail for each: crashes and hangs included, each in a process of its own.
 set -uo pipefail
 wine_run=$1 prefix=$2 install=$3 samples=$4
 sample=3C9F5E21-7A4B-4C8D-9E1F-0123456789AB
 status=0
+# expect MODULE FAILED_CHECKS [OPTIONS...]
 expect() {
   local module=$1 expected=$2 output failed
-  output=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate "$module" 2>/dev/null)
+  shift 2
+  output=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate "$module" "$@" \
+    2>/dev/null)
   failed=$(echo "$output" | awk '$2 == "FAIL" {print $1}' | tr -d '\r' | paste -sd, -)
   if [ "$failed" != "$expected" ]; then
     echo "$module: failed checks \"$failed\", expected \"$expected\"" >&2
@@ -23,6 +26,15 @@ expect "$samples/correct/$sample.dll" ""
 expect "$samples/new_type_address/$sample.dll" "get-type-stable"
 expect "$samples/misnamed/3C9F5E21-7A4B-4C8D-9E1F-0123456789AC.dll" "file-name"
 expect "$samples/reports_twice/$sample.dll" "no-service"
-expect "$samples/allocates_in_pass/$sample.dll" ""
+expect "$samples/allocates_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/clears_without_render_check/$sample.dll" "pass-frame-rendered"
+expect "$samples/crashes_after_load/$sample.dll" "many-frames,damaged-files"
+expect "$samples/clears_first_frame_only/$sample.dll" "many-frames"
+expect "$samples/zero_secondary_guid/$sample.dll" "type-record"
+expect "$samples/undeclared_lookup/$sample.dll" "dependencies-cover-lookups"
+expect "$samples/stencil_unasked/$sample.dll" "clear-arguments"
+expect "$samples/unchecked_allocation/$sample.dll" "init-dll"
+expect "$samples/load_ignores_payload/$sample.dll" "settings-round-trip"
+expect "$samples/retries_missing_block/$sample.dll" "damaged-files" --timeout 2
+expect "$samples/block_overrun/$sample.dll" "save-load-fixed-point,damaged-files,settings-round-trip"
 exit $status

@@ -1,0 +1,88 @@
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../veltrane/format_text.h"
+#include "check_isolation.h"
+
+namespace {
+
+int resultPipe = -1;  // the write end, in a check's process
+
+bool ReadResult(int from, CheckResult& result) {
+  unsigned char* next = reinterpret_cast<unsigned char*>(&result);
+  size_t left = sizeof result;
+  while (left > 0) {
+    const ssize_t got = read(from, next, left);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    next += got;
+    left -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// Waits until the check's result can be read or the time is up; false when it is up.
+bool WaitForResult(int from, int timeoutSeconds) {
+  pollfd waiting = {from, POLLIN, 0};
+  for (;;) {
+    const int ready = poll(&waiting, 1, timeoutSeconds * 1000);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready != 0;
+  }
+}
+
+}  // namespace
+
+void EndCheck(const CheckResult& result) {
+  const bool sent = write(resultPipe, &result, sizeof result) == sizeof result;
+  _exit(sent ? 0 : 1);
+}
+
+void RunIsolated(const ValidationCheck& check, ValidationTarget& target, int timeoutSeconds,
+                 CheckResult& result) {
+  int channel[2];
+  fflush(stdout);
+  fflush(stderr);
+  if (pipe(channel) != 0) {
+    Fail(result, "no pipe to a process for the check", "a process of its own");
+    return;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    resultPipe = channel[1];
+    check.run(target, result);
+    EndCheck(result);
+  }
+  close(channel[1]);
+  if (child < 0) {
+    close(channel[0]);
+    Fail(result, "no process for the check", "a process of its own");
+    return;
+  }
+  const bool answered = WaitForResult(channel[0], timeoutSeconds);
+  const bool received = answered && ReadResult(channel[0], result);
+  if (!answered) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(channel[0]);
+  if (received) return;
+  char observed[96];
+  char expected[64] = "returns";
+  if (!answered) {
+    FormatText(observed, sizeof observed, "timed out after %d s", timeoutSeconds);
+    FormatText(expected, sizeof expected, "returns within %d s", timeoutSeconds);
+  } else if (WIFSIGNALED(status)) {
+    FormatText(observed, sizeof observed, "crashed: %s (signal %d)", strsignal(WTERMSIG(status)),
+               WTERMSIG(status));
+  } else {
+    FormatText(observed, sizeof observed, "ended without a result (exit status %d)",
+               WIFEXITED(status) ? WEXITSTATUS(status) : status);
+  }
+  Fail(result, observed, expected);
+}

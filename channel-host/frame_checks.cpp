@@ -1,0 +1,115 @@
+// Checks of passes over the life of an instance: frame after frame, and what each pass asks
+// of the device.
+#include <stdio.h>
+#include <string.h>
+
+#include "../host/direct_graphics.h"
+#include "../veltrane/engine_control.h"
+#include "../veltrane/format_text.h"
+#include "../veltrane/journal.h"
+#include "check_functions.h"
+#include "check_helpers.h"
+#include "saved_channel.h"
+
+namespace {
+
+// One pass in a new frame, which must clear once.
+bool ClearsOnce(Ozm_Channel* channel, const char* when, CheckResult& result) {
+  Pass(channel);
+  const int clears = CountJournalLines("Clear(");
+  if (clears == 1) return true;
+  char observed[96];
+  FormatText(observed, sizeof observed, "%d clears in the frame %s", clears, when);
+  Fail(result, observed, "one clear in every frame");
+  return false;
+}
+
+}  // namespace
+
+void CheckManyFrames(ValidationTarget& target, CheckResult& result) {
+  Ozm_Channel* channel = NewChannel(target);
+  ValueChildren children(channel);
+  bool clearing = ClearsOnce(channel, "of its first pass", result) &&
+                  ClearsOnce(channel, "after that", result) &&
+                  ClearsOnce(channel, "after two frames", result);
+  const KnownChannelType* type = FindKnownChannelType(target.module.getType()->primaryGuid);
+  if (clearing && type) {
+    Ozm_Channel* copy = CopyOf(target, *type, channel);
+    if (copy) {
+      ValueChildren copyChildren(copy);
+      clearing = ClearsOnce(copy, "of a copy", result);
+      RawChannel(copy).Delete();
+    }
+  }
+  if (clearing) {
+    FileBytes saved;
+    char why[160];
+    bool accepted = false;
+    if (SaveToBytes(channel, target.module.getType()->primaryGuid, saved, why, sizeof why) &&
+        LoadFromBytes(channel, saved, &accepted)) {
+      ClearsOnce(channel, "after it loaded what it saved", result);
+    }
+  }
+  delete channel;
+}
+
+namespace {
+
+// What is wrong with a Clear call, as the journal shows it, on a device whose HasStencilBuffer
+// answers `stencilAllowed`; null when nothing is.
+const char* ClearFault(const char* line, bool stencilAllowed) {
+  unsigned count = 0;
+  char list[8] = "";
+  char flags[48] = "";
+  if (sscanf(line, "Clear(%u, %7[a-z], %47[^,],", &count, list, flags) != 3) {
+    return "a Clear the host cannot read";
+  }
+  if ((count == 0) != (strcmp(list, "null") == 0)) {
+    return count == 0 ? "a rectangle list with a count of 0" : "a rectangle count with no list";
+  }
+  if (strstr(flags, "0x")) return "flags the device does not know";
+  if (strstr(flags, "STENCIL") && !stencilAllowed)
+    return "STENCIL where HasStencilBuffer said false";
+  if (!strstr(line, "-> D3D_OK")) return "a call the device refused";
+  return nullptr;
+}
+
+// Every Clear of one pass on a device with or without a stencil buffer is one the device takes.
+bool ClearsValidly(ValidationTarget& target, StandInDirectGraphics& graphics, bool stencil,
+                   CheckResult& result) {
+  ShareChannel(DirectGraphicsTypeGuid, &graphics);
+  Ozm_Channel* channel = NewChannel(target);
+  ValueChildren children(channel);
+  Pass(channel);
+  bool valid = true;
+  for (int i = 0; i < JournalLineCount() && valid; ++i) {
+    const char* line = JournalLine(i);
+    if (strncmp(line, "Clear(", 6) != 0) continue;
+    const char* fault = ClearFault(line, stencil);
+    if (!fault) continue;
+    char observed[sizeof result.observed];
+    FormatText(observed, sizeof observed, "%s, on a device %s a stencil buffer: %s", fault,
+               stencil ? "with" : "without", line);
+    Fail(result, observed, "calls the device takes");
+    valid = false;
+  }
+  delete channel;
+  ShareChannel(DirectGraphicsTypeGuid, target.graphics);
+  return valid;
+}
+
+}  // namespace
+
+void CheckClearArguments(ValidationTarget& target, CheckResult& result) {
+  if (!ClearsValidly(target, *target.graphics, true, result)) return;
+  GraphicsSettings settings;
+  settings.width = target.graphics->Width();
+  settings.height = target.graphics->Height();
+  settings.hasStencilBuffer = false;
+  StandInDirectGraphics withoutStencil(settings);
+  if (!withoutStencil.Device()) {
+    Fail(result, withoutStencil.Error(), "a device without a stencil buffer to check on");
+    return;
+  }
+  ClearsValidly(target, withoutStencil, false, result);
+}
