@@ -1,0 +1,69 @@
+# What `cmake --install` lays out, in two components, and the packages CPack makes of it:
+#   module/  the channel module and, on Windows, its PDB: what a host user copies (module)
+#   tools/   channel-host and the stand-in host library it runs modules on (tools)
+#   sdk/     the host interface headers and, on Windows, the host library's import library (tools)
+# README.md, LICENSE and CHANGELOG.md come with either component.
+set_target_properties(channel-host PROPERTIES INSTALL_RPATH "$ORIGIN")
+# The module's own import library is of no use to anyone: it stays out of both components.
+install(TARGETS clearscreen RUNTIME DESTINATION module COMPONENT module
+                            LIBRARY DESTINATION module COMPONENT module
+                            ARCHIVE DESTINATION lib COMPONENT unused EXCLUDE_FROM_ALL)
+install(TARGETS channel-host veltrane RUNTIME DESTINATION tools COMPONENT tools
+                                      LIBRARY DESTINATION tools COMPONENT tools
+                                      ARCHIVE DESTINATION sdk/lib COMPONENT tools)
+if(WIN32)
+  install(FILES $<TARGET_PDB_FILE:clearscreen> DESTINATION module COMPONENT module)
+  install(FILES $<TARGET_PDB_FILE:channel-host> $<TARGET_PDB_FILE:veltrane> DESTINATION tools
+          COMPONENT tools)
+endif()
+file(GLOB host_headers ${PROJECT_SOURCE_DIR}/host/*.h)
+install(FILES ${host_headers} DESTINATION sdk/include/host COMPONENT tools)
+foreach(component module tools)
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION . COMPONENT ${component})
+endforeach()
+
+set(CPACK_PACKAGE_NAME ClearScreen)
+set(CPACK_PACKAGE_VENDOR "The ClearScreen developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ClearScreen channel module and tools for testing channel modules")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_COMPONENTS_ALL module tools)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)  # one package holds both
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)  # laid out as installed
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win32)
+else()
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
+endif()
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+
+# Packages of one commit are the same bytes wherever and whenever they are made: every entry
+# carries the commit's time (cmake/package-repack.cmake).
+execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT commit_time)
+  set(commit_time 315532800)  # 1980-01-01, the first time a ZIP file can hold
+endif()
+set(CPACK_PACKAGE_FILE_TIME ${commit_time})
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(CPACK_PYTHON ${Python3_EXECUTABLE})
+set(CPACK_REPACK_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/repack.py)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-repack.cmake
+                             ${PROJECT_SOURCE_DIR}/cmake/package-checksums.cmake)
+
+# The release build also makes the Windows package, from a Windows build tree of its own.
+if(RELEASE_WINDOWS_TREE)
+  set(CPACK_GENERATOR TGZ ZIP)
+  set(CPACK_WINDOWS_TREE ${RELEASE_WINDOWS_TREE})
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/release-package-config.cmake)
+  add_custom_target(windows_release_tree ALL
+    COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${RELEASE_WINDOWS_TREE}
+            -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/windows-x86.toolchain.cmake
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON
+    COMMAND ${CMAKE_COMMAND} --build ${RELEASE_WINDOWS_TREE} --target clearscreen channel-host
+    COMMENT "The Windows build tree of the release"
+    VERBATIM)
+endif()
+
+include(CPack)

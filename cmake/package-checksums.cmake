@@ -1,0 +1,16 @@
+# CPack, after it packs: SHA256SUMS beside the packages, in the format `sha256sum -c` reads,
+# with a line for each package made into that folder.
+set(folder ${CPACK_PACKAGE_DIRECTORY})
+set(lines "")
+if(EXISTS ${folder}/SHA256SUMS)
+  file(STRINGS ${folder}/SHA256SUMS lines)
+endif()
+foreach(package ${CPACK_PACKAGE_FILES})
+  get_filename_component(name ${package} NAME)
+  file(SHA256 ${package} hash)
+  list(FILTER lines EXCLUDE REGEX "  ${name}$")
+  list(APPEND lines "${hash}  ${name}")
+endforeach()
+list(SORT lines)
+list(JOIN lines "\n" sums)
+file(WRITE ${folder}/SHA256SUMS "${sums}\n")
