@@ -6,6 +6,8 @@
 
 namespace {
 
+const unsigned long WineStubException = 0x80000100;  // Wine's stand-in for a missing import
+
 void (*crashReport)(const char* description);
 
 const char* ExceptionName(unsigned long code) {
@@ -26,6 +28,8 @@ const char* ExceptionName(unsigned long code) {
       return "misaligned access";
     case EXCEPTION_IN_PAGE_ERROR:
       return "page error";
+    case WineStubException:
+      return "call of a function the host library lacks (a Wine stub)";
     default:
       return nullptr;
   }

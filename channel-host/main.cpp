@@ -9,7 +9,7 @@
 #endif
 #include "info_command.h"
 #include "run_command.h"
-#include "validate_command.h"
+#include "validate/validate_command.h"
 
 const Command commands[] = {
     {"run", RunHelp, RunCommand},

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -46,7 +47,7 @@ std::string Sample(const char* variant,
 TEST(Validator, ClearScreenPassesEveryCheck) {
   const Validation validation = Validate(CLEARSCREEN_MODULE_PATH);
   EXPECT_EQ(validation.status, 0) << validation.output;
-  EXPECT_THAT(validation.output, ::testing::HasSubstr("20 checks: 20 passed, 0 failed, 0 skipped"));
+  EXPECT_THAT(validation.output, ::testing::HasSubstr("21 checks: 21 passed, 0 failed, 0 skipped"));
 }
 
 #if defined(__has_feature)
@@ -98,7 +99,8 @@ TEST(Validator, ReportsInJsonAndRunsOnlyTheNamedChecks) {
                 "\", \"checks\": [\n"
                 "    {\"name\": \"file-name\", \"result\": \"pass\"},\n"
                 "    {\"name\": \"no-service\", \"result\": \"fail\", \"observed\": \"2 messages "
-                "for 1 failed lookup\", \"expected\": \"1, one for each\"}\n"
+                "for 1 failed lookup\", \"expected\": \"1, one for each\", \"said\": "
+                "\"\\\"no graphics\\\"; \\\"still no graphics\\\"\"}\n"
                 "  ], \"passed\": 1, \"failed\": 1, \"skipped\": 0}\n");
 }
 
@@ -106,7 +108,7 @@ TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
   const Validation hang = Validate(Sample("retries_missing_block") + " --timeout 1");
   EXPECT_THAT(hang.output, ::testing::HasSubstr("damaged-files            FAIL  observed: timed "
                                                 "out after 1 s; expected: returns within 1 s\n"));
-  EXPECT_THAT(hang.output, ::testing::HasSubstr("20 checks: 18 passed, 1 failed, 1 skipped"));
+  EXPECT_THAT(hang.output, ::testing::HasSubstr("21 checks: 19 passed, 1 failed, 1 skipped"));
   const Validation crash = Validate(Sample("crashes_after_load") + " --only damaged-files");
 #if defined(UNDER_ADDRESS_SANITIZER)
   const char* observed = "observed: ended without a result";  // the sanitizer ends it first
@@ -115,6 +117,29 @@ TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
 #endif
   EXPECT_THAT(crash.output, ::testing::HasSubstr(observed));
   EXPECT_EQ(crash.status, 1);
+}
+
+// The module's file tells what the loader would not: which name it lacks, and how an entry
+// point was exported instead.
+TEST(Validator, BinaryInterfaceNamesWhatIsMissing) {
+  const Validation missing = Validate(Sample("missing_host_name"));
+  EXPECT_EQ(missing.status, 2);  // the loader refuses it
+  EXPECT_EQ(missing.failed, (std::vector<std::string>{"entry-points", "binary-interface"}));
+  EXPECT_THAT(missing.output, ::testing::HasSubstr(
+                                  "binary-interface         FAIL  observed: 1 imported name the "
+                                  "host does not export: _Z19DescribeHostChannelP11Ozm_Channel"));
+  const Validation decorated = Validate(Sample("decorated_entry_point"));
+  EXPECT_EQ(decorated.status, 1);
+  EXPECT_EQ(decorated.failed, (std::vector<std::string>{"entry-points", "binary-interface"}));
+  EXPECT_THAT(decorated.output,
+              ::testing::HasSubstr("observed: GetType is exported only as \"_Z7GetTypev\""));
+}
+
+TEST(Validator, ListNamesEveryCheck) {
+  const Validation list = Validate("--list");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_THAT(list.output, ::testing::HasSubstr("binary-interface           the file exports"));
+  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 21);
 }
 
 TEST(Validator, ModuleThatCannotLoadEndsWithStatus2) {

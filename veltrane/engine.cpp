@@ -18,6 +18,7 @@ SharedChannel sharedChannels[SharedChannelCapacity];
 int sharedChannelCount = 0;
 unsigned long renderCount = 0;
 unsigned char channelTypeFill = 0;
+DebugMessageReceiver debugMessageReceiver = nullptr;
 
 SharedChannel* FindShared(const GUID& typeGuid) {
   for (int i = 0; i < sharedChannelCount; ++i) {
@@ -41,7 +42,15 @@ Ozm_Channel* Engine::GetSharedChannel(GUID typeGuid, int option) {
 
 void ShowDebugMessage::operator()(const char* text) {
   JOURNAL("ShowDebugMessage(\"%s\")", text);
-  fprintf(stderr, "%s\n", text);
+  if (debugMessageReceiver) {
+    debugMessageReceiver(text);
+  } else {
+    fprintf(stderr, "%s\n", text);
+  }
+}
+
+void SetDebugMessageReceiver(DebugMessageReceiver receiver) {
+  debugMessageReceiver = receiver;
 }
 
 Engine* HostEngine() {

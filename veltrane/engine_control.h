@@ -14,6 +14,11 @@ VELTRANE_API Engine* HostEngine();
 // when the registry is full.
 VELTRANE_API bool ShareChannel(GUID typeGuid, Ozm_Channel* channel);
 
+// Where ShowDebugMessage sends a channel's lines: to standard error, or to `receiver` once a
+// host program gives one (null gives standard error back).
+typedef void (*DebugMessageReceiver)(const char* text);
+VELTRANE_API void SetDebugMessageReceiver(DebugMessageReceiver receiver);
+
 // Starts the next frame: every channel may render once more.
 VELTRANE_API void BeginFrame();
 VELTRANE_API unsigned long RenderCount();

@@ -6,7 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-class InputFile {
+#include "../host/export.h"
+
+class VELTRANE_API InputFile {
  public:
   InputFile() = default;
   ~InputFile();

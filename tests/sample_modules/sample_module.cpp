@@ -25,6 +25,8 @@
 #define FAULT_LOAD_IGNORES_PAYLOAD 11   // finds its block, reads it, and keeps the old value
 #define FAULT_RETRIES_MISSING_BLOCK 12  // looks for its block until it is there
 #define FAULT_BLOCK_OVERRUN 13          // writes more payload than the size it gave
+#define FAULT_MISSING_HOST_NAME 14      // built against a host operation this host lacks
+#define FAULT_DECORATED_ENTRY_POINT 15  // GetType exported under its C++ name
 
 namespace {
 
@@ -38,10 +40,20 @@ char LevelTag[] = "SMPL";
 
 unsigned char lastGrey;
 
+#if SAMPLE_FAULT == FAULT_MISSING_HOST_NAME
+}  // namespace
+// Declared as a newer host's interface might have it; the stand-in host has no such operation.
+HOST_IMPORT const char* DescribeHostChannel(Ozm_Channel* channel);
+namespace {
+#endif
+
 class SampleChannel : public Ozm_Channel {
  public:
   SampleChannel() {
     SetChannelName("SampleClear");
+#if SAMPLE_FAULT == FAULT_MISSING_HOST_NAME
+    engine->showDebugMessage(DescribeHostChannel(this));
+#endif
     graphics = static_cast<DirectGraphics*>(engine->GetSharedChannel(DirectGraphicsTypeGuid, 0));
     if (!graphics) engine->showDebugMessage("no graphics");
 #if SAMPLE_FAULT == FAULT_REPORTS_TWICE
@@ -134,7 +146,11 @@ ChannelType sampleType;
 
 }  // namespace
 
+#if SAMPLE_FAULT == FAULT_DECORATED_ENTRY_POINT
+HOST_EXPORT ChannelType* GetType() {
+#else
 extern "C" HOST_EXPORT ChannelType* GetType() {
+#endif
 #if SAMPLE_FAULT == FAULT_NEW_TYPE_ADDRESS
   ChannelType* type = new ChannelType;
 #else

@@ -37,4 +37,7 @@ expect "$samples/unchecked_allocation/$sample.dll" "init-dll"
 expect "$samples/load_ignores_payload/$sample.dll" "settings-round-trip"
 expect "$samples/retries_missing_block/$sample.dll" "damaged-files" --timeout 2
 expect "$samples/block_overrun/$sample.dll" "save-load-fixed-point,damaged-files,settings-round-trip"
+# Wine loads a module whose imports the host lacks (Windows refuses it); the file shows them.
+expect "$samples/missing_host_name/$sample.dll" "binary-interface"
+expect "$samples/decorated_entry_point/$sample.dll" "entry-points,binary-interface"
 exit $status

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "channel-host/import_patch.h"
+#include "channel-host/validate/import_patch.h"
 #include "channel-host/raw_channel.h"
 #include "check.h"
 #include "host/direct_graphics.h"

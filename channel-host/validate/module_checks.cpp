@@ -1,14 +1,16 @@
 // Checks of the module file and its type record.
 #include <string.h>
 
-#include "../veltrane/format_text.h"
-#include "../veltrane/journal.h"
-#include "../veltrane/ozm_list.h"
+#include "../../veltrane/format_text.h"
+#include "../../veltrane/journal.h"
+#include "../../veltrane/ozm_list.h"
+#include "../known_types.h"
 #include "check_functions.h"
-#include "known_types.h"
 
-void CheckEntryPoints(ValidationTarget&, CheckResult&) {
-  // The runner fails this check itself when an entry point is missing.
+void CheckEntryPoints(ValidationTarget& target, CheckResult& result) {
+  if (!target.entryPointsFound) {
+    Fail(result, target.loadError, "GetType and InitDLL exported under their plain names");
+  }
 }
 
 void CheckGetTypeStable(ValidationTarget& target, CheckResult& result) {

@@ -4,12 +4,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../host/direct_graphics.h"
-#include "../veltrane/engine_control.h"
-#include "../veltrane/format_text.h"
-#include "../veltrane/journal.h"
+#include "../../host/direct_graphics.h"
+#include "../../veltrane/engine_control.h"
+#include "../../veltrane/format_text.h"
+#include "../../veltrane/journal.h"
+#include "../command_line.h"
+#include "check_functions.h"
 #include "check_isolation.h"
-#include "command_line.h"
 #include "validation.h"
 
 namespace {
@@ -131,6 +132,10 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
       printf(", \"%s\": ", result.outcome == CheckFailed ? "expected" : "reason");
       PrintJsonText(result.expected);
     }
+    if (result.said[0]) {
+      printf(", \"said\": ");
+      PrintJsonText(result.said);
+    }
     printf("}");
     return;
   }
@@ -140,20 +145,16 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
   } else if (result.outcome == CheckSkipped) {
     printf("  (%s)", result.expected);
   }
+  if (result.said[0]) printf("  module said: %s", result.said);
   printf("\n");
 }
 
-// The module, loaded, and the host's graphics service shared, as every check expects them;
-// false with a one-line error when the module cannot be opened or there is no device.
-bool PrepareTarget(const char* path, ValidationTarget& target, StandInDirectGraphics& graphics,
-                   char* error, size_t errorSize) {
+// The module, loaded where the loader takes it, and the host's graphics service shared, as
+// every check expects them; false with a one-line error when there is no device.
+bool PrepareTarget(const char* path, ValidationTarget& target, StandInDirectGraphics& graphics) {
   target.path = path;
-  bool opened = false;
-  target.entryPointsFound = LoadChannelModule(path, &target.module, error, errorSize, &opened);
-  if (!opened) {
-    fprintf(stderr, "channel-host: %s\n", error);
-    return false;
-  }
+  target.entryPointsFound = LoadChannelModule(path, &target.module, target.loadError,
+                                              sizeof target.loadError, &target.opened);
   if (!graphics.Device()) {
     fprintf(stderr, "channel-host: no device for the checks: %s\n", graphics.Error());
     return false;
@@ -178,8 +179,7 @@ int RunOneCheck(int count, char** arguments) {
   if (check < 0) return WrongUse("validate", "%s is for the validator's own use", RunCheckArgument);
   ValidationTarget target;
   StandInDirectGraphics graphics(CheckDevice());
-  char error[1024];
-  if (!PrepareTarget(arguments[3], target, graphics, error, sizeof error)) return ExitWrongUse;
+  if (!PrepareTarget(arguments[3], target, graphics)) return ExitWrongUse;
   return RunCheckProcess(validationChecks[check], target, arguments[2]);
 }
 #endif
@@ -190,15 +190,19 @@ int ValidateCommand(int count, char** arguments) {
 #if defined(_WIN32)
   if (count > 0 && !strcmp(arguments[0], RunCheckArgument)) return RunOneCheck(count, arguments);
 #endif
+  if (count == 1 && !strcmp(arguments[0], "--list")) {
+    for (int i = 0; i < validationCheckCount; ++i) {
+      printf("%-26s %s\n", validationChecks[i].name, validationChecks[i].description);
+    }
+    return 0;
+  }
   ValidateOptions options;
   if (!ParseValidateOptions(count, arguments, &options)) return ExitWrongUse;
 
   ValidationTarget target;
   StandInDirectGraphics graphics(CheckDevice());
-  char error[1024];
-  if (!PrepareTarget(options.modulePath, target, graphics, error, sizeof error)) {
-    return ExitWrongUse;
-  }
+  if (!PrepareTarget(options.modulePath, target, graphics)) return ExitWrongUse;
+  if (!target.opened) fprintf(stderr, "channel-host: %s\n", target.loadError);
 
   int passed = 0, failed = 0, skipped = 0;
   if (options.json) {
@@ -207,20 +211,22 @@ int ValidateCommand(int count, char** arguments) {
     printf(", \"checks\": [");
   }
   bool first = true;
+  bool interfaceBroken = false;
   for (int i = 0; i < validationCheckCount; ++i) {
     if (options.anySelected && !options.selected[i]) continue;
     const ValidationCheck& check = validationChecks[i];
     CheckResult result;
     JournalReset();
-    if (!target.entryPointsFound) {
-      if (i == 0) {
-        Fail(result, error, "GetType and InitDLL exported under their plain names");
-      } else {
-        result.outcome = CheckSkipped;
-        strcpy(result.expected, "needs the entry points");
-      }
+    if (check.needsEntryPoints && !target.entryPointsFound) {
+      result.outcome = CheckSkipped;
+      strcpy(result.expected, target.opened ? "needs the entry points" : "the module did not load");
+    } else if (check.needsEntryPoints && interfaceBroken) {
+      // Windows refuses such a module; Wine loads it with stubs that end whatever calls them.
+      result.outcome = CheckSkipped;
+      strcpy(result.expected, "needs a sound binary interface");
     } else {
       RunIsolated(check, target, options.timeoutSeconds, result);
+      interfaceBroken |= check.run == CheckBinaryInterface && result.outcome == CheckFailed;
     }
     passed += result.outcome == CheckPassed;
     failed += result.outcome == CheckFailed;
@@ -237,5 +243,6 @@ int ValidateCommand(int count, char** arguments) {
   JournalSetRecording(false);
   ShareChannel(DirectGraphicsTypeGuid, nullptr);
   if (target.entryPointsFound) UnloadChannelModule(&target.module);
+  if (!target.opened) return ExitWrongUse;
   return failed ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 #include "check_helpers.h"
 
-#include "../veltrane/engine_control.h"
-#include "../veltrane/journal.h"
+#include "../../veltrane/engine_control.h"
+#include "../../veltrane/journal.h"
 
 void Pass(Ozm_Channel* channel) {
   BeginFrame();

@@ -1,15 +1,15 @@
 // Checks of instances: construction, InitDLL, the pass, copies and deletion.
 #include <string.h>
 
-#include "../host/direct_graphics.h"
-#include "../veltrane/engine_control.h"
-#include "../veltrane/format_text.h"
-#include "../veltrane/journal.h"
+#include "../../host/direct_graphics.h"
+#include "../../veltrane/engine_control.h"
+#include "../../veltrane/format_text.h"
+#include "../../veltrane/journal.h"
+#include "../known_types.h"
+#include "../raw_channel.h"
 #include "check_functions.h"
 #include "check_helpers.h"
-#include "known_types.h"
 #include "module_heap.h"
-#include "raw_channel.h"
 
 namespace {
 

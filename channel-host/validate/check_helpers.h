@@ -2,10 +2,10 @@
 // with the module's own copy constructor.
 #pragma once
 
-#include "../host/ozm_channel.h"
-#include "../veltrane/standin_value.h"
-#include "known_types.h"
-#include "raw_channel.h"
+#include "../../host/ozm_channel.h"
+#include "../../veltrane/standin_value.h"
+#include "../known_types.h"
+#include "../raw_channel.h"
 #include "validation.h"
 
 // Runs one pass in a new frame; the journal then holds only the pass's calls.

@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "../veltrane/module_loader.h"
+#include "../../veltrane/module_loader.h"
 
 class ModuleHeap {
  public:

@@ -1,8 +1,8 @@
 #include "saved_channel.h"
 
-#include "../host/file_loader.h"
-#include "../host/file_saver.h"
-#include "../veltrane/format_text.h"
+#include "../../host/file_loader.h"
+#include "../../host/file_saver.h"
+#include "../../veltrane/format_text.h"
 
 bool SaveToBytes(Ozm_Channel* channel, const GUID& typeGuid, FileBytes& file, char* why,
                  size_t whySize) {

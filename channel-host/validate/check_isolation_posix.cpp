@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../veltrane/format_text.h"
+#include "../../veltrane/format_text.h"
 #include "check_isolation.h"
 
 namespace {
@@ -39,7 +39,8 @@ bool WaitForResult(int from, int timeoutSeconds) {
 }  // namespace
 
 void EndCheck(const CheckResult& result) {
-  const bool sent = write(resultPipe, &result, sizeof result) == sizeof result;
+  const CheckResult reported = WithModuleMessages(result);
+  const bool sent = write(resultPipe, &reported, sizeof reported) == sizeof reported;
   _exit(sent ? 0 : 1);
 }
 
@@ -56,6 +57,7 @@ void RunIsolated(const ValidationCheck& check, ValidationTarget& target, int tim
   if (child == 0) {
     close(channel[0]);
     resultPipe = channel[1];
+    CaptureModuleMessages();
     check.run(target, result);
     EndCheck(result);
   }

@@ -3,8 +3,8 @@
 
 #include <stddef.h>
 
-#include "../veltrane/module_loader.h"
-#include "../veltrane/standin_direct_graphics.h"
+#include "../../veltrane/module_loader.h"
+#include "../../veltrane/standin_direct_graphics.h"
 
 enum CheckOutcome { CheckPassed, CheckFailed, CheckSkipped };
 
@@ -12,20 +12,25 @@ struct CheckResult {
   CheckOutcome outcome = CheckPassed;
   char observed[256] = "";
   char expected[256] = "";  // for a skip: why
+  char said[256] = "";      // what the module showed through ShowDebugMessage, quoted
 };
 
 // What every check runs against: the module, loaded once, and the host's graphics service.
 struct ValidationTarget {
   const char* path;
   ChannelModule module;
-  bool entryPointsFound;
+  bool opened;            // the loader took the file
+  bool entryPointsFound;  // and it has both entry points
+  char loadError[512];    // why not, when it is not both
   StandInDirectGraphics* graphics;
 };
 
+// One named check, in the one table of them below (validate --list prints it).
 struct ValidationCheck {
   const char* name;
   const char* description;
   void (*run)(ValidationTarget& target, CheckResult& result);
+  bool needsEntryPoints = true;  // false: it reads the module's file, loaded or not
 };
 
 inline constexpr int MaxValidationChecks = 32;
@@ -34,6 +39,11 @@ extern const int validationCheckCount;
 
 // Sets `result` to a failure with what was observed against what was expected.
 void Fail(CheckResult& result, const char* observed, const char* expected);
+
+// Takes the module's debug messages for the report of the check that runs; WithModuleMessages
+// gives the result with them.
+void CaptureModuleMessages();
+CheckResult WithModuleMessages(const CheckResult& result);
 
 // A new channel from InitDLL; when InitDLL gives null instead, the check ends there with a
 // failure that says so.

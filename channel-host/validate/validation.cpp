@@ -1,11 +1,18 @@
 #include "validation.h"
 
-#include "../veltrane/format_text.h"
+#include <string.h>
+
+#include "../../veltrane/engine_control.h"
+#include "../../veltrane/format_text.h"
 #include "check_functions.h"
 #include "check_isolation.h"
 
 const ValidationCheck validationChecks[] = {
-    {"entry-points", "GetType and InitDLL are exported under their plain names", CheckEntryPoints},
+    {"entry-points", "the loader takes the module and finds GetType and InitDLL", CheckEntryPoints,
+     false},
+    {"binary-interface",
+     "the file exports both entry points plainly and imports only what the host exports",
+     CheckBinaryInterface, false},
     {"get-type-stable", "GetType returns one address and rewrites the record to the same bytes",
      CheckGetTypeStable},
     {"type-record", "the type record names the type within its room and carries its GUIDs",
@@ -45,6 +52,52 @@ const ValidationCheck validationChecks[] = {
 const int validationCheckCount = sizeof validationChecks / sizeof validationChecks[0];
 static_assert(sizeof validationChecks / sizeof validationChecks[0] <= MaxValidationChecks,
               "validate selects checks in a room of MaxValidationChecks");
+
+namespace {
+
+// Each distinct message once, with how often it came.
+struct ModuleMessage {
+  char text[96];
+  int times;
+};
+const int MaxModuleMessages = 8;
+ModuleMessage moduleMessages[MaxModuleMessages];
+int moduleMessageCount;
+
+void NoteModuleMessage(const char* text) {
+  for (int i = 0; i < moduleMessageCount; ++i) {
+    if (strncmp(moduleMessages[i].text, text, sizeof moduleMessages[i].text - 1) == 0) {
+      ++moduleMessages[i].times;
+      return;
+    }
+  }
+  if (moduleMessageCount == MaxModuleMessages) return;
+  ModuleMessage& message = moduleMessages[moduleMessageCount++];
+  FormatText(message.text, sizeof message.text, "%s", text);
+  message.times = 1;
+}
+
+}  // namespace
+
+void CaptureModuleMessages() {
+  moduleMessageCount = 0;
+  SetDebugMessageReceiver(NoteModuleMessage);
+}
+
+// `"first"; "second" (3 times)`, as much as the room holds.
+CheckResult WithModuleMessages(const CheckResult& result) {
+  CheckResult reported = result;
+  char* said = reported.said;
+  for (int i = 0; i < moduleMessageCount; ++i) {
+    const size_t used = strlen(said);
+    char times[24] = "";
+    if (moduleMessages[i].times > 1)
+      FormatText(times, sizeof times, " (%d times)", moduleMessages[i].times);
+    FormatText(said + used, sizeof reported.said - used, "%s\"%s\"%s", used ? "; " : "",
+               moduleMessages[i].text, times);
+  }
+  return reported;
+}
 
 Ozm_Channel* NewChannel(ValidationTarget& target) {
   static int calls = 0;

@@ -4,6 +4,7 @@
 #include "validation.h"
 
 void CheckEntryPoints(ValidationTarget& target, CheckResult& result);
+void CheckBinaryInterface(ValidationTarget& target, CheckResult& result);
 void CheckGetTypeStable(ValidationTarget& target, CheckResult& result);
 void CheckFileName(ValidationTarget& target, CheckResult& result);
 void CheckDependencies(ValidationTarget& target, CheckResult& result);

@@ -3,10 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "../host/direct_graphics.h"
-#include "../veltrane/engine_control.h"
-#include "../veltrane/format_text.h"
-#include "../veltrane/journal.h"
+#include "../../host/direct_graphics.h"
+#include "../../veltrane/engine_control.h"
+#include "../../veltrane/format_text.h"
+#include "../../veltrane/journal.h"
 #include "check_functions.h"
 #include "check_helpers.h"
 #include "saved_channel.h"

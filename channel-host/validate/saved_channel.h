@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../host/guid.h"
-#include "../host/ozm_channel.h"
+#include "../../host/guid.h"
+#include "../../host/ozm_channel.h"
 
 // Bytes of a channel file, owned.
 struct FileBytes {

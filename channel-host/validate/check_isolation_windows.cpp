@@ -1,10 +1,10 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include "../veltrane/format_text.h"
-#include "../veltrane/windows_error.h"
+#include "../../veltrane/format_text.h"
+#include "../../veltrane/windows_error.h"
+#include "../crash_guard.h"
 #include "check_isolation.h"
-#include "crash_guard.h"
 
 namespace {
 
@@ -29,9 +29,10 @@ void FailToStart(CheckResult& result, const char* what) {
 }  // namespace
 
 void EndCheck(const CheckResult& result) {
+  const CheckResult reported = WithModuleMessages(result);
   DWORD written = 0;
-  const bool sent =
-      WriteFile(resultPipe, &result, sizeof result, &written, nullptr) && written == sizeof result;
+  const bool sent = WriteFile(resultPipe, &reported, sizeof reported, &written, nullptr) &&
+                    written == sizeof reported;
   // Nothing of the module's runs after its check: no DLL detach, no static destructors.
   TerminateProcess(GetCurrentProcess(), sent ? 0 : 1);
   for (;;) {
@@ -42,6 +43,7 @@ int RunCheckProcess(const ValidationCheck& check, ValidationTarget& target,
                     const char* resultHandle) {
   resultPipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(resultHandle, nullptr, 10)));
   InstallCrashGuard(ReportCrash);
+  CaptureModuleMessages();
   CheckResult result;
   check.run(target, result);
   EndCheck(result);

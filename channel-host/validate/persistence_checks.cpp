@@ -2,12 +2,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../veltrane/channel_file_format.h"
-#include "../veltrane/engine_control.h"
-#include "../veltrane/format_text.h"
+#include "../../veltrane/channel_file_format.h"
+#include "../../veltrane/engine_control.h"
+#include "../../veltrane/format_text.h"
+#include "../known_types.h"
+#include "../raw_channel.h"
 #include "check_functions.h"
-#include "known_types.h"
-#include "raw_channel.h"
 #include "saved_channel.h"
 
 namespace {
