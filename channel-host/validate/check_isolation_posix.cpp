@@ -74,17 +74,17 @@ void RunIsolated(const ValidationCheck& check, ValidationTarget& target, int tim
   waitpid(child, &status, 0);
   close(channel[0]);
   if (received) return;
-  char observed[96];
-  char expected[64] = "returns";
   if (!answered) {
-    FormatText(observed, sizeof observed, "timed out after %d s", timeoutSeconds);
-    FormatText(expected, sizeof expected, "returns within %d s", timeoutSeconds);
-  } else if (WIFSIGNALED(status)) {
-    FormatText(observed, sizeof observed, "crashed: %s (signal %d)", strsignal(WTERMSIG(status)),
+    FailTimedOut(result, timeoutSeconds);
+    return;
+  }
+  char ending[96];
+  if (WIFSIGNALED(status)) {
+    FormatText(ending, sizeof ending, "crashed: %s (signal %d)", strsignal(WTERMSIG(status)),
                WTERMSIG(status));
   } else {
-    FormatText(observed, sizeof observed, "ended without a result (exit status %d)",
+    FormatText(ending, sizeof ending, "ended without a result (exit status %d)",
                WIFEXITED(status) ? WEXITSTATUS(status) : status);
   }
-  Fail(result, observed, expected);
+  FailWithoutResult(result, ending);
 }

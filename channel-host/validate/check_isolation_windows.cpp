@@ -12,9 +12,9 @@ HANDLE resultPipe = INVALID_HANDLE_VALUE;  // the write end, in a check's proces
 
 void ReportCrash(const char* description) {
   CheckResult result;
-  char observed[sizeof result.observed];
-  FormatText(observed, sizeof observed, "crashed: %s", description);
-  Fail(result, observed, "returns");
+  char ending[sizeof result.observed];
+  FormatText(ending, sizeof ending, "crashed: %s", description);
+  FailWithoutResult(result, ending);
   EndCheck(result);
 }
 
@@ -90,13 +90,11 @@ void RunIsolated(const ValidationCheck& check, ValidationTarget& target, int tim
       finished && ReadFile(readEnd, &result, sizeof result, &got, nullptr) && got == sizeof result;
   CloseHandle(readEnd);
   if (received) return;
-  char observed[96];
-  char expected[64] = "returns";
   if (!finished) {
-    FormatText(observed, sizeof observed, "timed out after %d s", timeoutSeconds);
-    FormatText(expected, sizeof expected, "returns within %d s", timeoutSeconds);
-  } else {
-    FormatText(observed, sizeof observed, "ended without a result (exit status %lu)", exitCode);
+    FailTimedOut(result, timeoutSeconds);
+    return;
   }
-  Fail(result, observed, expected);
+  char ending[96];
+  FormatText(ending, sizeof ending, "ended without a result (exit status %lu)", exitCode);
+  FailWithoutResult(result, ending);
 }

@@ -113,6 +113,18 @@ Ozm_Channel* NewChannel(ValidationTarget& target) {
   return channel;
 }
 
+void FailTimedOut(CheckResult& result, int timeoutSeconds) {
+  char observed[64];
+  char expected[64];
+  FormatText(observed, sizeof observed, "timed out after %d s", timeoutSeconds);
+  FormatText(expected, sizeof expected, "returns within %d s", timeoutSeconds);
+  Fail(result, observed, expected);
+}
+
+void FailWithoutResult(CheckResult& result, const char* ending) {
+  Fail(result, ending, "returns");
+}
+
 void Fail(CheckResult& result, const char* observed, const char* expected) {
   result.outcome = CheckFailed;
   FormatText(result.observed, sizeof result.observed, "%s", observed);

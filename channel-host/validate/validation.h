@@ -40,6 +40,11 @@ extern const int validationCheckCount;
 // Sets `result` to a failure with what was observed against what was expected.
 void Fail(CheckResult& result, const char* observed, const char* expected);
 
+// A check whose process gave no result: it took longer than its time, or ended first in a way
+// `ending` says ("crashed: ...").
+void FailTimedOut(CheckResult& result, int timeoutSeconds);
+void FailWithoutResult(CheckResult& result, const char* ending);
+
 // Takes the module's debug messages for the report of the check that runs; WithModuleMessages
 // gives the result with them.
 void CaptureModuleMessages();
