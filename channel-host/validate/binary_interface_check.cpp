@@ -44,8 +44,9 @@ bool FindMissingHostNames(const ModuleSymbols& module, ValidationTarget&, char* 
   return true;
 }
 #else
-// The names the module takes from elsewhere that neither the host library nor the module's own
-// libraries define. Loading it lazily resolves no function, so a missing one does not stop it.
+// The names the module takes from elsewhere that neither the host program with its libraries nor
+// the module's own libraries define. Loading it lazily resolves no function, so a missing one
+// does not stop it.
 bool FindMissingHostNames(const ModuleSymbols& module, ValidationTarget& target, char* missing,
                           size_t room, int* count, char* error, size_t errorSize) {
   void* handle = dlopen(target.path, RTLD_LAZY | RTLD_LOCAL);
@@ -55,7 +56,8 @@ bool FindMissingHostNames(const ModuleSymbols& module, ValidationTarget& target,
     return false;
   }
   for (int i = 0; i < module.ImportCount(); ++i) {
-    if (!dlsym(handle, module.ImportName(i))) {
+    // As the loader binds them: the program and what it loaded first, then the module's own.
+    if (!dlsym(RTLD_DEFAULT, module.ImportName(i)) && !dlsym(handle, module.ImportName(i))) {
       AddMissing(missing, room, count, module.ImportName(i));
     }
   }
