@@ -5,21 +5,27 @@
 set -uo pipefail
 wine_run=$1 prefix=$2 install=$3 samples=$4
 sample=3C9F5E21-7A4B-4C8D-9E1F-0123456789AB
-status=0
-# expect MODULE FAILED_CHECKS [OPTIONS...]
+# Three validations at a time: each check is a process of its own with a device, so the run
+# waits on them more than on the processor.
+parallel=3
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+count=0
+# expect MODULE FAILED_CHECKS [OPTIONS...]: one validation, in the background.
 expect() {
-  local module=$1 expected=$2 output failed
+  local module=$1 expected=$2 report=$results/$((count++))
   shift 2
-  output=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate "$module" "$@" \
-    2>/dev/null)
-  failed=$(echo "$output" | awk '$2 == "FAIL" {print $1}' | tr -d '\r' | paste -sd, -)
-  if [ "$failed" != "$expected" ]; then
-    echo "$module: failed checks \"$failed\", expected \"$expected\"" >&2
-    echo "$output" >&2
-    status=1
-  else
-    echo "$(basename "$(dirname "$module")")/$(basename "$module"): failed \"$failed\" as expected"
-  fi
+  (
+    output=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate "$module" "$@" \
+      2>/dev/null)
+    failed=$(echo "$output" | awk '$2 == "FAIL" {print $1}' | tr -d '\r' | paste -sd, -)
+    if [ "$failed" != "$expected" ] || ! echo "$output" | grep -q "^[0-9]* checks: "; then
+      { echo "$module: failed checks \"$failed\", expected \"$expected\""; echo "$output"; } >"$report.failed"
+    else
+      echo "$(basename "$(dirname "$module")")/$(basename "$module"): failed \"$failed\" as expected" >"$report.passed"
+    fi
+  ) &
+  while [ "$(jobs -rp | wc -l)" -ge $parallel ]; do wait -n; done
 }
 expect "$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll" ""
 expect "$samples/correct/$sample.dll" ""
@@ -40,4 +46,13 @@ expect "$samples/block_overrun/$sample.dll" "save-load-fixed-point,damaged-files
 # Wine loads a module whose imports the host lacks (Windows refuses it); the file shows them.
 expect "$samples/missing_host_name/$sample.dll" "binary-interface"
 expect "$samples/decorated_entry_point/$sample.dll" "entry-points,binary-interface"
+wait
+status=0
+for report in $(ls "$results" | sort -n); do
+  case $report in
+    *.failed) cat "$results/$report" >&2; status=1 ;;
+    *) cat "$results/$report" ;;
+  esac
+done
+[ "$(ls "$results" | wc -l)" = "$count" ] || { echo "some validations gave no report" >&2; status=1; }
 exit $status
