@@ -21,7 +21,8 @@ class VELTRANE_API OzmFileLoader {
   OzmFileLoader(const OzmFileLoader&) = delete;
   OzmFileLoader& operator=(const OzmFileLoader&) = delete;
 
-  // Reads and checks the whole file; false with Error() naming the file and byte offset.
+  // Reads and checks the whole file, when it is a regular file of at most 64 MiB whose header
+  // is a channel file's (see InputFile); false with Error() naming the file and what is wrong.
   bool ReadFile(const char* path);
   // The same over bytes already in memory; `sourceName` stands for the file in errors.
   bool ReadBytes(const unsigned char* bytes, unsigned long size, const char* sourceName);
