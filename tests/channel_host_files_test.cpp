@@ -131,7 +131,8 @@ TEST_F(ChannelHostFiles, LoadingReadsOnlyRegularFilesOfASensibleSize) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);  // no writer: opening it must not wait
   Write("huge.chn", "VCHF", fs::perms::owner_all);
   fs::resize_file(Path("huge.chn"), (64 << 20) + 1);  // sparse: no disk is used
-  Write("zeros.chn", std::string(100, '\0'), fs::perms::owner_all);
+  Write("zeros.chn", "", fs::perms::owner_all);
+  fs::resize_file(Path("zeros.chn"), 60 << 20);  // within the limit, but no channel file
   struct Case {
     std::string path;
     std::string what;
@@ -144,9 +145,13 @@ TEST_F(ChannelHostFiles, LoadingReadsOnlyRegularFilesOfASensibleSize) {
       {Path("zeros.chn"), "byte 0: this is not a channel file"},
       {Path("missing.chn"), "cannot open it: No such file or directory"},
   };
+  // Refusing a file costs no memory of its size: within a few MiB of a run that loads nothing.
+  const long baselineKiB = Run("run " + Module).peakKiB;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    ExpectOneLineError(Run("run " + Module + " --load " + c.path, "timeout 10"), c.path, c.what);
+    const Outcome outcome = Run("run " + Module + " --load " + c.path, "timeout 10");
+    ExpectOneLineError(outcome, c.path, c.what);
+    EXPECT_LT(outcome.peakKiB, baselineKiB + 4096);
   }
 }
 

@@ -4,7 +4,8 @@
 #include <string>
 
 struct Outcome {
-  int status;  // -1 when it did not exit by itself
+  int status;    // -1 when it did not exit by itself
+  long peakKiB;  // the largest resident size of the program and what it started
   std::string out;
   std::string err;
 };
