@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host_program.h"
 
@@ -78,12 +80,15 @@ TEST_F(ChannelHostFiles, SavingRefusesWhatIsNotAWritableRegularFile) {
     std::string what;
     fs::file_type type;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"folder", "is a directory", fs::file_type::directory},
       {"fifo", "is a FIFO", fs::file_type::fifo},
       {"socket", "is a socket", fs::file_type::socket},
       {"read-only", "is read-only", fs::file_type::regular},
   };
+  // Where root may make one, a device of its own stands in for /dev/null.
+  if (mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+    cases.push_back({"null", "is a character device", fs::file_type::character});
   const std::set<std::string> before = Names();
   for (const Case& c : cases) {
     for (const char* option : {"--save", "--png"}) {
@@ -95,6 +100,22 @@ TEST_F(ChannelHostFiles, SavingRefusesWhatIsNotAWritableRegularFile) {
     }
   }
   EXPECT_EQ(ReadAll(Path("read-only")), "precious");
+}
+
+TEST_F(ChannelHostFiles, SavingAsAUserWhoCannotWriteTheFileLeavesIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run channel-host as nobody";
+  const std::string asNobody = "runuser -u nobody -- ";
+  if (std::system((asNobody + "test -x " + CHANNEL_HOST_PATH).c_str()) != 0)
+    GTEST_SKIP() << "nobody cannot run " << CHANNEL_HOST_PATH;
+  // nobody may make files in the folder, but not write root's file.
+  fs::permissions(folder, fs::perms::all);
+  Write("roots.chn", "precious",
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+            fs::perms::others_read);
+  const Outcome outcome = Run("run " + Module + " --save " + Path("roots.chn"), asNobody);
+  ExpectOneLineError(outcome, Path("roots.chn"), "is read-only to you; left as it is");
+  EXPECT_EQ(ReadAll(Path("roots.chn")), "precious");
+  EXPECT_EQ(Names(), std::set<std::string>{"roots.chn"});
 }
 
 TEST_F(ChannelHostFiles, SavingThroughALinkReplacesItsFileAndKeepsItsPermissions) {
