@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check-channel-host-files.sh WINE_RUN PREFIX HOST_INSTALL SAMPLE_MODULES WORK_FOLDER
 # channel-host.exe under Wine with the paths and failures a user meets: what is not a regular
-# file is refused and left alone, a link is followed, Windows errors come with their text, a
-# device too large is refused, a crashing module ends the run with one line, and help works.
+# file is refused and left alone, a link is followed, a failed save leaves the old file, Windows
+# errors come with their text, a device too large is refused, a crashing module ends the run
+# with one line, and help works.
 set -uo pipefail
 wine_run=$1 prefix=$2 install=$3 samples=$4 work=$5
 module=$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll
@@ -14,10 +15,14 @@ printf precious >"$work/read-only" && chmod 0444 "$work/read-only"
 printf old >"$work/real.chn" && ln -s real.chn "$work/link.chn"
 
 # host ARGUMENTS...: runs channel-host.exe, with its status in $code and its output in $out and
-# $err (carriage returns removed).
+# $err (carriage returns removed); with file_limit=KIB set, no file it writes may grow beyond
+# that (a full disk as the program sees it; the Wine server, left running by the runs before,
+# is not held to it).
 host() {
-  timeout 60 "$wine_run" "$prefix" "$install" "$install/channel-host.exe" "$@" \
-    >"$work/out" 2>"$work/err"
+  (
+    if [ -n "${file_limit:-}" ]; then trap '' XFSZ; ulimit -f "$file_limit"; fi
+    exec timeout 60 "$wine_run" "$prefix" "$install" "$install/channel-host.exe" "$@"
+  ) >"$work/out" 2>"$work/err"
   code=$?
   out=$(tr -d '\r' <"$work/out") err=$(tr -d '\r' <"$work/err")
 }
@@ -67,6 +72,12 @@ host run "$sample" --save "$work/sample.chn"
 [ "$code" = 0 ] || fail "saving the sample's channel: status $code: $err"
 host run "$sample" --load "$work/sample.chn"
 expect_error 3 "channel-host: crashed: access violation at "
+case="a failed save"; printf 'a good picture' >"$work/picture.png"
+file_limit=2 host run "$module" --size 2048x2048 --png "$work/picture.png"
+expect_error 2 "$work/picture.png: cannot save it: General failure (31); the old file is left as it was"
+[ "$(cat "$work/picture.png")" = "a good picture" ] || fail "the old picture changed"
+[ "$(ls -A "$work" | grep -c -v -x -e err -e fifo -e folder -e link.chn -e out -e picture.png \
+  -e read-only -e real.chn -e sample.chn)" = 0 ] || fail "temporary files were left: $(ls -A "$work")"
 case="help"; host help run
 [ "$code" = 0 ] && [[ "$out" == "usage: channel-host run MODULE"* ]] || fail "status $code: $out"
 echo "ok: $case"
