@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # check-channel-host-files.sh WINE_RUN PREFIX HOST_INSTALL SAMPLE_MODULES WORK_FOLDER
 # channel-host.exe under Wine with the paths and failures a user meets: what is not a regular
-# file is refused and left alone, a link is followed, a failed save leaves the old file, Windows
-# errors come with their text, a device too large is refused, a crashing module ends the run
-# with one line, and help works.
+# file is refused and left alone, so is a file too large or not a channel file, a link is
+# followed, a failed save leaves the old file, Windows errors come with their text, a device
+# too large is refused, a crashing module ends the run with one line, and help works.
 set -uo pipefail
 wine_run=$1 prefix=$2 install=$3 samples=$4 work=$5
 module=$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll
@@ -60,6 +60,13 @@ case="load a folder"; host run "$module" --load "$work/folder"
 expect_error 2 "$work/folder: is a folder, not a regular file"
 case="load a FIFO without a writer"; host run "$module" --load "$work/fifo"
 expect_error 2 "$work/fifo: is a device or a pipe, not a regular file"
+case="load a file too large"; truncate -s $((64 << 20 | 1)) "$work/huge.chn"  # sparse
+host run "$module" --load "$work/huge.chn"
+expect_error 2 "$work/huge.chn: is 67108865 bytes, more than the 67108864 a file may have here"
+case="load a file of zeros"; truncate -s $((60 << 20)) "$work/zeros.chn"
+host run "$module" --load "$work/zeros.chn"
+expect_error 2 "$work/zeros.chn: byte 0: this is not a channel file"
+rm "$work/huge.chn" "$work/zeros.chn"
 case="load a missing module"; host run "$work/missing.dll"
 expect_error 2 "$work/missing.dll is not a loadable channel module: "
 [[ "$err" =~ [A-Za-z]+.*\([0-9]+\)$ ]] || fail "the Windows error has no text: $err"
