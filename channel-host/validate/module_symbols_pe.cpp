@@ -55,13 +55,16 @@ bool ModuleSymbols::Parse(char* error, size_t errorSize) {
     for (unsigned i = 0; i < sections; ++i) {
       const unsigned char* section = bytes + sectionTable + i * SectionHeaderSize;
       const uint32_t start = Read32(section + 12);
-      const uint32_t length =
-          Read32(section + 8) > Read32(section + 16) ? Read32(section + 8) : Read32(section + 16);
+      const uint32_t length = Read32(section + 16);  // what the file holds of it
       if (address >= start && address - start < length) {
         return Read32(section + 20) + (address - start);
       }
     }
     return 0;
+  };
+  auto textAt = [&](unsigned long long address) -> const char* {
+    const unsigned long long offset = offsetOf(address);
+    return offset ? TextAt(offset) : nullptr;
   };
   auto directory = [&](unsigned index) -> unsigned long long {
     if (index >= directoryCount || !fits(directories + 8 * index, 8)) return 0;
@@ -76,10 +79,13 @@ bool ModuleSymbols::Parse(char* error, size_t errorSize) {
     }
     const uint32_t names = Read32(bytes + exportDirectory + 24);
     const unsigned long long nameTable = offsetOf(Read32(bytes + exportDirectory + 32));
+    if (names != 0 && nameTable == 0) {
+      FormatText(error, errorSize, "its export name table points outside the file");
+      return false;
+    }
     for (uint32_t i = 0; i < names && i < MaxNames; ++i) {
-      const char* name = fits(nameTable + 4ull * i, 4)
-                             ? TextAt(offsetOf(Read32(bytes + nameTable + 4ull * i)))
-                             : nullptr;
+      const char* name =
+          fits(nameTable + 4ull * i, 4) ? textAt(Read32(bytes + nameTable + 4ull * i)) : nullptr;
       if (!name || !AddExport(name)) {
         FormatText(error, errorSize, "export name %u does not fit in the file", i);
         return false;
@@ -92,7 +98,7 @@ bool ModuleSymbols::Parse(char* error, size_t errorSize) {
        importDirectory && fits(descriptor, ImportDescriptorSize) &&
        Read32(bytes + descriptor + 12) != 0;
        descriptor += ImportDescriptorSize) {
-    const char* library = TextAt(offsetOf(Read32(bytes + descriptor + 12)));
+    const char* library = textAt(Read32(bytes + descriptor + 12));
     const uint32_t nameThunks =
         Read32(bytes + descriptor) ? Read32(bytes + descriptor) : Read32(bytes + descriptor + 16);
     const unsigned long long thunks = offsetOf(nameThunks);
@@ -107,8 +113,7 @@ bool ModuleSymbols::Parse(char* error, size_t errorSize) {
       const uint32_t high = wide ? Read32(thunk + 4) : 0;
       if (low == 0 && high == 0) break;
       if (wide ? (high & 0x80000000u) : (low & 0x80000000u)) continue;  // by ordinal
-      const unsigned long long entry = offsetOf(low);
-      const char* name = entry ? TextAt(entry + 2) : nullptr;  // after its hint
+      const char* name = textAt(low + 2ull);                            // after its hint
       if (!name || !AddImport(library, name)) {
         FormatText(error, errorSize, "a name imported from %s does not fit in the file", library);
         return false;
