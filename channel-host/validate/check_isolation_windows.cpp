@@ -85,9 +85,12 @@ void RunIsolated(const ValidationCheck& check, ValidationTarget& target, int tim
   DWORD exitCode = 0;
   GetExitCodeProcess(process.hProcess, &exitCode);
   CloseHandle(process.hProcess);
-  DWORD got = 0;
+  // Only what is there is read: a process the module started may still hold the write end.
+  DWORD waiting = 0, got = 0;
   const bool received =
-      finished && ReadFile(readEnd, &result, sizeof result, &got, nullptr) && got == sizeof result;
+      finished && PeekNamedPipe(readEnd, nullptr, 0, nullptr, &waiting, nullptr) &&
+      waiting >= sizeof result && ReadFile(readEnd, &result, sizeof result, &got, nullptr) &&
+      got == sizeof result;
   CloseHandle(readEnd);
   if (received) return;
   if (!finished) {
