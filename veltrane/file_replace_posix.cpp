@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "descriptor_io.h"
 #include "file_kind.h"
 #include "file_replace.h"
 #include "format_text.h"
@@ -60,18 +61,6 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-bool WriteAll(int descriptor, const void* bytes, size_t size) {
-  const unsigned char* next = static_cast<const unsigned char*>(bytes);
-  while (size > 0) {
-    const ssize_t written = write(descriptor, next, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    next += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char* error,
@@ -108,7 +97,7 @@ bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char*
   // Only root may give a file away; for anyone else the new file stays their own.
   if (exists) static_cast<void>(fchown(descriptor, status.st_uid, status.st_gid));
   bool saved = fchmod(descriptor, exists ? status.st_mode & 07777 : NewFileMode()) == 0 &&
-               WriteAll(descriptor, bytes, size) && fsync(descriptor) == 0;
+               WriteFully(descriptor, bytes, size) && fsync(descriptor) == 0;
   int failure = errno;
   if (close(descriptor) != 0 && saved) {
     saved = false;

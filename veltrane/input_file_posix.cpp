@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "descriptor_io.h"
 #include "file_kind.h"
 #include "format_text.h"
 #include "input_file.h"
@@ -44,13 +45,5 @@ bool InputFile::Open(const char* path, unsigned long limit, char* error, size_t 
 }
 
 bool InputFile::Read(void* room, unsigned long count) {
-  unsigned char* next = static_cast<unsigned char*>(room);
-  while (count > 0) {
-    const ssize_t got = read(static_cast<int>(handle), next, count);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    next += got;
-    count -= static_cast<unsigned long>(got);
-  }
-  return true;
+  return ReadFully(static_cast<int>(handle), room, count);
 }

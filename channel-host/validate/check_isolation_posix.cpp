@@ -6,25 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../../veltrane/descriptor_io.h"
 #include "../../veltrane/format_text.h"
 #include "check_isolation.h"
 
 namespace {
 
 int resultPipe = -1;  // the write end, in a check's process
-
-bool ReadResult(int from, CheckResult& result) {
-  unsigned char* next = reinterpret_cast<unsigned char*>(&result);
-  size_t left = sizeof result;
-  while (left > 0) {
-    const ssize_t got = read(from, next, left);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    next += got;
-    left -= static_cast<size_t>(got);
-  }
-  return true;
-}
 
 // Waits until the check's result can be read or the time is up; false when it is up.
 bool WaitForResult(int from, int timeoutSeconds) {
@@ -40,7 +28,7 @@ bool WaitForResult(int from, int timeoutSeconds) {
 
 void EndCheck(const CheckResult& result) {
   const CheckResult reported = WithModuleMessages(result);
-  const bool sent = write(resultPipe, &reported, sizeof reported) == sizeof reported;
+  const bool sent = WriteFully(resultPipe, &reported, sizeof reported);
   _exit(sent ? 0 : 1);
 }
 
@@ -68,7 +56,7 @@ void RunIsolated(const ValidationCheck& check, ValidationTarget& target, int tim
     return;
   }
   const bool answered = WaitForResult(channel[0], timeoutSeconds);
-  const bool received = answered && ReadResult(channel[0], result);
+  const bool received = answered && ReadFully(channel[0], &result, sizeof result);
   if (!answered) kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
