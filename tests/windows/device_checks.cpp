@@ -205,6 +205,55 @@ void CheckValuePrecision(const ChannelModule& module) {
   CHECK_EQUAL(scene.CenterPixel(), 0x00fefe00);
 }
 
+// The conversion on this target (SSE2 in the DLL) wraps as natively, and gives 0 for what does
+// not fit a 32-bit integer.
+void CheckValuesThatWrapOrDoNotConvert(const ChannelModule& module) {
+  struct Case {
+    float red, green, blue;
+    D3DCOLOR expected;
+  };
+  const float nan = __builtin_nanf(""), infinity = __builtin_inff();
+  const Case cases[] = {{1.5f, -0.5f, 2.0f, 0x007e81fe},
+                        {255.0f, 1.0f, 0.0f, 0x0001ff00},
+                        {nan, 1.0f, infinity, 0x0000ff00},
+                        {-infinity, 1.0f, 1e30f, 0x0000ff00},
+                        {-1e30f, 1.0f, 8421505.0f /* 255 times this is 2^31 + 255 */, 0x0000ff00}};
+  for (const Case& c : cases) {
+    Scene scene(module, D3DFMT_A8R8G8B8, D3DFMT_D24S8, c.red, c.green, c.blue);
+    if (!CHECK(scene.Ready())) return;
+    scene.Pass();
+    CHECK_EQUAL(scene.CenterPixel(), c.expected);
+  }
+}
+
+// A service whose device is there for the guard and gone when the pass asks again.
+class VanishingDeviceGraphics : public DirectGraphics {
+ public:
+  explicit VanishingDeviceGraphics(IDirect3DDevice9* device) : device(device) {}
+  IDirect3DDevice9* GetDevice() override { return calls++ == 0 ? device : nullptr; }
+  bool HasStencilBuffer() override { return true; }
+  IDirect3DDevice9* device;
+  int calls = 0;
+};
+
+void CheckDeviceGoneBeforeTheClear(const ChannelModule& module) {
+  Scene scene(module, D3DFMT_A8R8G8B8, D3DFMT_D24S8, 1, 1, 1);
+  if (!CHECK(scene.Ready())) return;
+  VanishingDeviceGraphics vanishing(scene.graphics.GetDevice());
+  ShareChannel(DirectGraphicsTypeGuid, &vanishing);
+  RawChannel channel(module.initDll());
+  ShareChannel(DirectGraphicsTypeGuid, &scene.graphics);
+  if (!CHECK(channel.Channel() != nullptr)) return;
+  scene.device->Clear(0, nullptr, D3DCLEAR_TARGET, NotQuadColor, 1.0f, 0);
+  JournalReset();
+  BeginFrame();
+  channel.CallChannel();
+  CHECK(FindJournalLine("Clear(") == nullptr);
+  CHECK_EQUAL(vanishing.calls, 2);
+  CHECK_EQUAL(scene.CenterPixel(), NotQuadColor);
+  channel.Delete();
+}
+
 void CheckFlagsOff(const ChannelModule& module) {
   Scene scene(module, D3DFMT_A8R8G8B8, D3DFMT_D24S8, 1, 1, 1);
   if (!CHECK(scene.Ready())) return;
@@ -225,4 +274,6 @@ void RunDeviceChecks(const ChannelModule& module) {
   CheckStencilReset(module);
   CheckFlagsOff(module);
   CheckValuePrecision(module);
+  CheckValuesThatWrapOrDoNotConvert(module);
+  CheckDeviceGoneBeforeTheClear(module);
 }
