@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "channel-host/validate/import_patch.h"
 #include "channel-host/raw_channel.h"
+#include "channel-host/validate/import_patch.h"
 #include "check.h"
 #include "host/direct_graphics.h"
 #include "veltrane/engine_control.h"
@@ -63,6 +63,13 @@ void CheckSaveAndLoad(const ChannelModule& module, RawChannel& channel) {
   CHECK(loaded.GetFlag(ColorFlag) && !loaded.GetFlag(DepthFlag) && loaded.GetFlag(StencilFlag));
   loaded.Delete();
   channel.SetFlag(DepthFlag, true);
+
+  // A saver whose base part cannot be written (no channel begun): nothing is added after it.
+  OzmFileSaver refusing;
+  JournalReset();
+  CHECK(!channel.SaveChannel(refusing));
+  CHECK_EQUAL(JournalLineCount(), 1);
+  CHECK_TEXT(JournalLine(0), "Ozm_Channel::SaveChannel(saver) -> false");
 }
 
 // Without a graphics service the channel is whole but calls nothing when evaluated.
