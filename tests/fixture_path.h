@@ -4,4 +4,6 @@
 
 // A committed fixture. They are written by tests/fixtures/make_fixtures.py, which says what each
 // one holds.
-inline std::string Fixture(const char* name) { return std::string(FIXTURES_DIR) + "/" + name; }
+inline std::string Fixture(const char* name) {
+  return std::string(FIXTURES_DIR) + "/" + name;
+}

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -125,9 +125,9 @@ TEST(Validator, BinaryInterfaceNamesWhatIsMissing) {
   const Validation missing = Validate(Sample("missing_host_name"));
   EXPECT_EQ(missing.status, 2);  // the loader refuses it
   EXPECT_EQ(missing.failed, (std::vector<std::string>{"entry-points", "binary-interface"}));
-  EXPECT_THAT(missing.output, ::testing::HasSubstr(
-                                  "binary-interface         FAIL  observed: 1 imported name the "
-                                  "host does not export: _Z19DescribeHostChannelP11Ozm_Channel"));
+  EXPECT_THAT(missing.output,
+              ::testing::HasSubstr("binary-interface         FAIL  observed: 1 imported name the "
+                                   "host does not export: _Z19DescribeHostChannelP11Ozm_Channel"));
   const Validation decorated = Validate(Sample("decorated_entry_point"));
   EXPECT_EQ(decorated.status, 1);
   EXPECT_EQ(decorated.failed, (std::vector<std::string>{"entry-points", "binary-interface"}));
