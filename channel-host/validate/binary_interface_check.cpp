@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "../../veltrane/format_text.h"
+#include "../harness/module_symbols.h"
 #include "check_functions.h"
-#include "module_symbols.h"
 
 #if defined(_WIN32)
 #include <windows.h>

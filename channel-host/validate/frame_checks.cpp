@@ -7,9 +7,9 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/saved_channel.h"
 #include "check_functions.h"
 #include "check_helpers.h"
-#include "saved_channel.h"
 
 namespace {
 

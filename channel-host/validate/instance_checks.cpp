@@ -5,11 +5,11 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/module_heap.h"
 #include "../known_types.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
 #include "check_helpers.h"
-#include "module_heap.h"
 
 namespace {
 

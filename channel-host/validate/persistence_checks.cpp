@@ -5,10 +5,10 @@
 #include "../../veltrane/channel_file_format.h"
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
+#include "../harness/saved_channel.h"
 #include "../known_types.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
-#include "saved_channel.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string.h>
 
+#include "channel-host/harness/import_patch.h"
 #include "channel-host/raw_channel.h"
-#include "channel-host/validate/import_patch.h"
 #include "check.h"
 #include "host/direct_graphics.h"
 #include "veltrane/engine_control.h"
