@@ -9,9 +9,10 @@
 
 // What a work's process sends on its result pipe: frames of a header and `size` bytes.
 enum IsolatedFrameKind : uint32_t {
-  ResultFrame,  // the result
-  CrashFrame,   // the text that describes a crash, sent as it happens
-  MemoryFrame,  // no bytes: the process ends near its memory limit
+  ResultFrame,    // the result
+  CrashFrame,     // the text that describes a crash, sent as it happens
+  MemoryFrame,    // no bytes: the process ends near its memory limit
+  ProgressFrame,  // the step the work reached, 4 bytes
 };
 struct IsolatedFrameHeader {
   uint32_t kind;
@@ -27,6 +28,7 @@ struct IsolatedStreams {
   size_t payloadGot;
   bool resultComplete;
   char crash[MaxCrashText + 1];
+  unsigned char step[4];
   bool nearMemoryLimit;
   // The output pipe.
   bool firstLineDone;

@@ -15,6 +15,7 @@ namespace {
 
 void FinishFrame(IsolatedStreams& streams, IsolatedTask& task) {
   streams.nearMemoryLimit |= streams.header.kind == MemoryFrame;
+  if (streams.header.kind == ProgressFrame) memcpy(&task.outcome.progress, streams.step, 4);
   if (streams.header.kind == ResultFrame) {
     streams.resultComplete = true;
     task.outcome.resultSize =
@@ -45,9 +46,11 @@ void TakeResultBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigne
     const size_t left = streams.header.size - streams.payloadGot;
     const size_t take = left < count ? left : count;
     const bool result = streams.header.kind == ResultFrame;
+    const bool step = streams.header.kind == ProgressFrame;
     unsigned char* room = result ? static_cast<unsigned char*>(task.result)
+                          : step ? streams.step
                                  : reinterpret_cast<unsigned char*>(streams.crash);
-    const size_t roomSize = result ? task.resultRoom : MaxCrashText;
+    const size_t roomSize = result ? task.resultRoom : step ? sizeof streams.step : MaxCrashText;
     if (streams.payloadGot < roomSize) {
       const size_t fits =
           roomSize - streams.payloadGot < take ? roomSize - streams.payloadGot : take;
@@ -101,6 +104,10 @@ void DescribeEnding(IsolatedTask& task, const IsolatedStreams& streams, Isolated
     FormatText(outcome.reason, sizeof outcome.reason, "%s", described);
     outcome.ending = ending;
   }
+}
+
+void MarkIsolatedProgress(unsigned step) {
+  WriteFrame(ProgressFrame, &step, sizeof step);
 }
 
 void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationLimits& limits,

@@ -50,6 +50,7 @@ enum IsolatedEnding {
 struct IsolatedOutcome {
   IsolatedEnding ending = IsolatedNotStarted;
   size_t resultSize = 0;  // bytes of the result received, when answered
+  unsigned progress = 0;  // the last step the work marked, whatever its ending
   // For every ending but IsolatedAnswered, one line: "timed out after 10 s", "crashed:
   // Segmentation fault (signal 11) at 0x7f3a00001139 (module.so+0x1139)", "ran out of memory
   // ...", "ended without a result (exit status 1)", "no process for it: ...".
@@ -76,6 +77,10 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
 
 // In the work's process: sends `size` bytes as its result and ends the process at once.
 [[noreturn]] void SendIsolatedResult(const void* bytes, size_t size);
+
+// In the work's process: says how far the work got, so that an ending without a result can be
+// told apart by where it came (say, loading a module or running it).
+void MarkIsolatedProgress(unsigned step);
 
 // How many processors there are to run tasks side by side.
 int ProcessorCount();

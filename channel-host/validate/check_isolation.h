@@ -9,9 +9,15 @@
 // The work of one check; its words: CHECK_NAME MODULE_PATH.
 extern const IsolatedWork checkWork;
 
+// Whether a check's process loads the module: every check but those of the file alone.
+bool NeedsModuleLoaded(const ValidationCheck& check);
+// The step a check's process marks once the loader has returned.
+inline constexpr unsigned CheckLoadedModule = 1;
+
 // In a check's own process: ends the check at once with `result`.
 [[noreturn]] void EndCheck(const CheckResult& result);
 
 // The result of a check from its process's outcome: what the check sent, or a failure that says
-// why there is none; with what the process wrote.
+// why there is none (its loader crashed or hung, in a check that loads the module: LoaderFailed);
+// with what the process wrote.
 void TakeCheckOutcome(const IsolatedTask& task, int timeoutSeconds, CheckResult& result);

@@ -8,11 +8,16 @@
 
 enum CheckOutcome { CheckPassed, CheckFailed, CheckSkipped };
 
+// What the loader made of the module in a check's process.
+enum ModuleLoad { LoadNotTried, LoadRefused, LoadWithoutEntryPoints, Loaded, LoaderFailed };
+
 struct CheckResult {
   CheckOutcome outcome = CheckPassed;
   char observed[256] = "";
   char expected[256] = "";  // for a skip: why
   char said[256] = "";      // what the module showed through ShowDebugMessage, quoted
+  ModuleLoad load = LoadNotTried;
+  char loadError[512] = "";  // why it did not load
   // What the check's process wrote to standard output and error: how much, and its first line.
   unsigned long long outputBytes = 0;
   char outputFirstLine[128] = "";
