@@ -20,7 +20,7 @@ const Command commands[] = {
 };
 const int commandCount = sizeof commands / sizeof commands[0];
 
-const IsolatedWork* const isolatedWorks[] = {&checkWork};
+const IsolatedWork* const isolatedWorks[] = {&checkWork, &infoWork};
 const int isolatedWorkCount = sizeof isolatedWorks / sizeof isolatedWorks[0];
 
 namespace {

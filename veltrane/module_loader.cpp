@@ -4,6 +4,7 @@
 
 #include "format_text.h"
 #include "journal.h"
+#include "module_file_headers.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -55,6 +56,12 @@ void DescribeLoadFailure(char* room, size_t size) {
 bool LoadChannelModule(const char* path, ChannelModule* module, char* error, size_t errorSize,
                        bool* opened) {
   *module = ChannelModule();
+  char refusal[256];
+  if (!ModuleFileFitsItsHeaders(path, refusal, sizeof refusal)) {
+    if (opened) *opened = false;
+    FormatText(error, errorSize, "%s is not a loadable channel module: %s", path, refusal);
+    return false;
+  }
   void* handle = OpenLibrary(path);
   if (opened) *opened = handle != nullptr;
   if (!handle) {

@@ -106,6 +106,27 @@ void DescribeEnding(IsolatedTask& task, const IsolatedStreams& streams, Isolated
   }
 }
 
+void DescribeFailureOnFile(const char* who, const IsolatedOutcome& outcome, int timeoutSeconds,
+                           char* room, size_t size) {
+  const char* crashed = "crashed: ";
+  switch (outcome.ending) {
+    case IsolatedTimedOut:
+      FormatText(room, size, "%s did not finish with this file within %d s", who, timeoutSeconds);
+      return;
+    case IsolatedCrashed:
+      FormatText(room, size, "%s crashed on this file: %s", who,
+                 strncmp(outcome.reason, crashed, strlen(crashed)) == 0
+                     ? outcome.reason + strlen(crashed)
+                     : outcome.reason);
+      return;
+    case IsolatedOutOfMemory:
+      FormatText(room, size, "%s ran out of memory on this file: %s", who, outcome.reason);
+      return;
+    default:
+      FormatText(room, size, "%s failed on this file: %s", who, outcome.reason);
+  }
+}
+
 void MarkIsolatedProgress(unsigned step) {
   WriteFrame(ProgressFrame, &step, sizeof step);
 }

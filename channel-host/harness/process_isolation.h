@@ -75,6 +75,12 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
                       void (*ended)(IsolatedTask& task, void* context) = nullptr,
                       void* context = nullptr);
 
+// "WHO crashed on this file: Bus error (signal 7) at ...", "WHO did not finish with this file
+// within 10 s", "WHO ran out of memory on this file: ...": one line for an outcome without a
+// result, said of what was running (the loader, the module).
+void DescribeFailureOnFile(const char* who, const IsolatedOutcome& outcome, int timeoutSeconds,
+                           char* room, size_t size);
+
 // In the work's process: sends `size` bytes as its result and ends the process at once.
 [[noreturn]] void SendIsolatedResult(const void* bytes, size_t size);
 

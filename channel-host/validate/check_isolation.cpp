@@ -71,7 +71,7 @@ void RunCheck(int count, const char* const* words) {
     }
   }
   StandInDirectGraphics graphics(CheckDevice());
-  if (check.needsEntryPoints && !graphics.Device()) {
+  if (check.needsDevice && !graphics.Device()) {
     result.outcome = CheckSkipped;
     DescribeMissingDevice(graphics.Error(), result.expected, sizeof result.expected);
     EndCheck(result);
@@ -107,14 +107,7 @@ void TakeCheckOutcome(const IsolatedTask& task, int timeoutSeconds, CheckResult&
     result = CheckResult();
     result.load = LoaderFailed;
     char reason[sizeof result.loadError];
-    if (outcome.ending == IsolatedTimedOut) {
-      FormatText(reason, sizeof reason, "the loader did not finish with this file within %d s",
-                 timeoutSeconds);
-    } else {
-      FormatText(reason, sizeof reason, "the loader %s on this file: %s",
-                 outcome.ending == IsolatedOutOfMemory ? "ran out of memory" : "crashed",
-                 outcome.reason);
-    }
+    DescribeFailureOnFile("the loader", outcome, timeoutSeconds, reason, sizeof reason);
     FormatText(result.loadError, sizeof result.loadError, "%s: %s", task.words[1], reason);
     if (check.needsEntryPoints) {
       result.outcome = CheckSkipped;

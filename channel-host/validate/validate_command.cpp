@@ -194,6 +194,10 @@ struct ValidationRun {
   bool interfaceBroken = false;
 };
 
+// Too large for the stack of every platform (the Windows build has no stack probe).
+ValidationRun validationRun;
+IsolatedTask checkTasks[MaxValidationChecks];
+
 void PrintEndedInOrder(ValidationRun& run) {
   for (; run.printed < run.count && run.ended[run.printed]; ++run.printed) {
     const ValidationCheck& check = validationChecks[run.checks[run.printed]];
@@ -251,9 +255,9 @@ int ValidateCommand(int count, char** arguments) {
     return ExitWrongUse;
   }
 
-  ValidationRun run;
+  ValidationRun& run = validationRun;
   run.options = &options;
-  IsolatedTask tasks[MaxValidationChecks];
+  IsolatedTask* tasks = checkTasks;
   const char* words[MaxValidationChecks][2];
   for (int i = 0; i < validationCheckCount; ++i) {
     if (options.anySelected && !options.selected[i]) continue;

@@ -39,6 +39,7 @@ struct ValidationCheck {
   const char* description;
   void (*run)(ValidationTarget& target, CheckResult& result);
   bool needsEntryPoints = true;  // false: it reads the module's file, loaded or not
+  bool needsDevice = true;       // false: it runs where there is no graphics device too
 };
 
 inline constexpr int MaxValidationChecks = 32;
