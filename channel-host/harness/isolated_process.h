@@ -13,6 +13,7 @@ enum IsolatedFrameKind : uint32_t {
   CrashFrame,     // the text that describes a crash, sent as it happens
   MemoryFrame,    // no bytes: the process ends near its memory limit
   ProgressFrame,  // the step the work reached, 4 bytes
+  BegunFrame,     // no bytes: the process has started and the work begins
 };
 struct IsolatedFrameHeader {
   uint32_t kind;
@@ -30,6 +31,7 @@ struct IsolatedStreams {
   char crash[MaxCrashText + 1];
   unsigned char step[4];
   bool nearMemoryLimit;
+  bool begun;
   // The output pipe.
   bool firstLineDone;
   size_t firstLineUsed;
@@ -69,7 +71,9 @@ struct RunningTask {
   IsolatedTask* task;
   IsolatedStreams streams;
   long long startedAt;  // Milliseconds()
-  bool ended;           // its outcome is final
+  long long deadline;   // when it is ended: the time limit from when the work began
+  bool begun;
+  bool ended;  // its outcome is final
   PlatformProcess process;
 };
 

@@ -15,6 +15,7 @@ namespace {
 
 void FinishFrame(IsolatedStreams& streams, IsolatedTask& task) {
   streams.nearMemoryLimit |= streams.header.kind == MemoryFrame;
+  streams.begun |= streams.header.kind == BegunFrame;
   if (streams.header.kind == ProgressFrame) memcpy(&task.outcome.progress, streams.step, 4);
   if (streams.header.kind == ResultFrame) {
     streams.resultComplete = true;
@@ -149,11 +150,14 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
     const long long now = Milliseconds();
     int holdingSlots = 0;
     for (int i = 0; i < active; ++i) holdingSlots += now - running[i].startedAt < limit / 4;
+
     while (next < count && holdingSlots < jobs) {
       RunningTask& started = running[active];
       started.task = &tasks[next++];
-      started.ended = false;
-      started.startedAt = Milliseconds();
+      started.ended = started.begun = false;
+      started.startedAt = started.deadline = Milliseconds();
+      // Until the work begins, the time is the process's start's (slow under load, under Wine).
+      started.deadline += 2 * limit;
       StartStreams(started.streams, *started.task);
       if (!StartPlatformProcess(started, limits)) {
         if (ended) ended(*started.task, context);
@@ -165,7 +169,7 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
     if (active == 0) continue;
     long long wait = limit;
     for (int i = 0; i < active; ++i) {
-      const long long left = running[i].startedAt + limit - now;
+      const long long left = running[i].deadline - now;
       const long long untilFree = running[i].startedAt + limit / 4 - now;
       if (left < wait) wait = left;
       if (next < count && untilFree > 0 && untilFree < wait) wait = untilFree;
@@ -174,7 +178,11 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
     const long long after = Milliseconds();
     for (int i = 0; i < active;) {
       RunningTask& task = running[i];
-      if (!task.ended && after - task.startedAt >= limit) {
+      if (!task.ended && task.streams.begun && !task.begun) {
+        task.begun = true;
+        task.deadline = after + limit;
+      }
+      if (!task.ended && after >= task.deadline) {
         KillPlatformProcess(task);
         task.task->outcome.ending = IsolatedTimedOut;
         FormatText(task.task->outcome.reason, sizeof task.task->outcome.reason,

@@ -70,7 +70,9 @@ struct IsolatedTask {
 
 // Runs every task, at most `jobs` at a time (a task that has run for a quarter of the time limit
 // no longer holds its place, so that hanging work costs about one time limit in all), and
-// returns when all have ended; `ended`, when given, is called for each task as it ends.
+// returns when all have ended; `ended`, when given, is called for each task as it ends. The time
+// limit counts from when the work begins in its process; starting the process may take as long
+// again.
 void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationLimits& limits,
                       void (*ended)(IsolatedTask& task, void* context) = nullptr,
                       void* context = nullptr);

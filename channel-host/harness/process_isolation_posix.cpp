@@ -135,6 +135,7 @@ void LimitMemory(const IsolationLimits& limits) {
   LimitMemory(limits);
   InstallCrashReport();
   atexit(SayWhetherNearMemoryLimit);
+  WriteFrame(BegunFrame, nullptr, 0);
   task.work->run(task.wordCount, task.words);
   fflush(nullptr);
   _exit(0);

@@ -152,6 +152,7 @@ int RunIsolatedWorkProcess(int count, char** arguments) {
   }
   resultPipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(arguments[1], nullptr, 10)));
   InstallCrashGuard(ReportCrash);
+  WriteFrame(BegunFrame, nullptr, 0);
   work->run(count - 2, arguments + 2);
   fflush(nullptr);
   TerminateProcess(GetCurrentProcess(), 0);
