@@ -8,7 +8,7 @@
 //  - A piece of work is an IsolatedWork: a name and a function of text words. The program lists
 //    every one in `isolatedWorks` (main.cpp). Natively its process is a fork that calls the
 //    function with the words; on Windows channel-host.exe starts itself again as
-//      channel-host.exe --isolated NAME RESULT_HANDLE WORD...
+//      channel-host.exe --isolated NAME RESULT_HANDLE MEMORY_MIB WORD...
 //    and main hands such a command line to RunIsolatedWorkProcess, which finds the work by name.
 //    So the function takes all it needs from its words, never from the caller's memory.
 //  - The function ends with SendIsolatedResult: the bytes go back and the process ends there,
@@ -95,6 +95,7 @@ int ProcessorCount();
 
 #if defined(_WIN32)
 inline constexpr char IsolatedWorkArgument[] = "--isolated";
-// channel-host.exe --isolated NAME RESULT_HANDLE WORD...: `count` and `arguments` from NAME on.
+// channel-host.exe --isolated NAME RESULT_HANDLE MEMORY_MIB WORD...: `count` and `arguments`
+// from NAME on.
 int RunIsolatedWorkProcess(int count, char** arguments);
 #endif
