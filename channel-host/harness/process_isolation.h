@@ -68,8 +68,9 @@ struct IsolatedTask {
   IsolatedOutcome outcome;
 };
 
-// Runs every task, at most `jobs` at a time (a task that has run for a quarter of the time limit
-// no longer holds its place, so that hanging work costs about one time limit in all), and
+// Runs every task, at most `jobs` at a time (but for one at a time, a task that has run for a
+// quarter of the time limit no longer holds its place, so that hanging work costs about one time
+// limit in all), and
 // returns when all have ended; `ended`, when given, is called for each task as it ends. The time
 // limit counts from when the work begins in its process; starting the process may take as long
 // again.
