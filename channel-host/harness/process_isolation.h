@@ -15,10 +15,11 @@
 //    unloading nothing (no DLL detach, no static destructors, no atexit), so that nothing a module
 //    left running can change or lose what was sent. A process that ends any other way gives no
 //    result; a crash is described in its own process (signal or exception, the address and the
-//    module and offset it is in).
+//    module and offset it is in), and MarkIsolatedProgress tells how far the work got before.
 //  - The caller fills IsolatedTasks and calls RunIsolatedTasks, which runs them at most `jobs` at
 //    a time within the limits and fills each task's outcome. The standard output and error of a
-//    task's process go to the caller only as its outcome's count and first line.
+//    task's process go to the caller only as its outcome's count and first line (under Wine, but
+//    for what Wine itself prints, which goes to the Unix standard error it inherited).
 #pragma once
 
 #include <stddef.h>
