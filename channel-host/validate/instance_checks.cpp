@@ -47,9 +47,11 @@ void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
     FormatText(expected, sizeof expected, "%d, one for each", failedLookups);
     Fail(result, observed, expected);
   } else if (!channel->GetChannelName()[0] || channel->GetChildCreationCount() != slotCount) {
-    FormatText(observed, sizeof observed, "name \"%s\", %d child slots", channel->GetChannelName(),
-               channel->GetChildCreationCount());
-    FormatText(expected, sizeof expected, "its name and %d child slots", slotCount);
+    const int made = channel->GetChildCreationCount();
+    FormatText(observed, sizeof observed, "name \"%s\", %d child slot%s", channel->GetChannelName(),
+               made, made == 1 ? "" : "s");
+    FormatText(expected, sizeof expected, "its name and %d child slot%s", slotCount,
+               slotCount == 1 ? "" : "s");
     Fail(result, observed, expected);
   } else if (failedLookups > 0) {
     Pass(channel);
@@ -125,8 +127,8 @@ void CheckPassAllocatesNothing(ValidationTarget& target, CheckResult& result) {
   }
   if (allocations > 0) {
     char observed[64];
-    FormatText(observed, sizeof observed, "%lu heap allocations in a pass",
-               static_cast<unsigned long>(allocations));
+    FormatText(observed, sizeof observed, "%lu heap allocation%s in a pass",
+               static_cast<unsigned long>(allocations), allocations == 1 ? "" : "s");
     Fail(result, observed, "none");
   }
   delete channel;
