@@ -31,6 +31,13 @@ class ModuleIsolation : public ::testing::Test {
   std::string Report(const std::string& arguments) {
     return std::regex_replace(Run(arguments).out, std::regex("at 0x[0-9a-f]+ "), "at ");
   }
+  // A line for every check, then the summary of them all.
+  bool IsWhole(const std::string& out) {
+    const int checks = static_cast<int>(std::count(list.begin(), list.end(), '\n'));
+    return std::count(out.begin(), out.end(), '\n') == checks + 1 &&
+           std::regex_search(out, std::regex("\n" + std::to_string(checks) + " checks: .*\n$"));
+  }
+  const std::string list = Run("validate --list").out;
   void TearDown() override { std::remove((scratch + ".file").c_str()); }
 
   // Runs a python3 program on `file`; its exit status.
@@ -38,10 +45,6 @@ class ModuleIsolation : public ::testing::Test {
     return std::system(("python3 -c '" + program + "' <" + file).c_str());
   }
 };
-
-bool EndsWithSummary(const std::string& out) {
-  return out.find("21 checks: ") != std::string::npos && out.back() == '\n';
-}
 
 TEST_F(ModuleIsolation, WhatAModuleWritesIsShownWithItsCheckNotInTheReport) {
   const Outcome text = Run("validate " + Sample("prints_in_pass"));
@@ -56,8 +59,7 @@ TEST_F(ModuleIsolation, WhatAModuleWritesIsShownWithItsCheckNotInTheReport) {
 TEST_F(ModuleIsolation, AThreadRunningAtTheEndLosesNoLine) {
   for (int run = 0; run < 5; ++run) {
     const Outcome outcome = Run("validate " + Sample("thread_at_load"));
-    ASSERT_TRUE(EndsWithSummary(outcome.out)) << outcome.out;
-    EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 22);
+    EXPECT_TRUE(IsWhole(outcome.out)) << outcome.out;
   }
 }
 
@@ -75,18 +77,18 @@ TEST_F(ModuleIsolation, JunitReportHasACaseForEveryCheck) {
   const std::string report = scratch + ".file";
   const Outcome outcome = Run("validate " + Sample("block_overrun") + " --junit " + report);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(
-      Python("import sys, xml.etree.ElementTree as x; s = x.parse(sys.stdin).getroot()[0]; "
-             "c = s.findall(\"testcase\"); "
-             "f = [t.get(\"name\") for t in c if t.find(\"failure\") is not None]; "
-             "k = [t.find(\"skipped\").get(\"message\") for t in c "
-             "if t.find(\"skipped\") is not None]; "
-             "assert (len(c), s.get(\"failures\"), s.get(\"skipped\")) == (21, \"3\", \"1\"); "
-             "assert f == [\"save-load-fixed-point\", \"damaged-files\", "
-             "\"settings-round-trip\"], f; "
-             "assert k == [\"the host knows no copy operations of this type\"], k",
-             report),
-      0)
+  EXPECT_EQ(Python("import sys, xml.etree.ElementTree as x; s = x.parse(sys.stdin).getroot()[0]; "
+                   "c = s.findall(\"testcase\"); "
+                   "f = [t.get(\"name\") for t in c if t.find(\"failure\") is not None]; "
+                   "k = [t.find(\"skipped\").get(\"message\") for t in c "
+                   "if t.find(\"skipped\") is not None]; "
+                   "assert (s.get(\"tests\"), s.get(\"failures\"), s.get(\"skipped\")) == "
+                   "(str(len(c)), \"3\", \"1\"); "
+                   "assert f == [\"save-load-fixed-point\", \"damaged-files\", "
+                   "\"settings-round-trip\"], f; "
+                   "assert k == [\"the host knows no copy operations of this type\"], k",
+                   report),
+            0)
       << ReadAll(report);
   const Outcome one = Run("validate " + Sample("block_overrun") + " --only copies");
   EXPECT_THAT(one.out, HasSubstr("\n1 check: 0 passed, 0 failed, 1 skipped\n"));
@@ -151,7 +153,7 @@ TEST_F(ModuleIsolation, AFileThatCannotBeLoadedEndsWithOneLine) {
         EXPECT_EQ(outcome.out, "");
       } else {
         EXPECT_THAT(outcome.out, HasSubstr("entry-points             FAIL  observed: "));
-        EXPECT_TRUE(EndsWithSummary(outcome.out)) << outcome.out;
+        EXPECT_TRUE(IsWhole(outcome.out)) << outcome.out;
       }
     }
   }

@@ -161,7 +161,7 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
       PrintJsonText(result.said);
     }
     if (result.outputBytes) {
-      printf(", \"output\": {\"bytes\": %llu, \"first line\": ", result.outputBytes);
+      printf(", \"output\": {\"bytes\": %llu, \"first_line\": ", result.outputBytes);
       PrintJsonText(result.outputFirstLine);
       printf("}");
     }

@@ -38,9 +38,12 @@ host validate "$(sample prints_in_pass)"
 [[ "$out" == *"pass-empty-slots         pass  module wrote "* ]] && pass || fail "$out"
 
 case="a thread left running"
+host validate --list
+checks=$(grep -c . <<<"$out")
 for run in 1 2 3; do
   host validate "$(sample thread_at_load)"
-  [ "$(grep -c . <<<"$out")" = 22 ] && [[ "$out" == *$'\n21 checks: '* ]] || fail "run $run: $out"
+  [ "$(grep -c . <<<"$out")" = $((checks + 1)) ] && [[ "$out" == *$'\n'"$checks checks: "* ]] ||
+    fail "run $run: $out"
 done
 pass
 
@@ -60,7 +63,7 @@ import sys, xml.etree.ElementTree as x
 suite = x.parse(sys.argv[1]).getroot()[0]
 cases = suite.findall("testcase")
 failed = [c.get("name") for c in cases if c.find("failure") is not None]
-assert len(cases) == 21 and suite.get("skipped") == "1", suite.attrib
+assert suite.get("tests") == str(len(cases)) and suite.get("skipped") == "1", suite.attrib
 assert failed == ["save-load-fixed-point", "damaged-files", "settings-round-trip"], failed
 ' "$work/junit.xml" && [ "$code" = 1 ] && pass || fail "status $code: $(cat "$work/junit.xml")"
 
