@@ -110,8 +110,9 @@ TEST_F(ModuleIsolation, ACheckThatUsesUpItsMemorySaysSo) {
               HasSubstr("pass-empty-slots         FAIL  observed: ran out of memory ("));
 }
 
-// Files the loader must not be given in channel-host's own process, and one whose loading
-// crashes: status 2 and one line, the file's own checks still reported by validate.
+// Files the loader must not be given in channel-host's own process, one whose loading crashes,
+// and files that are not modules: status 2 and one line, the file's own checks still reported
+// by validate.
 TEST_F(ModuleIsolation, AFileThatCannotBeLoadedEndsWithOneLine) {
   const std::string truncated = scratch + ".file";
   {
@@ -120,6 +121,8 @@ TEST_F(ModuleIsolation, AFileThatCannotBeLoadedEndsWithOneLine) {
     module.read(&start[0], static_cast<std::streamsize>(start.size()));
     std::ofstream(truncated, std::ios::binary) << start;
   }
+  const std::string text = scratch + ".txt";
+  std::ofstream(text) << "a line of text, not a module\n";
   const std::string fifo = scratch + ".fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
@@ -158,6 +161,7 @@ TEST_F(ModuleIsolation, AFileThatCannotBeLoadedEndsWithOneLine) {
     }
   }
   std::remove(fifo.c_str());
+  std::remove(text.c_str());
 }
 
 }  // namespace
