@@ -3,8 +3,9 @@
 # channel-host.exe info and validate under Wine with modules and files that must not reach its
 # own process: a module that writes in every pass (the JSON report still parses), one that leaves
 # a thread running (no line lost), one that uses up its memory, one that crashes while loading, a
-# truncated DLL and a FIFO (status 2, one line); checks side by side report as one at a time;
-# JUnit XML parses; without an X display the checks that need no device still run.
+# truncated DLL, a FIFO, a text file and a DLL that is no module (status 2, one line); checks
+# side by side report as one at a time; JUnit XML parses; without an X display the checks that
+# need no device still run.
 set -uo pipefail
 wine_run=$1 prefix=$2 install=$3 samples=$4 work=$5
 module=$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll
@@ -13,6 +14,7 @@ status=0
 rm -rf "$work" && mkdir -p "$work"
 mkfifo "$work/fifo.dll"
 head -c 3000 "$module" >"$work/truncated.dll"
+echo "a line of text, not a module" >"$work/text.dll"
 
 # host ARGUMENTS...: runs channel-host.exe, with its status in $code and its output in $out and
 # $err (carriage returns removed).
@@ -72,13 +74,15 @@ host validate "$(sample exhausts_memory)" --only pass-empty-slots
 [ "$code" = 1 ] && [[ "$out" == *"pass-empty-slots         FAIL  observed: ran out of memory ("* ]] &&
   pass || fail "status $code: $out"
 
-# file MESSAGE: info and validate of the file end with status 2 and one line holding MESSAGE.
-for file in truncated fifo crashes_at_load; do
+# Info and validate of each file end with status 2 and one line holding its message.
+for file in truncated fifo crashes_at_load text library; do
   case $file in
     truncated) path=$work/truncated.dll
       message="is not a loadable channel module: the raw data of its section .text ends at byte" ;;
     fifo) path=$work/fifo.dll message="is a device or a pipe, not a regular file" ;;
     crashes_at_load) path=$(sample crashes_at_load) message="is not a loadable channel module: " ;;
+    text) path=$work/text.dll message="is not a loadable channel module: Bad EXE format" ;;
+    library) path=$install/Veltrane.dll message="is not a channel module: it has no GetType entry point" ;;
   esac
   for verb in info validate; do
     case="$verb of $file"
