@@ -145,6 +145,7 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
     return;
   }
   const long long limit = static_cast<long long>(limits.timeoutSeconds) * 1000;
+  if (jobs < 1) jobs = 1;
   int next = 0, active = 0;
   while (next < count || active > 0) {
     const long long now = Milliseconds();
@@ -152,7 +153,6 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
     for (int i = 0; i < active; ++i) {
       holdingSlots += jobs == 1 || now - running[i].startedAt < limit / 4;
     }
-
     while (next < count && holdingSlots < jobs) {
       RunningTask& started = running[active];
       started.task = &tasks[next++];

@@ -50,7 +50,7 @@ void ReportCrash(const char* description) {
   WriteFrame(CrashFrame, description, strlen(description));
 }
 
-void Unreason(IsolatedOutcome& outcome, const char* what) {
+void SayWhyNotStarted(IsolatedOutcome& outcome, const char* what) {
   char reason[200];
   DescribeWindowsError(GetLastError(), reason, sizeof reason);
   FormatText(outcome.reason, sizeof outcome.reason, "%s: %s", what, reason);
@@ -208,7 +208,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   HANDLE resultWrite = nullptr, outputWrite = nullptr;
   if (!CreatePipe(&running.process.resultRead, &resultWrite, nullptr, 0) ||
       !CreatePipe(&running.process.outputRead, &outputWrite, nullptr, OutputPipeRoom)) {
-    Unreason(outcome, "no pipe to a process");
+    SayWhyNotStarted(outcome, "no pipe to a process");
     CloseIfOpen(resultWrite);
     CloseProcess(running);
     return false;
@@ -237,7 +237,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
       fits && CreateProcessA(program, commandLine, nullptr, nullptr, TRUE, CREATE_SUSPENDED,
                              nullptr, nullptr, &startup, &process);
   if (!fits) FormatText(outcome.reason, sizeof outcome.reason, "its command line is too long");
-  if (fits && !started) Unreason(outcome, "no process for it");
+  if (fits && !started) SayWhyNotStarted(outcome, "no process for it");
   CloseHandle(resultWrite);
   CloseHandle(outputWrite);
   if (!started) {
