@@ -5,6 +5,7 @@
 
 #include "../host/direct_graphics.h"
 #include "../veltrane/engine_control.h"
+#include "../veltrane/format_text.h"
 #include "../veltrane/journal.h"
 #include "../veltrane/module_loader.h"
 #include "../veltrane/ozm_list.h"
@@ -14,10 +15,14 @@
 
 namespace {
 
-void PrintGuidLine(const char* label, const GUID& guid) {
+// The GUID with the name of its type, when it is one the host provides or the module's own.
+void PrintGuidLine(const char* label, const GUID& guid, const ChannelType& own) {
   char text[GuidTextSize];
   FormatGuid(guid, text);
+  char ownName[sizeof own.name + 1];
+  FormatText(ownName, sizeof ownName, "%.79s", own.name);
   const char* name = KnownTypeName(guid);
+  if (!name && SameGuid(guid, own.primaryGuid) && ownName[0]) name = ownName;
   printf("%-14s %s%s%s%s\n", label, text, name ? " (" : "", name ? name : "", name ? ")" : "");
 }
 
@@ -64,8 +69,8 @@ int InfoCommand(int count, char** arguments) {
 
   printf("%-14s %s\n", "module", path);
   printf("%-14s %.79s\n", "type name", type.name);
-  PrintGuidLine("primary GUID", type.primaryGuid);
-  PrintGuidLine("secondary GUID", type.secondaryGuid);
+  PrintGuidLine("primary GUID", type.primaryGuid, type);
+  PrintGuidLine("secondary GUID", type.secondaryGuid, type);
   printf("%-14s %d\n", "kind code", type.kindCode);
   printf("%-14s %s (%s)\n", "file name", expectedName,
          namedSo ? "the module's file is named so" : "but the module's file is named otherwise");
@@ -80,7 +85,7 @@ int InfoCommand(int count, char** arguments) {
   channel->DoDependencyInit(&dependencies);
   if (dependencies.Count() == 0) printf("%-14s none\n", "depends on");
   for (int i = 0; i < dependencies.Count(); ++i) {
-    PrintGuidLine(i == 0 ? "depends on" : "", dependencies.At(i));
+    PrintGuidLine(i == 0 ? "depends on" : "", dependencies.At(i), type);
   }
   PrintChildSlots(channel);
   delete channel;

@@ -146,6 +146,7 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
     printf("  (%s)", result.expected);
   }
   if (result.said[0]) printf("  module said: %s", result.said);
+  if (check.unseen && result.outcome == CheckPassed) printf("  (not seen here: %s)", check.unseen);
   printf("\n");
 }
 
@@ -153,8 +154,7 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
 // every check expects them; false with a one-line error when there is no device.
 bool PrepareTarget(const char* path, ValidationTarget& target, StandInDirectGraphics& graphics) {
   target.path = path;
-  target.entryPointsFound = LoadChannelModule(path, &target.module, target.loadError,
-                                              sizeof target.loadError, &target.opened);
+  LoadTargetModule(path, target);
   if (!graphics.Device()) {
     fprintf(stderr, "channel-host: no device for the checks: %s\n", graphics.Error());
     return false;
@@ -192,7 +192,10 @@ int ValidateCommand(int count, char** arguments) {
 #endif
   if (count == 1 && !strcmp(arguments[0], "--list")) {
     for (int i = 0; i < validationCheckCount; ++i) {
-      printf("%-26s %s\n", validationChecks[i].name, validationChecks[i].description);
+      const ValidationCheck& check = validationChecks[i];
+      printf("%-26s %s%s%s%s\n", check.name, check.description,
+             check.unseen ? " (not seen here: " : "", check.unseen ? check.unseen : "",
+             check.unseen ? ")" : "");
     }
     return 0;
   }

@@ -22,6 +22,10 @@ struct ValidationTarget {
   bool opened;            // the loader took the file
   bool entryPointsFound;  // and it has both entry points
   char loadError[512];    // why not, when it is not both
+  // What the load did besides: threads it left running (-1 when they cannot be counted), and
+  // how often the host's ChannelType constructor ran meanwhile.
+  int threadsStartedAtLoad;
+  unsigned long typesConstructedAtLoad;
   StandInDirectGraphics* graphics;
 };
 
@@ -31,11 +35,17 @@ struct ValidationCheck {
   const char* description;
   void (*run)(ValidationTarget& target, CheckResult& result);
   bool needsEntryPoints = true;  // false: it reads the module's file, loaded or not
+  // What of its fault this platform does not let the host see, or null.
+  const char* unseen = nullptr;
 };
 
 inline constexpr int MaxValidationChecks = 32;
 extern const ValidationCheck validationChecks[];
 extern const int validationCheckCount;
+
+// Loads the module at `path` into `target` as the loader does, watching what the load does;
+// false when it is no channel module (target.loadError says why).
+bool LoadTargetModule(const char* path, ValidationTarget& target);
 
 // Sets `result` to a failure with what was observed against what was expected.
 void Fail(CheckResult& result, const char* observed, const char* expected);
