@@ -319,7 +319,9 @@ SampleChannel& SampleChannel::operator=(const SampleChannel& source) {
 
 namespace {
 
-#if SAMPLE_FAULT != FAULT_TYPE_BUILT_ON_FIRST_CALL
+#if SAMPLE_FAULT == FAULT_TYPE_BUILT_ON_FIRST_CALL
+alignas(ChannelType) unsigned char sampleTypeRoom[sizeof(ChannelType)];
+#else
 ChannelType sampleType;
 #endif
 
@@ -333,8 +335,10 @@ extern "C" HOST_EXPORT ChannelType* GetType() {
 #if SAMPLE_FAULT == FAULT_NEW_TYPE_ADDRESS
   ChannelType* type = new ChannelType;
 #elif SAMPLE_FAULT == FAULT_TYPE_BUILT_ON_FIRST_CALL
-  static ChannelType sampleType;
-  ChannelType* type = &sampleType;
+  static bool built = false;
+  ChannelType* type = reinterpret_cast<ChannelType*>(sampleTypeRoom);
+  if (!built) new (type) ChannelType;
+  built = true;
 #else
 ChannelType* type = &sampleType;
 #endif

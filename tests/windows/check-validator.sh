@@ -34,8 +34,8 @@ expect "$samples/misnamed/3C9F5E21-7A4B-4C8D-9E1F-0123456789AC.dll" "file-name"
 expect "$samples/reports_twice/$sample.dll" "no-service"
 expect "$samples/allocates_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/clears_without_render_check/$sample.dll" "pass-frame-rendered"
-expect "$samples/crashes_after_load/$sample.dll" "many-frames,damaged-files"
-expect "$samples/clears_first_frame_only/$sample.dll" "many-frames"
+expect "$samples/crashes_after_load/$sample.dll" "pass-allocates-nothing,many-frames,copies,damaged-files"
+expect "$samples/clears_first_frame_only/$sample.dll" "pass-no-device,many-frames"
 expect "$samples/zero_secondary_guid/$sample.dll" "type-record"
 expect "$samples/undeclared_lookup/$sample.dll" "dependencies-cover-lookups"
 expect "$samples/stencil_unasked/$sample.dll" "clear-arguments"
@@ -46,6 +46,21 @@ expect "$samples/block_overrun/$sample.dll" "save-load-fixed-point,damaged-files
 # Wine loads a module whose imports the host lacks (Windows refuses it); the file shows them.
 expect "$samples/missing_host_name/$sample.dll" "binary-interface"
 expect "$samples/decorated_entry_point/$sample.dll" "entry-points,binary-interface"
+expect "$samples/assignment_resets_first/$sample.dll" "copies"
+expect "$samples/grows_history_in_pass/$sample.dll" "pass-allocates-nothing"
+expect "$samples/aligned_scratch_in_pass/$sample.dll" "pass-allocates-nothing"
+expect "$samples/name_copy_after_load/$sample.dll" "pass-allocates-nothing"
+expect "$samples/forgets_after_eight_frames/$sample.dll" "many-frames"
+expect "$samples/lookup_in_pass/$sample.dll" "dependencies-cover-lookups"
+expect "$samples/keeps_first_device/$sample.dll" "pass-no-device"
+expect "$samples/leaks_on_delete/$sample.dll" "frees-on-delete"
+expect "$samples/thread_at_load/$sample.dll" "threads"
+# CreateThread takes no memory through the module's heap imports.
+expect "$samples/thread_per_instance/$sample.dll" "threads"
+expect "$samples/type_built_on_first_call/$sample.dll" "type-built-at-load"
+expect "$samples/no_channel_name/$sample.dll" "channel-name"
+expect "$samples/wide_setting_one_byte/$sample.dll" "settings-round-trip"
+expect "$samples/rounds_upward_after_pass/$sample.dll" "leaves-host-state"
 wait
 status=0
 for report in $(ls "$results" | sort -n); do
