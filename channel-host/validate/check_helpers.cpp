@@ -158,7 +158,7 @@ Ozm_Channel* NewChangedChannel(ValidationTarget& target) {
 }
 
 bool SavedDifference(const FileBytes& a, const FileBytes& b, char* what, size_t whatSize) {
-  if (a.size == b.size && memcmp(a.bytes, b.bytes, a.size) == 0) return false;
+  if (a.size == b.size && (a.size == 0 || memcmp(a.bytes, b.bytes, a.size) == 0)) return false;
   SavedBlock block, other;
   for (unsigned long offset = FirstSavedBlock(); ReadSavedBlock(a, offset, &block);
        offset = block.next) {

@@ -87,12 +87,24 @@ void StartWaitingThread() {
   if (HANDLE thread = CreateThread(nullptr, 0, Wait, nullptr, 0, nullptr)) CloseHandle(thread);
 }
 #else
-void* Wait(void*) {
+// The thread says it runs before it waits, so that its start, and whatever the C library or a
+// sanitizer does for a new thread, is over when the starter returns.
+void* Wait(void* started) {
+  const char running = 1;
+  if (write(*static_cast<int*>(started), &running, 1) != 1) return nullptr;
   for (;;) pause();
 }
 void StartWaitingThread() {
+  int started[2];
+  if (pipe(started) != 0) return;
   pthread_t thread;
-  if (pthread_create(&thread, nullptr, Wait, nullptr) == 0) pthread_detach(thread);
+  if (pthread_create(&thread, nullptr, Wait, &started[1]) == 0) {
+    pthread_detach(thread);
+    char running;
+    if (read(started[0], &running, 1) != 1) abort();
+  }
+  close(started[0]);
+  close(started[1]);
 }
 #endif
 #endif
