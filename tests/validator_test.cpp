@@ -97,6 +97,7 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("no_channel_name"), {"channel-name"}},
     {Sample("wide_setting_one_byte"), {"settings-round-trip"}},
     {Sample("rounds_upward_after_pass"), {"leaves-host-state"}},
+    {Sample("saves_base_twice"), {"save-load-fixed-point"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
@@ -175,6 +176,7 @@ TEST(Validator, SaysWhatItFound) {
        "module loaded"},
       {"rounds_upward_after_pass", "observed: a pass: the x87 control word went from 0x037f to "},
       {"no_channel_name", "channel-name             FAIL  observed: construction set no name"},
+      {"saves_base_twice", "observed: default settings: the base's part is saved 2 times; "},
   };
   for (const auto& c : cases) {
     const Validation validation = Validate(Sample(c.variant));

@@ -16,6 +16,23 @@ namespace {
 typedef SavedBlock Block;
 const unsigned long FirstBlock = FirstSavedBlock();
 
+// What is wrong with where the base's part lies in a saved channel: it comes first, once.
+bool BaseBlockFault(const FileBytes& file, char* fault, size_t faultSize) {
+  Block block;
+  int bases = 0;
+  for (unsigned long offset = FirstBlock; ReadSavedBlock(file, offset, &block);
+       offset = block.next) {
+    if (offset == FirstBlock && !IsBaseBlock(block)) {
+      FormatText(fault, faultSize, "the saved channel starts with block \"%s\"", block.tag);
+      return true;
+    }
+    bases += IsBaseBlock(block);
+  }
+  if (bases <= 1) return false;
+  FormatText(fault, faultSize, "the base's part is saved %d times", bases);
+  return true;
+}
+
 // Saves, loads into a new instance, saves again: the same bytes.
 bool CheckRoundTrip(ValidationTarget& target, RawChannel& channel, const char* state,
                     CheckResult& result) {
@@ -26,6 +43,12 @@ bool CheckRoundTrip(ValidationTarget& target, RawChannel& channel, const char* s
   if (!SaveToBytes(channel.Channel(), typeGuid, first, why, sizeof why)) {
     FormatText(observed, sizeof observed, "%s: %s", state, why);
     Fail(result, observed, "a saved channel");
+    return false;
+  }
+  char fault[96];
+  if (BaseBlockFault(first, fault, sizeof fault)) {
+    FormatText(observed, sizeof observed, "%s: %s", state, fault);
+    Fail(result, observed, "the base's part first, once");
     return false;
   }
   RawChannel loaded(NewChannel(target));
@@ -144,9 +167,16 @@ void CheckDamagedFiles(ValidationTarget& target, CheckResult& result) {
 
   // Every block the channel saved, made 4 KiB long, emptied, and dropped.
   Block block;
+  int bases = 0;
+  for (unsigned long offset = FirstBlock; ReadSavedBlock(file, offset, &block);
+       offset = block.next) {
+    bases += IsBaseBlock(block);
+  }
   for (unsigned long offset = FirstBlock;
        result.outcome == CheckPassed && ReadSavedBlock(file, offset, &block); offset = block.next) {
-    const bool base = IsBaseBlock(block);
+    // Only the one base part makes a damaged file one without it (a second is
+    // save-load-fixed-point's to report).
+    const bool base = IsBaseBlock(block) && bases == 1;
     FileBytes oversized, empty, dropped;
     char what[64];
     if (Rewrite(file, offset, block, true, 4096, oversized)) {

@@ -41,6 +41,7 @@
 #define FAULT_NO_CHANNEL_NAME 31             // the constructor never names the channel
 #define FAULT_WIDE_SETTING_ONE_BYTE 32       // a 4-byte setting read through CopyTagDataToPointer
 #define FAULT_ROUNDS_UPWARD_AFTER_PASS 33    // the pass leaves the FPU rounding upward
+#define FAULT_SAVES_BASE_TWICE 34            // saves the base's part before and after its own
 
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS && !defined(_WIN32)
 #include <fenv.h>
@@ -239,6 +240,9 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
     saver.SaveDataToFile(levels, sizeof levels);
 #else
     saver.SaveDataToFile(&level, sizeof level);
+#endif
+#if SAMPLE_FAULT == FAULT_SAVES_BASE_TWICE
+    if (!Ozm_Channel::SaveChannel(saver)) return false;
 #endif
     return true;
   }

@@ -61,6 +61,7 @@ expect "$samples/type_built_on_first_call/$sample.dll" "type-built-at-load"
 expect "$samples/no_channel_name/$sample.dll" "channel-name"
 expect "$samples/wide_setting_one_byte/$sample.dll" "settings-round-trip"
 expect "$samples/rounds_upward_after_pass/$sample.dll" "leaves-host-state"
+expect "$samples/saves_base_twice/$sample.dll" "save-load-fixed-point"
 wait
 status=0
 for report in $(ls "$results" | sort -n); do
