@@ -182,6 +182,13 @@ TEST(Validator, SaysWhatItFound) {
     const Validation validation = Validate(Sample(c.variant));
     EXPECT_THAT(validation.output, ::testing::HasSubstr(c.line)) << c.variant;
   }
+  // Every check deletes instances, and so frees the validator's own service and crashes;
+  // virtual-delete lends one of the heap's and names the fault.
+  const Validation borrowed =
+      Validate(Sample("deletes_borrowed_service") + " --only virtual-delete");
+  EXPECT_THAT(borrowed.output,
+              ::testing::HasSubstr("virtual-delete           FAIL  observed: the destructor "
+                                   "deleted the DirectGraphics it borrowed from the engine"));
 }
 
 TEST(Validator, ListNamesEveryCheckAndWhatItCannotSee) {

@@ -222,11 +222,26 @@ void CheckInitDll(ValidationTarget& target, CheckResult& result) {
   delete again;
 }
 
+// On a service of its own on the heap, so that a destructor that deletes the borrowed service
+// frees what the heap gave and the check can say so.
 void CheckVirtualDelete(ValidationTarget& target, CheckResult& result) {
+  GraphicsSettings noDevice;
+  noDevice.hasDevice = false;
+  StandInDirectGraphics* service = new StandInDirectGraphics(noDevice);
+  ShareChannel(DirectGraphicsTypeGuid, service);
+  char serviceDeleted[64];
+  FormatText(serviceDeleted, sizeof serviceDeleted, "~Ozm_Channel() %s", service->GetChannelName());
   Ozm_Channel* channel = NewChannel(target);
   JournalReset();
   delete channel;
+  ShareChannel(DirectGraphicsTypeGuid, target.graphics);
+  if (FindJournalLine(serviceDeleted)) {
+    Fail(result, "the destructor deleted the DirectGraphics it borrowed from the engine",
+         "the engine's service left to the engine");
+    return;  // the module freed it
+  }
   const int baseDestructors = CountJournalLines("~Ozm_Channel()");
+  delete service;
   if (baseDestructors != 1) {
     char observed[64];
     FormatText(observed, sizeof observed, "the base's destructor ran %d times", baseDestructors);

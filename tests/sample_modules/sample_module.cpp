@@ -42,6 +42,7 @@
 #define FAULT_WIDE_SETTING_ONE_BYTE 32       // a 4-byte setting read through CopyTagDataToPointer
 #define FAULT_ROUNDS_UPWARD_AFTER_PASS 33    // the pass leaves the FPU rounding upward
 #define FAULT_SAVES_BASE_TWICE 34            // saves the base's part before and after its own
+#define FAULT_DELETES_BORROWED_SERVICE 35    // the destructor deletes the engine's DirectGraphics
 
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS && !defined(_WIN32)
 #include <fenv.h>
@@ -279,6 +280,9 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
 #else
   ~SampleChannel() override {
     free(scratch);
+#if SAMPLE_FAULT == FAULT_DELETES_BORROWED_SERVICE
+    delete graphics;
+#endif
 #if SAMPLE_FAULT == FAULT_GROWS_HISTORY_IN_PASS
     free(history);
 #endif
