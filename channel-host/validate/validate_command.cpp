@@ -136,6 +136,10 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
       printf(", \"said\": ");
       PrintJsonText(result.said);
     }
+    if (check.unseen && result.outcome == CheckPassed) {
+      printf(", \"not_seen_here\": ");
+      PrintJsonText(check.unseen);
+    }
     printf("}");
     return;
   }
