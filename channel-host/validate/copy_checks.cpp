@@ -60,6 +60,16 @@ void CheckCopies(ValidationTarget& target, CheckResult& result) {
     JournalReset();
     RawChannel copy(CopyOf(type, source.Channel()));
     FormatText(what, sizeof what, "copy construction of %s", type.name);
+    if (*reinterpret_cast<void**>(copy.Channel()) != *reinterpret_cast<void**>(source.Channel())) {
+      // Another class's operations: nothing of it may be called as a channel's.
+      FormatText(what, sizeof what,
+                 "the only class exporting copy operations, %s, is not "
+                 "the class of InitDLL's instances",
+                 type.name);
+      Fail(result, what, "the channel class's copy operations exported");
+      source.Delete();
+      return;
+    }
     CheckCopy(target, copy.Channel(), sourceSaved, what, result);
     copy.Delete();
   }

@@ -126,6 +126,25 @@ namespace {
 
 }  // namespace
 
+// Another exported class with copy operations, as a module's helpers may be: the host tells the
+// channel's class from it by the table of virtual operations its instances point at.
+class HOST_EXPORT GreyRange {
+ public:
+  GreyRange() = default;
+  GreyRange(const GreyRange& source);
+  GreyRange& operator=(const GreyRange& source);
+
+  unsigned char low = 0;
+  unsigned char high = 255;
+};
+
+GreyRange::GreyRange(const GreyRange& source) : low(source.low), high(source.high) {}
+GreyRange& GreyRange::operator=(const GreyRange& source) {
+  low = source.low;
+  high = source.high;
+  return *this;
+}
+
 // Exported, as a host's channel class is, with its copy operations.
 class HOST_EXPORT SampleChannel : public Ozm_Channel {
  public:
