@@ -98,6 +98,7 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("wide_setting_one_byte"), {"settings-round-trip"}},
     {Sample("rounds_upward_after_pass"), {"leaves-host-state"}},
     {Sample("saves_base_twice"), {"save-load-fixed-point"}},
+    {Sample("rounds_upward_at_load"), {"leaves-host-state"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);

@@ -122,6 +122,12 @@ bool StateKept(const HostState& before, const char* call, CheckResult& result) {
 }  // namespace
 
 void CheckLeavesHostState(ValidationTarget& target, CheckResult& result) {
+  if (target.stateChangedAtLoad[0]) {
+    char observed[sizeof result.observed];
+    FormatText(observed, sizeof observed, "loading the module: %s", target.stateChangedAtLoad);
+    Fail(result, observed, "the host's state as the load found it");
+    return;
+  }
   const HostState before = HostState::Now();
   RawChannel channel(NewChannel(target));
   if (!StateKept(before, "InitDLL", result)) return channel.Delete();

@@ -4,6 +4,7 @@
 
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
+#include "../harness/host_state.h"
 #include "../harness/thread_watch.h"
 #include "check_functions.h"
 #include "check_isolation.h"
@@ -75,7 +76,8 @@ const ValidationCheck validationChecks[] = {
      CheckThreads, true,
      NATIVE_OR_WINDOWS("a thread that ends between two counts of the process's threads", nullptr)},
     {"leaves-host-state",
-     "every call leaves the floating-point control, the locale and the working folder as found",
+     "loading and every call leave the floating-point control, the locale and the working folder "
+     "as found",
      CheckLeavesHostState},
 };
 
@@ -132,12 +134,17 @@ CheckResult WithModuleMessages(const CheckResult& result) {
 bool LoadTargetModule(const char* path, ValidationTarget& target) {
   const int threadsBefore = RunningThreads();
   const unsigned long typesBefore = ChannelTypeConstructions();
+  const HostState stateBefore = HostState::Now();
   target.entryPointsFound = LoadChannelModule(path, &target.module, target.loadError,
                                               sizeof target.loadError, &target.opened);
   const int threadsAfter = RunningThreads();
   target.threadsStartedAtLoad =
       threadsBefore < 0 || threadsAfter < 0 ? -1 : threadsAfter - threadsBefore;
   target.typesConstructedAtLoad = ChannelTypeConstructions() - typesBefore;
+  if (!stateBefore.Differs(HostState::Now(), target.stateChangedAtLoad,
+                           sizeof target.stateChangedAtLoad)) {
+    target.stateChangedAtLoad[0] = '\0';
+  }
   return target.entryPointsFound;
 }
 

@@ -22,10 +22,11 @@ struct ValidationTarget {
   bool opened;            // the loader took the file
   bool entryPointsFound;  // and it has both entry points
   char loadError[512];    // why not, when it is not both
-  // What the load did besides: threads it left running (-1 when they cannot be counted), and
-  // how often the host's ChannelType constructor ran meanwhile.
+  // What the load did besides: threads it left running (-1 when they cannot be counted), how
+  // often the host's ChannelType constructor ran meanwhile, and the host's state it changed.
   int threadsStartedAtLoad;
   unsigned long typesConstructedAtLoad;
+  char stateChangedAtLoad[192];  // what of the host's state the load changed, or empty
   StandInDirectGraphics* graphics;
 };
 

@@ -43,12 +43,24 @@
 #define FAULT_ROUNDS_UPWARD_AFTER_PASS 33    // the pass leaves the FPU rounding upward
 #define FAULT_SAVES_BASE_TWICE 34            // saves the base's part before and after its own
 #define FAULT_DELETES_BORROWED_SERVICE 35    // the destructor deletes the engine's DirectGraphics
+#define FAULT_ROUNDS_UPWARD_AT_LOAD 36       // a static initialiser leaves the FPU rounding upward
 
-#if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS && !defined(_WIN32)
+#if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS || SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AT_LOAD
+#if defined(_WIN32)
+#include <float.h>
+#else
 #include <fenv.h>
 #endif
-#if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS && defined(_WIN32)
-#include <float.h>
+namespace {
+// Floating-point rounding towards +infinity, for the rest of the process.
+void RoundUpward() {
+#if defined(_WIN32)
+  _controlfp(_RC_UP, _MCW_RC);
+#else
+  fesetround(FE_UPWARD);
+#endif
+}
+}  // namespace
 #endif
 #if (SAMPLE_FAULT == FAULT_THREAD_AT_LOAD || SAMPLE_FAULT == FAULT_THREAD_PER_INSTANCE)
 #if defined(_WIN32)
@@ -109,6 +121,12 @@ void StartWaitingThread() {
   close(started[1]);
 }
 #endif
+#endif
+
+#if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AT_LOAD
+struct RoundedAtLoad {
+  RoundedAtLoad() { RoundUpward(); }
+} roundedAtLoad;
 #endif
 
 #if SAMPLE_FAULT == FAULT_THREAD_AT_LOAD
@@ -243,11 +261,7 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
     graphics->GetDevice()->Clear(0, nullptr, flags, grey * 0x010101u, 1.0f, 0);
 #endif
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS
-#if defined(_WIN32)
-    _controlfp(_RC_UP, _MCW_RC);
-#else
-    fesetround(FE_UPWARD);
-#endif
+    RoundUpward();
 #endif
   }
 

@@ -62,6 +62,7 @@ expect "$samples/no_channel_name/$sample.dll" "channel-name"
 expect "$samples/wide_setting_one_byte/$sample.dll" "settings-round-trip"
 expect "$samples/rounds_upward_after_pass/$sample.dll" "leaves-host-state"
 expect "$samples/saves_base_twice/$sample.dll" "save-load-fixed-point"
+expect "$samples/rounds_upward_at_load/$sample.dll" "leaves-host-state"
 # Every check deletes instances and so frees the validator's own service; virtual-delete lends
 # one of the heap's and names the fault.
 expect "$samples/deletes_borrowed_service/$sample.dll" "virtual-delete" --only virtual-delete
