@@ -7,6 +7,7 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/journal_rules.h"
 #include "../harness/saved_channel.h"
 #include "check_functions.h"
 #include "check_helpers.h"
@@ -52,25 +53,6 @@ void CheckManyFrames(ValidationTarget& target, CheckResult& result) {
 }
 
 namespace {
-
-// What is wrong with a Clear call, as the journal shows it, on a device whose HasStencilBuffer
-// answers `stencilAllowed`; null when nothing is.
-const char* ClearFault(const char* line, bool stencilAllowed) {
-  unsigned count = 0;
-  char list[8] = "";
-  char flags[48] = "";
-  if (sscanf(line, "Clear(%u, %7[a-z], %47[^,],", &count, list, flags) != 3) {
-    return "a Clear the host cannot read";
-  }
-  if ((count == 0) != (strcmp(list, "null") == 0)) {
-    return count == 0 ? "a rectangle list with a count of 0" : "a rectangle count with no list";
-  }
-  if (strstr(flags, "0x")) return "flags the device does not know";
-  if (strstr(flags, "STENCIL") && !stencilAllowed)
-    return "STENCIL where HasStencilBuffer said false";
-  if (!strstr(line, "-> D3D_OK")) return "a call the device refused";
-  return nullptr;
-}
 
 // Every Clear of one pass on a device with or without a stencil buffer is one the device takes.
 bool ClearsValidly(ValidationTarget& target, StandInDirectGraphics& graphics, bool stencil,

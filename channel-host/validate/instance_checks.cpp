@@ -5,28 +5,11 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/journal_rules.h"
 #include "../harness/module_heap.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
 #include "check_helpers.h"
-
-namespace {
-
-// Lookups of shared channels that found nothing.
-int FailedLookups() {
-  const char prefix[] = "GetSharedChannel(";
-  const char found[] = "-> null";
-  int failed = 0;
-  for (int i = 0; i < JournalLineCount(); ++i) {
-    const char* line = JournalLine(i);
-    const size_t length = strlen(line);
-    failed += strncmp(line, prefix, sizeof prefix - 1) == 0 && length >= sizeof found - 1 &&
-              strcmp(line + length - (sizeof found - 1), found) == 0;
-  }
-  return failed;
-}
-
-}  // namespace
 
 void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
   Ozm_Channel* complete = NewChannel(target);
@@ -142,8 +125,8 @@ void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result) {
 
 namespace {
 
-// `frames` passes, each in a frame of its own, watched by the module's heap; false with a
-// failure when one allocated.
+// A pass in each of many frames, watched by the module's heap; false with a failure naming the
+// first frame whose pass allocated.
 bool PassesAllocateNothing(ValidationTarget& target, Ozm_Channel* channel, const char* when,
                            CheckResult& result) {
   ValueChildren children(channel);

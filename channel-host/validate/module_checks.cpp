@@ -4,6 +4,7 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../../veltrane/ozm_list.h"
+#include "../harness/journal_rules.h"
 #include "../known_types.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
@@ -85,28 +86,6 @@ void CheckTypeRecord(ValidationTarget& target, CheckResult& result) {
     Fail(result, "other bytes after the second GetType call", "the same 132 bytes on each call");
   }
 }
-
-namespace {
-
-// The first lookup in the journal of a type `dependencies` does not hold, or null.
-const char* UndeclaredLookup(const Ozm_List& dependencies) {
-  const char prefix[] = "GetSharedChannel(";
-  for (int i = 0; i < JournalLineCount(); ++i) {
-    const char* line = JournalLine(i);
-    if (strncmp(line, prefix, sizeof prefix - 1) != 0) continue;
-    const char* lookedUp = line + sizeof prefix - 1;
-    bool declared = false;
-    for (int d = 0; d < dependencies.Count() && !declared; ++d) {
-      char text[GuidTextSize];
-      FormatGuid(dependencies.At(d), text);
-      declared = strncmp(text, lookedUp, GuidTextSize - 1) == 0;
-    }
-    if (!declared) return lookedUp;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 // Every type the module looks up (GetSharedChannel, as the journal shows it) while an instance
 // is made, passes, saves, loads, is copied and is deleted, is one that DoDependencyInit declares.
