@@ -42,10 +42,14 @@ void Line(const char* format, ...) {
   va_end(arguments);
 }
 
-void GuidLine(const char* label, const GUID& guid) {
+// The GUID with the name of its type, when it is one the host provides or the module's own.
+void GuidLine(const char* label, const GUID& guid, const ChannelType& own) {
   char text[GuidTextSize];
   FormatGuid(guid, text);
+  char ownName[sizeof own.name + 1];
+  FormatText(ownName, sizeof ownName, "%.79s", own.name);
   const char* name = KnownTypeName(guid);
+  if (!name && SameGuid(guid, own.primaryGuid) && ownName[0]) name = ownName;
   Line("%-14s %s%s%s%s\n", label, text, name ? " (" : "", name ? name : "", name ? ")" : "");
 }
 
@@ -87,8 +91,8 @@ void DescribeModule(int count, const char* const* words) {
 
   Line("%-14s %s\n", "module", path);
   Line("%-14s %.79s\n", "type name", type.name);
-  GuidLine("primary GUID", type.primaryGuid);
-  GuidLine("secondary GUID", type.secondaryGuid);
+  GuidLine("primary GUID", type.primaryGuid, type);
+  GuidLine("secondary GUID", type.secondaryGuid, type);
   Line("%-14s %d\n", "kind code", type.kindCode);
   Line("%-14s %s (%s)\n", "file name", expectedName,
        namedSo ? "the module's file is named so" : "but the module's file is named otherwise");
@@ -102,7 +106,7 @@ void DescribeModule(int count, const char* const* words) {
   channel->DoDependencyInit(&dependencies);
   if (dependencies.Count() == 0) Line("%-14s none\n", "depends on");
   for (int i = 0; i < dependencies.Count(); ++i) {
-    GuidLine(i == 0 ? "depends on" : "", dependencies.At(i));
+    GuidLine(i == 0 ? "depends on" : "", dependencies.At(i), type);
   }
   ChildSlotLines(channel);
   delete channel;

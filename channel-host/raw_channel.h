@@ -14,8 +14,6 @@
 #define MEMBER_CALL
 #endif
 
-enum ClearFlag { ColorFlag = 0, DepthFlag = 1, StencilFlag = 2 };
-
 class RawChannel {
  public:
   explicit RawChannel(Ozm_Channel* channel) : object(channel) {}
@@ -37,9 +35,6 @@ class RawChannel {
     Entry<void(MEMBER_CALL*)(void*, bool)>(setter)(object, on);
   }
   bool GetSetting(int setter) { return Entry<bool(MEMBER_CALL*)(void*)>(setter + 1)(object); }
-  // ClearScreen's entries 21 to 26: colour, then depth, then stencil.
-  void SetFlag(ClearFlag flag, bool on) { SetSetting(21 + 2 * flag, on); }
-  bool GetFlag(ClearFlag flag) { return GetSetting(21 + 2 * flag); }
   // Entry 1, the deleting destructor, asked to free the object.
   void Delete() {
 #if defined(_WIN32)

@@ -75,22 +75,25 @@ TEST_F(ModuleIsolation, SideBySideTheReportIsAsOneAtATime) {
 
 TEST_F(ModuleIsolation, JunitReportHasACaseForEveryCheck) {
   const std::string report = scratch + ".file";
-  const Outcome outcome = Run("validate " + Sample("block_overrun") + " --junit " + report);
-  EXPECT_EQ(outcome.status, 1);
+  const Outcome outcome = Run("validate " + Sample("decorated_entry_point") +
+                              " --only entry-points,binary-interface,file-name --junit " + report);
+  EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(Python("import sys, xml.etree.ElementTree as x; s = x.parse(sys.stdin).getroot()[0]; "
                    "c = s.findall(\"testcase\"); "
-                   "f = [t.get(\"name\") for t in c if t.find(\"failure\") is not None]; "
-                   "k = [t.find(\"skipped\").get(\"message\") for t in c "
+                   "f = [(t.get(\"name\"), t.find(\"failure\").get(\"message\")) for t in c "
+                   "if t.find(\"failure\") is not None]; "
+                   "k = [(t.get(\"name\"), t.find(\"skipped\").get(\"message\")) for t in c "
                    "if t.find(\"skipped\") is not None]; "
                    "assert (s.get(\"tests\"), s.get(\"failures\"), s.get(\"skipped\")) == "
-                   "(str(len(c)), \"3\", \"1\"); "
-                   "assert f == [\"save-load-fixed-point\", \"damaged-files\", "
-                   "\"settings-round-trip\"], f; "
-                   "assert k == [\"the host knows no copy operations of this type\"], k",
+                   "(\"3\", \"2\", \"1\"), s.attrib; "
+                   "assert [n for n, m in f] == [\"entry-points\", \"binary-interface\"], f; "
+                   "assert f[1][1].startswith(\"observed: GetType is exported only as \"), f; "
+                   "assert k == [(\"file-name\", \"needs the entry points\")], k",
                    report),
             0)
       << ReadAll(report);
-  const Outcome one = Run("validate " + Sample("block_overrun") + " --only copies");
+  EXPECT_THAT(outcome.out, HasSubstr("\n3 checks: 0 passed, 2 failed, 1 skipped\n"));
+  const Outcome one = Run("validate " + Sample("decorated_entry_point") + " --only file-name");
   EXPECT_THAT(one.out, HasSubstr("\n1 check: 0 passed, 0 failed, 1 skipped\n"));
 }
 

@@ -47,7 +47,7 @@ std::string Sample(const char* variant,
 TEST(Validator, ClearScreenPassesEveryCheck) {
   const Validation validation = Validate(CLEARSCREEN_MODULE_PATH);
   EXPECT_EQ(validation.status, 0) << validation.output;
-  EXPECT_THAT(validation.output, ::testing::HasSubstr("21 checks: 21 passed, 0 failed, 0 skipped"));
+  EXPECT_THAT(validation.output, ::testing::HasSubstr("26 checks: 26 passed, 0 failed, 0 skipped"));
 }
 
 #if defined(__has_feature)
@@ -68,8 +68,9 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("reports_twice"), {"no-service"}},
     {Sample("allocates_in_pass"), {"pass-allocates-nothing"}},
     {Sample("clears_without_render_check"), {"pass-frame-rendered"}},
-    {Sample("crashes_after_load"), {"many-frames", "damaged-files"}},
-    {Sample("clears_first_frame_only"), {"many-frames"}},
+    {Sample("crashes_after_load"),
+     {"pass-allocates-nothing", "many-frames", "copies", "damaged-files"}},
+    {Sample("clears_first_frame_only"), {"pass-no-device", "many-frames"}},
     {Sample("zero_secondary_guid"), {"type-record"}},
     {Sample("undeclared_lookup"), {"dependencies-cover-lookups"}},
     {Sample("stencil_unasked"), {"clear-arguments"}},
@@ -81,6 +82,23 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("load_ignores_payload"), {"settings-round-trip"}},
     {Sample("retries_missing_block") + " --timeout 2", {"damaged-files"}},
     {Sample("block_overrun"), {"save-load-fixed-point", "damaged-files", "settings-round-trip"}},
+    {Sample("assignment_resets_first"), {"copies"}},
+    {Sample("grows_history_in_pass"), {"pass-allocates-nothing"}},
+    {Sample("aligned_scratch_in_pass"), {"pass-allocates-nothing"}},
+    {Sample("name_copy_after_load"), {"pass-allocates-nothing"}},
+    {Sample("forgets_after_eight_frames"), {"many-frames"}},
+    {Sample("lookup_in_pass"), {"dependencies-cover-lookups"}},
+    {Sample("keeps_first_device"), {"pass-no-device"}},
+    {Sample("leaks_on_delete"), {"frees-on-delete"}},
+    {Sample("thread_at_load"), {"threads"}},
+    // The C library takes memory for each thread it starts, which a thread that never ends keeps.
+    {Sample("thread_per_instance"), {"frees-on-delete", "threads"}},
+    {Sample("type_built_on_first_call"), {"type-built-at-load"}},
+    {Sample("no_channel_name"), {"channel-name"}},
+    {Sample("wide_setting_one_byte"), {"settings-round-trip"}},
+    {Sample("rounds_upward_after_pass"), {"leaves-host-state"}},
+    {Sample("saves_base_twice"), {"save-load-fixed-point"}},
+    {Sample("rounds_upward_at_load"), {"leaves-host-state"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
@@ -108,7 +126,7 @@ TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
   const Validation hang = Validate(Sample("retries_missing_block") + " --timeout 1");
   EXPECT_THAT(hang.output, ::testing::HasSubstr("damaged-files            FAIL  observed: timed "
                                                 "out after 1 s; expected: returns within 1 s\n"));
-  EXPECT_THAT(hang.output, ::testing::HasSubstr("21 checks: 19 passed, 1 failed, 1 skipped"));
+  EXPECT_THAT(hang.output, ::testing::HasSubstr("26 checks: 25 passed, 1 failed, 0 skipped"));
   const Validation crash = Validate(Sample("crashes_after_load") + " --only damaged-files");
 #if defined(UNDER_ADDRESS_SANITIZER)
   const char* observed = "observed: ended without a result";  // the sanitizer ends it first
@@ -137,11 +155,52 @@ TEST(Validator, BinaryInterfaceNamesWhatIsMissing) {
               ::testing::HasSubstr("observed: GetType is exported only as \"_Z7GetTypev\""));
 }
 
-TEST(Validator, ListNamesEveryCheck) {
+// The lines of faults that need saying more than which check failed.
+TEST(Validator, SaysWhatItFound) {
+  const struct {
+    const char* variant;
+    const char* line;
+  } cases[] = {
+      {"wide_setting_one_byte",
+       "settings-round-trip      FAIL  observed: block \"SMPL\" of 4 bytes came back with its "
+       "first byte alone read: the host's CopyTagDataToPointer gives a module one byte"},
+      {"assignment_resets_first",
+       "copies                   FAIL  observed: assigning a SampleChannel to itself saves block "
+       "\"SMPL\" otherwise than its source"},
+      {"keeps_first_device",
+       "pass-no-device           FAIL  observed: after the device was taken "
+       "away: Clear(0, null, TARGET, 0x007f7f7f, 1, 0) -> D3D_OK"},
+      {"forgets_after_eight_frames", "observed: 0 clears in frame 9; "},
+      {"grows_history_in_pass", "observed: 1 heap allocation in the pass of frame 32; "},
+      {"name_copy_after_load", "in the pass of frame 1 after a load; "},
+      {"lookup_in_pass", "observed: a pass looks up 5A1D0C2E-0B3F-4E6A-8C2D-7F1033924BE1, "},
+      {"thread_at_load",
+       "threads                  FAIL  observed: 1 thread started while the "
+       "module loaded"},
+      {"rounds_upward_after_pass", "observed: a pass: the x87 control word went from 0x037f to "},
+      {"no_channel_name", "channel-name             FAIL  observed: construction set no name"},
+      {"saves_base_twice", "observed: default settings: the base's part is saved 2 times; "},
+  };
+  for (const auto& c : cases) {
+    const Validation validation = Validate(Sample(c.variant));
+    EXPECT_THAT(validation.output, ::testing::HasSubstr(c.line)) << c.variant;
+  }
+  // Every check deletes instances, and so frees the validator's own service and crashes;
+  // virtual-delete lends one of the heap's and names the fault.
+  const Validation borrowed =
+      Validate(Sample("deletes_borrowed_service") + " --only virtual-delete");
+  EXPECT_THAT(borrowed.output,
+              ::testing::HasSubstr("virtual-delete           FAIL  observed: the destructor "
+                                   "deleted the DirectGraphics it borrowed from the engine"));
+}
+
+TEST(Validator, ListNamesEveryCheckAndWhatItCannotSee) {
   const Validation list = Validate("--list");
   EXPECT_EQ(list.status, 0);
   EXPECT_THAT(list.output, ::testing::HasSubstr("binary-interface           the file exports"));
-  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 21);
+  EXPECT_THAT(list.output, ::testing::HasSubstr(" (not seen here: a thread that ends between two "
+                                                "counts of the process's threads)\n"));
+  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 26);
 }
 
 TEST(Validator, ModuleThatCannotLoadEndsWithStatus2) {

@@ -4,7 +4,16 @@
 #include "engine_control.h"
 #include "journal.h"
 
+namespace {
+unsigned long constructions;
+}
+
+unsigned long ChannelTypeConstructions() {
+  return constructions;
+}
+
 ChannelType::ChannelType() {
+  ++constructions;
   memset(this, ChannelTypeFillByte(), sizeof(ChannelType));
   JOURNAL("ChannelType()");
 }

@@ -108,6 +108,10 @@ IDirect3DDevice9* Direct3DDeviceOf(GraphicsDevice* graphics) {
   return graphics->journaling;
 }
 
+void RetireGraphicsDevice(GraphicsDevice* graphics) {
+  RetireJournalingDevice(graphics->journaling);
+}
+
 IDirect3DDevice9* RealDeviceOf(GraphicsDevice* graphics) {
   return graphics->device;
 }

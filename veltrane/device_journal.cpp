@@ -33,12 +33,12 @@ void FormatClearFlags(DWORD flags, char* room, size_t size) {
 }  // namespace
 
 void JournalDeviceClear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                        DWORD stencil, HRESULT result) {
+                        DWORD stencil, HRESULT result, bool retired) {
   if (!JournalIsRecording()) return;
   char flagText[48];
   FormatClearFlags(flags, flagText, sizeof flagText);
-  JournalAdd("Clear(%u, %s, %s, 0x%08x, %g, %u) -> %s", static_cast<unsigned>(rectCount),
-             rects ? "rects" : "null", flagText, static_cast<unsigned>(color),
-             static_cast<double>(z), static_cast<unsigned>(stencil),
+  JournalAdd("%sClear(%u, %s, %s, 0x%08x, %g, %u) -> %s", retired ? "RetiredDevice::" : "",
+             static_cast<unsigned>(rectCount), rects ? "rects" : "null", flagText,
+             static_cast<unsigned>(color), static_cast<double>(z), static_cast<unsigned>(stencil),
              result == D3D_OK ? "D3D_OK" : "D3DERR_INVALIDCALL");
 }

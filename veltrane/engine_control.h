@@ -28,5 +28,9 @@ VELTRANE_API unsigned long RenderCount();
 VELTRANE_API void SetChannelTypeFillByte(unsigned char fill);
 VELTRANE_API unsigned char ChannelTypeFillByte();
 
+// How often the host's ChannelType constructor has run, in the process: a module's static type
+// record is built by it while the module loads.
+VELTRANE_API unsigned long ChannelTypeConstructions();
+
 // Text for a channel in journal lines: its name, or "null".
 VELTRANE_API const char* ChannelLabel(const Ozm_Channel* channel);

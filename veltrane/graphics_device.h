@@ -22,5 +22,7 @@ bool ReadRenderTarget(GraphicsDevice* device, unsigned* pixels);
 // The device itself, for host programs that draw on it or read it back.
 VELTRANE_API IDirect3DDevice9* RealDeviceOf(GraphicsDevice* device);
 #endif
+// Marks the device as one the host has replaced by another.
+void RetireGraphicsDevice(GraphicsDevice* device);
 // What the device's own buffers say: whether there is a stencil buffer to clear.
 bool DeviceHasStencilBuffer(GraphicsDevice* device);

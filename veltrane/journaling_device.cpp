@@ -13,6 +13,7 @@ namespace {
 struct JournalingDevice {
   IDirect3DDevice9Vtbl* vtable;
   IDirect3DDevice9* device;
+  bool retired;
 };
 
 IDirect3DDevice9* Target(IDirect3DDevice9* journaling) {
@@ -23,7 +24,8 @@ HRESULT STDMETHODCALLTYPE Clear(IDirect3DDevice9* self, DWORD rectCount, const D
                                 DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
   IDirect3DDevice9* device = Target(self);
   const HRESULT result = device->lpVtbl->Clear(device, rectCount, rects, flags, color, z, stencil);
-  JournalDeviceClear(rectCount, rects, flags, color, z, stencil, result);
+  JournalDeviceClear(rectCount, rects, flags, color, z, stencil, result,
+                     reinterpret_cast<JournalingDevice*>(self)->retired);
   return result;
 }
 
@@ -76,7 +78,12 @@ IDirect3DDevice9* NewJournalingDevice(IDirect3DDevice9* device) {
   if (!journaling) return nullptr;
   journaling->vtable = &journalingTable;
   journaling->device = device;
+  journaling->retired = false;
   return reinterpret_cast<IDirect3DDevice9*>(journaling);
+}
+
+void RetireJournalingDevice(IDirect3DDevice9* journaling) {
+  reinterpret_cast<JournalingDevice*>(journaling)->retired = true;
 }
 
 void DeleteJournalingDevice(IDirect3DDevice9* journaling) {

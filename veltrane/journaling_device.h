@@ -7,4 +7,6 @@
 
 // Null when there is no memory for it. The stand-in holds no reference of its own to `device`.
 IDirect3DDevice9* NewJournalingDevice(IDirect3DDevice9* device);
+// Its clears are journaled as on a device the host has replaced.
+void RetireJournalingDevice(IDirect3DDevice9* journaling);
 void DeleteJournalingDevice(IDirect3DDevice9* journaling);

@@ -7,7 +7,7 @@
 #include "graphics_device.h"
 
 GraphicsDevice::GraphicsDevice(const GraphicsSettings& settings)
-    : width(settings.width), height(settings.height), clearsBuffers(true) {
+    : width(settings.width), height(settings.height), clearsBuffers(true), retired(false) {
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   colors = static_cast<D3DCOLOR*>(calloc(pixels, sizeof(D3DCOLOR)));
   depths = static_cast<float*>(calloc(pixels, sizeof(float)));
@@ -26,7 +26,7 @@ HRESULT GraphicsDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
   // As on the platform, a flag for a buffer the device lacks fails the call and clears nothing.
   const bool valid = (!(flags & D3DCLEAR_STENCIL) || stencils) && (rectCount == 0 || rects);
   const HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
-  JournalDeviceClear(rectCount, rects, flags, color, z, stencil, result);
+  JournalDeviceClear(rectCount, rects, flags, color, z, stencil, result, retired);
   if (!valid || !clearsBuffers) return result;
   const unsigned char stencilByte = static_cast<unsigned char>(stencil);
   if (rectCount == 0) {
@@ -85,6 +85,10 @@ bool ReadRenderTarget(GraphicsDevice* device, unsigned* pixels) {
     }
   }
   return true;
+}
+
+void RetireGraphicsDevice(GraphicsDevice* device) {
+  device->Retire();
 }
 
 bool DeviceHasStencilBuffer(GraphicsDevice* device) {

@@ -27,6 +27,8 @@ class VELTRANE_API GraphicsDevice : public IDirect3DDevice9 {
   unsigned char StencilAt(int x, int y) const { return stencils[y * width + x]; }
   // Does nothing on Clear but journal it, for measuring what calls it.
   void SetClearsBuffers(bool clears) { clearsBuffers = clears; }
+  // Replaced by another: its clears still work, and are journaled as on a retired device.
+  void Retire() { retired = true; }
 
  private:
   void ClearArea(int x1, int y1, int x2, int y2, DWORD flags, D3DCOLOR color, float z,
@@ -38,4 +40,5 @@ class VELTRANE_API GraphicsDevice : public IDirect3DDevice9 {
   float* depths;
   unsigned char* stencils;
   bool clearsBuffers;
+  bool retired;
 };

@@ -8,6 +8,7 @@
 StandInDirectGraphics::StandInDirectGraphics(const GraphicsSettings& chosen)
     : settings(chosen),
       device(nullptr),
+      retired(nullptr),
       error(),
       deviceAvailable(chosen.hasDevice),
       stencilAnswer(false) {
@@ -27,6 +28,18 @@ StandInDirectGraphics::StandInDirectGraphics(const GraphicsSettings& chosen)
 StandInDirectGraphics::~StandInDirectGraphics() {
   JournalPause pause;
   if (device) DestroyGraphicsDevice(device);
+  if (retired) DestroyGraphicsDevice(retired);
+}
+
+bool StandInDirectGraphics::ChangeDevice() {
+  JournalPause pause;
+  GraphicsDevice* replacement = CreateGraphicsDevice(settings, error, sizeof error);
+  if (!replacement) return false;
+  if (retired) DestroyGraphicsDevice(retired);
+  retired = device;
+  if (retired) RetireGraphicsDevice(retired);
+  device = replacement;
+  return true;
 }
 
 IDirect3DDevice9* StandInDirectGraphics::GetDevice() {

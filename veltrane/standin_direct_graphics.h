@@ -44,6 +44,10 @@ class VELTRANE_API StandInDirectGraphics : public DirectGraphics {
   // Host side.
   // Takes the device away or gives it back, as when the host loses and regains it.
   void SetDeviceAvailable(bool available);
+  // Replaces the device by a new one of the same settings, as when the host recreates it; the
+  // old one stays alive, retired, so that a channel still holding it reaches a device whose
+  // clears the journal marks. False, with Error() saying why, when no new device can be made.
+  bool ChangeDevice();
   // Makes HasStencilBuffer answer otherwise than the device's buffers would.
   void OverrideStencilAnswer(bool answer);
   const char* Error() const;
@@ -56,6 +60,7 @@ class VELTRANE_API StandInDirectGraphics : public DirectGraphics {
  private:
   GraphicsSettings settings;
   GraphicsDevice* device;
+  GraphicsDevice* retired;
   char error[200];
   bool deviceAvailable;
   bool stencilAnswer;

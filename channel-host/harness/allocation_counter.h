@@ -1,5 +1,6 @@
-// Counts heap allocations made by any code in the process while a counter is alive. Native
-// only: it takes the place of malloc, or of the sanitizer's hook when there is one.
+// Counts heap allocations and frees made by any code in the process while a counter is alive,
+// and keeps the blocks given meanwhile. Native only: it takes the place of the malloc family, or
+// of the sanitizer's hooks when there is one.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,10 @@ class AllocationCounter {
   AllocationCounter& operator=(const AllocationCounter&) = delete;
 
   std::size_t Count() const;
+  std::size_t Frees() const;
+  // Blocks given while counting and not freed yet, and the size of one of them (0 if unknown).
+  int Outstanding() const;
+  std::size_t BlockSize(const void* address) const;
 
   // While failing, every malloc family call in the process gives null (and is still counted);
   // only where CanFail says so: the address sanitizer owns malloc.

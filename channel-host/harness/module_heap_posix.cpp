@@ -16,6 +16,15 @@ ModuleHeap::~ModuleHeap() {
 size_t ModuleHeap::Allocations() const {
   return counter->Count();
 }
+size_t ModuleHeap::Frees() const {
+  return counter->Frees();
+}
+int ModuleHeap::Outstanding() const {
+  return counter->Outstanding();
+}
+size_t ModuleHeap::BlockSize(const void* address) const {
+  return counter->BlockSize(address);
+}
 bool ModuleHeap::CanFail() {
   return AllocationCounter::CanFail();
 }

@@ -20,6 +20,9 @@ class ModuleSymbols {
   // An exported name that holds `plain` without being it (a decorated form), or null.
   const char* DecoratedExport(const char* plain) const;
 
+  int ExportCount() const { return exportCount; }
+  const char* ExportName(int index) const { return exports[index]; }
+
   int ImportCount() const { return importCount; }
   const char* ImportName(int index) const { return imports[index].name; }
   // The library the import is bound to: a DLL's name on Windows; null natively, where a symbol

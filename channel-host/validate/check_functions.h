@@ -11,6 +11,8 @@ void CheckDependencies(ValidationTarget& target, CheckResult& result);
 void CheckTypeRecord(ValidationTarget& target, CheckResult& result);
 void CheckDependenciesCoverLookups(ValidationTarget& target, CheckResult& result);
 void CheckInitDll(ValidationTarget& target, CheckResult& result);
+void CheckChannelName(ValidationTarget& target, CheckResult& result);
+void CheckTypeBuiltAtLoad(ValidationTarget& target, CheckResult& result);
 
 void CheckWithoutService(ValidationTarget& target, CheckResult& result);
 void CheckChildSlots(ValidationTarget& target, CheckResult& result);
@@ -22,6 +24,9 @@ void CheckManyFrames(ValidationTarget& target, CheckResult& result);
 void CheckClearArguments(ValidationTarget& target, CheckResult& result);
 void CheckCopies(ValidationTarget& target, CheckResult& result);
 void CheckVirtualDelete(ValidationTarget& target, CheckResult& result);
+void CheckFreesOnDelete(ValidationTarget& target, CheckResult& result);
+void CheckThreads(ValidationTarget& target, CheckResult& result);
+void CheckLeavesHostState(ValidationTarget& target, CheckResult& result);
 
 void CheckSaveLoadFixedPoint(ValidationTarget& target, CheckResult& result);
 void CheckDamagedFiles(ValidationTarget& target, CheckResult& result);

@@ -1,12 +1,17 @@
-// What checks of instances share: a pass in a frame of its own, Value children, and copies made
-// with the module's own copy constructor.
+// What checks of instances share: a pass in a frame of its own, Value children, the module's
+// channel class as its exports show it, and copies made with its own copy constructor.
 #pragma once
+
+#include <stddef.h>
 
 #include "../../host/ozm_channel.h"
 #include "../../veltrane/standin_value.h"
-#include "../known_types.h"
+#include "../harness/saved_channel.h"
 #include "../raw_channel.h"
 #include "validation.h"
+
+// Frames enough that a fault of a small fixed buffer, filled frame by frame, shows.
+inline constexpr int ManyFrames = 64;
 
 // Runs one pass in a new frame; the journal then holds only the pass's calls.
 void Pass(Ozm_Channel* channel);
@@ -23,8 +28,30 @@ struct ValueChildren {
 
 typedef void*(MEMBER_CALL* CopyOperation)(void* self, const void* source);
 
-// The module's exported copy operation of that name, or null.
-CopyOperation FindCopyOperation(ValidationTarget& target, const char* symbol);
+// The class of InitDLL's instances, found in the module's export table by the decorated names
+// of its copy constructor and assignment (the one whose exported table of virtual operations the
+// instance points at, or the only one), with the size of an instance, which the heap block
+// InitDLL gives it tells.
+struct ChannelClass {
+  char name[96] = "";
+  CopyOperation construct = nullptr;
+  CopyOperation assign = nullptr;
+  size_t instanceSize = 0;  // 0 when the instance came from no heap block the host saw
+};
 
-// A copy of `source` made by the module's copy constructor, or null when it exports none.
-Ozm_Channel* CopyOf(ValidationTarget& target, const KnownChannelType& type, Ozm_Channel* source);
+// False, with why in `why`, when the exports show no such class.
+bool FindChannelClass(ValidationTarget& target, ChannelClass& found, char* why, size_t whySize);
+
+// A copy of `source` made by the class's copy constructor, or null when it cannot be made.
+Ozm_Channel* CopyOf(const ChannelClass& type, Ozm_Channel* source);
+
+// The channel's saved bytes, or an empty file when it could not save.
+void SaveOrEmpty(ValidationTarget& target, Ozm_Channel* channel, FileBytes& file);
+
+// A new instance with settings other than its defaults: what it saves, each payload byte of its
+// own blocks changed, loaded back into it.
+Ozm_Channel* NewChangedChannel(ValidationTarget& target);
+
+// The first block of `a` whose bytes `b` does not hold the same, as a quoted tag, or null when
+// the two are byte for byte the same.
+bool SavedDifference(const FileBytes& a, const FileBytes& b, char* what, size_t whatSize);

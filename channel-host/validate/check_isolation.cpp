@@ -55,9 +55,11 @@ void RunCheck(int count, const char* const* words) {
   ValidationTarget target;
   target.path = words[1];
   target.opened = target.entryPointsFound = false;
+  target.threadsStartedAtLoad = -1;
+  target.typesConstructedAtLoad = 0;
+  target.stateChangedAtLoad[0] = '\0';
   if (NeedsModuleLoaded(check)) {
-    target.entryPointsFound = LoadChannelModule(target.path, &target.module, target.loadError,
-                                                sizeof target.loadError, &target.opened);
+    LoadTargetModule(target.path, target);
     MarkIsolatedProgress(CheckLoadedModule);
     result.load = target.entryPointsFound ? Loaded
                   : target.opened         ? LoadWithoutEntryPoints

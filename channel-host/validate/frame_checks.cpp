@@ -7,72 +7,52 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/journal_rules.h"
 #include "../harness/saved_channel.h"
 #include "check_functions.h"
 #include "check_helpers.h"
 
 namespace {
 
-// One pass in a new frame, which must clear once.
-bool ClearsOnce(Ozm_Channel* channel, const char* when, CheckResult& result) {
-  Pass(channel);
-  const int clears = CountJournalLines("Clear(");
-  if (clears == 1) return true;
-  char observed[96];
-  FormatText(observed, sizeof observed, "%d clears in the frame %s", clears, when);
-  Fail(result, observed, "one clear in every frame");
-  return false;
+// A pass in each of many new frames, which must clear once in each.
+bool ClearsOnceEachFrame(Ozm_Channel* channel, const char* when, CheckResult& result) {
+  ValueChildren children(channel);
+  for (int frame = 1; frame <= ManyFrames; ++frame) {
+    Pass(channel);
+    const int clears = CountJournalLines("Clear(");
+    if (clears == 1) continue;
+    char observed[96];
+    FormatText(observed, sizeof observed, "%d clears in frame %d%s", clears, frame, when);
+    Fail(result, observed, "one clear in every frame");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 void CheckManyFrames(ValidationTarget& target, CheckResult& result) {
-  Ozm_Channel* channel = NewChannel(target);
-  ValueChildren children(channel);
-  bool clearing = ClearsOnce(channel, "of its first pass", result) &&
-                  ClearsOnce(channel, "after that", result) &&
-                  ClearsOnce(channel, "after two frames", result);
-  const KnownChannelType* type = FindKnownChannelType(target.module.getType()->primaryGuid);
-  if (clearing && type) {
-    Ozm_Channel* copy = CopyOf(target, *type, channel);
-    if (copy) {
-      ValueChildren copyChildren(copy);
-      clearing = ClearsOnce(copy, "of a copy", result);
-      RawChannel(copy).Delete();
+  RawChannel channel(NewChannel(target));
+  bool clearing = ClearsOnceEachFrame(channel.Channel(), "", result);
+  ChannelClass type;
+  char why[160];
+  if (clearing && FindChannelClass(target, type, why, sizeof why)) {
+    RawChannel copy(CopyOf(type, channel.Channel()));
+    if (copy.Channel()) {
+      clearing = ClearsOnceEachFrame(copy.Channel(), " of a copy", result);
+      copy.Delete();
     }
   }
-  if (clearing) {
-    FileBytes saved;
-    char why[160];
-    bool accepted = false;
-    if (SaveToBytes(channel, target.module.getType()->primaryGuid, saved, why, sizeof why) &&
-        LoadFromBytes(channel, saved, &accepted)) {
-      ClearsOnce(channel, "after it loaded what it saved", result);
-    }
+  FileBytes saved;
+  SaveOrEmpty(target, channel.Channel(), saved);
+  bool accepted = false;
+  if (clearing && saved.size && LoadFromBytes(channel.Channel(), saved, &accepted)) {
+    ClearsOnceEachFrame(channel.Channel(), " after it loaded what it saved", result);
   }
-  delete channel;
+  channel.Delete();
 }
 
 namespace {
-
-// What is wrong with a Clear call, as the journal shows it, on a device whose HasStencilBuffer
-// answers `stencilAllowed`; null when nothing is.
-const char* ClearFault(const char* line, bool stencilAllowed) {
-  unsigned count = 0;
-  char list[8] = "";
-  char flags[48] = "";
-  if (sscanf(line, "Clear(%u, %7[a-z], %47[^,],", &count, list, flags) != 3) {
-    return "a Clear the host cannot read";
-  }
-  if ((count == 0) != (strcmp(list, "null") == 0)) {
-    return count == 0 ? "a rectangle list with a count of 0" : "a rectangle count with no list";
-  }
-  if (strstr(flags, "0x")) return "flags the device does not know";
-  if (strstr(flags, "STENCIL") && !stencilAllowed)
-    return "STENCIL where HasStencilBuffer said false";
-  if (!strstr(line, "-> D3D_OK")) return "a call the device refused";
-  return nullptr;
-}
 
 // Every Clear of one pass on a device with or without a stencil buffer is one the device takes.
 bool ClearsValidly(ValidationTarget& target, StandInDirectGraphics& graphics, bool stencil,

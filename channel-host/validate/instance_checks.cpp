@@ -5,33 +5,17 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/journal_rules.h"
 #include "../harness/module_heap.h"
-#include "../known_types.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
 #include "check_helpers.h"
 
-namespace {
-
-// Lookups of shared channels that found nothing.
-int FailedLookups() {
-  const char prefix[] = "GetSharedChannel(";
-  const char found[] = "-> null";
-  int failed = 0;
-  for (int i = 0; i < JournalLineCount(); ++i) {
-    const char* line = JournalLine(i);
-    const size_t length = strlen(line);
-    failed += strncmp(line, prefix, sizeof prefix - 1) == 0 && length >= sizeof found - 1 &&
-              strcmp(line + length - (sizeof found - 1), found) == 0;
-  }
-  return failed;
-}
-
-}  // namespace
-
 void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
   Ozm_Channel* complete = NewChannel(target);
   const int slotCount = complete->GetChildCreationCount();
+  char name[80];
+  FormatText(name, sizeof name, "%s", complete->GetChannelName());
   delete complete;
 
   ShareChannel(DirectGraphicsTypeGuid, nullptr);
@@ -46,12 +30,12 @@ void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
                messages == 1 ? "" : "s", failedLookups, failedLookups == 1 ? "" : "s");
     FormatText(expected, sizeof expected, "%d, one for each", failedLookups);
     Fail(result, observed, expected);
-  } else if (!channel->GetChannelName()[0] || channel->GetChildCreationCount() != slotCount) {
-    const int made = channel->GetChildCreationCount();
+  } else if (strcmp(channel->GetChannelName(), name) != 0 ||
+             channel->GetChildCreationCount() != slotCount) {
     FormatText(observed, sizeof observed, "name \"%s\", %d child slot%s", channel->GetChannelName(),
-               made, made == 1 ? "" : "s");
-    FormatText(expected, sizeof expected, "its name and %d child slot%s", slotCount,
-               slotCount == 1 ? "" : "s");
+               channel->GetChildCreationCount(), channel->GetChildCreationCount() == 1 ? "" : "s");
+    FormatText(expected, sizeof expected, "\"%s\" and %d child slot%s, as with the service", name,
+               slotCount, slotCount == 1 ? "" : "s");
     Fail(result, observed, expected);
   } else if (failedLookups > 0) {
     Pass(channel);
@@ -93,14 +77,38 @@ void CheckPassWithEmptySlots(ValidationTarget& target, CheckResult&) {
   delete channel;
 }
 
+// A device gone before the first pass, then gone after one that cleared, then replaced by
+// another: no Clear while there is none, and the next one on the device given instead.
 void CheckPassWithoutDevice(ValidationTarget& target, CheckResult& result) {
   Ozm_Channel* channel = NewChannel(target);
   ValueChildren children(channel);
+  char observed[sizeof result.observed];
   target.graphics->SetDeviceAvailable(false);
   Pass(channel);
   target.graphics->SetDeviceAvailable(true);
-  const char* clear = FindJournalLine("Clear(");
-  if (clear) Fail(result, clear, "no Clear without a device");
+  if (const char* clear = FindJournalLine("Clear(")) {
+    Fail(result, clear, "no Clear without a device");
+  } else {
+    Pass(channel);
+    const bool cleared = FindJournalLine("Clear(") != nullptr;
+    target.graphics->SetDeviceAvailable(false);
+    Pass(channel);
+    target.graphics->SetDeviceAvailable(true);
+    if (const char* gone = cleared ? FindJournalLine("Clear(") : nullptr) {
+      FormatText(observed, sizeof observed, "after the device was taken away: %s", gone);
+      Fail(result, observed, "no Clear without a device");
+    } else if (cleared && !target.graphics->ChangeDevice()) {
+      Fail(result, target.graphics->Error(), "another device to give");
+    } else if (cleared) {
+      Pass(channel);
+      if (const char* stale = FindJournalLine("RetiredDevice::Clear(")) {
+        FormatText(observed, sizeof observed, "a Clear on the device taken away: %s", stale);
+        Fail(result, observed, "the Clear on the device given instead");
+      } else if (!FindJournalLine("Clear(")) {
+        Fail(result, "no Clear once another device was given", "one on the new device");
+      }
+    }
+  }
   delete channel;
 }
 
@@ -115,23 +123,54 @@ void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result) {
   delete channel;
 }
 
-void CheckPassAllocatesNothing(ValidationTarget& target, CheckResult& result) {
-  Ozm_Channel* channel = NewChannel(target);
+namespace {
+
+// A pass in each of many frames, watched by the module's heap; false with a failure naming the
+// first frame whose pass allocated.
+bool PassesAllocateNothing(ValidationTarget& target, Ozm_Channel* channel, const char* when,
+                           CheckResult& result) {
   ValueChildren children(channel);
-  BeginFrame();
   size_t allocations = 0;
+  int frame = 0;
   {
     ModuleHeap heap(target.module, ModuleHeap::Counting);
-    channel->CallChannel();
-    allocations = heap.Allocations();
+    for (; frame < ManyFrames && allocations == 0; ++frame) {
+      BeginFrame();
+      channel->CallChannel();
+      allocations = heap.Allocations();
+    }
   }
-  if (allocations > 0) {
-    char observed[64];
-    FormatText(observed, sizeof observed, "%lu heap allocation%s in a pass",
-               static_cast<unsigned long>(allocations), allocations == 1 ? "" : "s");
-    Fail(result, observed, "none");
+  if (allocations == 0) return true;
+  char observed[128];
+  FormatText(observed, sizeof observed, "%lu heap allocation%s in the pass of frame %d%s",
+             static_cast<unsigned long>(allocations), allocations == 1 ? "" : "s", frame, when);
+  Fail(result, observed, "none in any frame");
+  return false;
+}
+
+}  // namespace
+
+void CheckPassAllocatesNothing(ValidationTarget& target, CheckResult& result) {
+  RawChannel channel(NewChannel(target));
+  bool none = PassesAllocateNothing(target, channel.Channel(), "", result);
+  ChannelClass type;
+  char why[160];
+  if (none && FindChannelClass(target, type, why, sizeof why)) {
+    RawChannel copy(CopyOf(type, channel.Channel()));
+    if (copy.Channel()) {
+      none = PassesAllocateNothing(target, copy.Channel(), " of a copy", result);
+      copy.Delete();
+    }
   }
-  delete channel;
+  FileBytes saved;
+  SaveOrEmpty(target, channel.Channel(), saved);
+  RawChannel loaded(NewChannel(target));
+  bool accepted = false;
+  if (none && saved.size && LoadFromBytes(loaded.Channel(), saved, &accepted)) {
+    PassesAllocateNothing(target, loaded.Channel(), " after a load", result);
+  }
+  loaded.Delete();
+  channel.Delete();
 }
 
 void CheckInitDll(ValidationTarget& target, CheckResult& result) {
@@ -166,87 +205,26 @@ void CheckInitDll(ValidationTarget& target, CheckResult& result) {
   delete again;
 }
 
-namespace {
-
-// Each known setting of `channel`, alternately off and on from `firstOn`.
-void SetPattern(RawChannel& channel, const KnownChannelType& type, bool firstOn) {
-  for (int i = 0; i < type.settingCount; ++i) {
-    channel.SetSetting(type.settings[i].setterEntry, (i % 2 == 0) == firstOn);
-  }
-}
-
-// The first setting on which the two differ, or null.
-const char* DifferentSetting(RawChannel& a, RawChannel& b, const KnownChannelType& type) {
-  for (int i = 0; i < type.settingCount; ++i) {
-    const int setter = type.settings[i].setterEntry;
-    if (a.GetSetting(setter) != b.GetSetting(setter)) return type.settings[i].name;
-  }
-  return nullptr;
-}
-
-// The copy, made by `operation` into `made`, has the source's settings and looked nothing up.
-void CheckCopy(RawChannel& source, RawChannel& made, const KnownChannelType& type, const char* what,
-               CheckResult& result) {
-  char observed[160];
-  if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
-    FormatText(observed, sizeof observed, "%s made a lookup: %s", what, lookup);
-    Fail(result, observed, "the source's service, borrowed");
-  } else if (const char* message = FindJournalLine("ShowDebugMessage(")) {
-    FormatText(observed, sizeof observed, "%s showed %s", what, message);
-    Fail(result, observed, "no message");
-  } else if (const char* setting = DifferentSetting(source, made, type)) {
-    FormatText(observed, sizeof observed, "%s changed %s", what, setting);
-    Fail(result, observed, "the source's settings");
-  } else {
-    ValueChildren children(made.Channel());
-    Pass(made.Channel());
-    if (!FindJournalLine("GetDevice() -> device")) {
-      FormatText(observed, sizeof observed, "%s did not use the source's service", what);
-      Fail(result, observed, "passes on the source's service");
-    }
-  }
-}
-
-}  // namespace
-
-void CheckCopies(ValidationTarget& target, CheckResult& result) {
-  const KnownChannelType* type = FindKnownChannelType(target.module.getType()->primaryGuid);
-  if (!type) {
-    result.outcome = CheckSkipped;
-    FormatText(result.expected, sizeof result.expected,
-               "the host knows no copy operations of this type");
-    return;
-  }
-  const CopyOperation assign = FindCopyOperation(target, type->copyAssignmentSymbol);
-  if (!FindCopyOperation(target, type->copyConstructorSymbol) || !assign) {
-    Fail(result, !assign ? type->copyAssignmentSymbol : type->copyConstructorSymbol,
-         "both copy operations exported");
-    return;
-  }
-  RawChannel source(NewChannel(target));
-  SetPattern(source, *type, false);
-
-  JournalReset();
-  RawChannel copy(CopyOf(target, *type, source.Channel()));
-  CheckCopy(source, copy, *type, "copy construction", result);
-
-  RawChannel assigned(NewChannel(target));
-  SetPattern(assigned, *type, true);
-  JournalReset();
-  if (result.outcome == CheckPassed) {
-    assign(assigned.Channel(), source.Channel());
-    CheckCopy(source, assigned, *type, "assignment", result);
-  }
-  copy.Delete();
-  assigned.Delete();
-  source.Delete();
-}
-
+// On a service of its own on the heap, so that a destructor that deletes the borrowed service
+// frees what the heap gave and the check can say so.
 void CheckVirtualDelete(ValidationTarget& target, CheckResult& result) {
+  GraphicsSettings noDevice;
+  noDevice.hasDevice = false;
+  StandInDirectGraphics* service = new StandInDirectGraphics(noDevice);
+  ShareChannel(DirectGraphicsTypeGuid, service);
+  char serviceDeleted[64];
+  FormatText(serviceDeleted, sizeof serviceDeleted, "~Ozm_Channel() %s", service->GetChannelName());
   Ozm_Channel* channel = NewChannel(target);
   JournalReset();
   delete channel;
+  ShareChannel(DirectGraphicsTypeGuid, target.graphics);
+  if (FindJournalLine(serviceDeleted)) {
+    Fail(result, "the destructor deleted the DirectGraphics it borrowed from the engine",
+         "the engine's service left to the engine");
+    return;  // the module freed it
+  }
   const int baseDestructors = CountJournalLines("~Ozm_Channel()");
+  delete service;
   if (baseDestructors != 1) {
     char observed[64];
     FormatText(observed, sizeof observed, "the base's destructor ran %d times", baseDestructors);

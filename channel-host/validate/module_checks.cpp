@@ -4,8 +4,11 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../../veltrane/ozm_list.h"
+#include "../harness/journal_rules.h"
 #include "../known_types.h"
+#include "../raw_channel.h"
 #include "check_functions.h"
+#include "check_helpers.h"
 
 void CheckEntryPoints(ValidationTarget& target, CheckResult& result) {
   if (!target.entryPointsFound) {
@@ -84,31 +87,75 @@ void CheckTypeRecord(ValidationTarget& target, CheckResult& result) {
   }
 }
 
-// Every type the constructor looks up, as its GetSharedChannel lines in the journal show it,
-// is one that DoDependencyInit declares.
+// Every type the module looks up (GetSharedChannel, as the journal shows it) while an instance
+// is made, passes, saves, loads, is copied and is deleted, is one that DoDependencyInit declares.
 void CheckDependenciesCoverLookups(ValidationTarget& target, CheckResult& result) {
   JournalReset();
-  Ozm_Channel* channel = NewChannel(target);
-  const int constructionLines = JournalLineCount();
+  RawChannel channel(NewChannel(target));
   Ozm_List dependencies;
-  channel->DoDependencyInit(&dependencies);
+  channel.DoDependencyInit(&dependencies);
+  const char* lookup = UndeclaredLookup(dependencies);
+  const char* when = "the constructor";
+  ValueChildren children(channel.Channel());
+  for (int frame = 0; frame < 3 && !lookup; ++frame) {
+    Pass(channel.Channel());
+    lookup = UndeclaredLookup(dependencies);
+    when = "a pass";
+  }
+  FileBytes saved;
+  bool accepted = false;
+  if (!lookup) {
+    JournalReset();
+    SaveOrEmpty(target, channel.Channel(), saved);
+    lookup = UndeclaredLookup(dependencies);
+    when = "saving";
+  }
+  if (!lookup && saved.size) {
+    JournalReset();
+    LoadFromBytes(channel.Channel(), saved, &accepted);
+    lookup = UndeclaredLookup(dependencies);
+    when = "loading";
+  }
+  ChannelClass type;
+  char why[160];
+  if (!lookup && FindChannelClass(target, type, why, sizeof why)) {
+    JournalReset();
+    RawChannel copy(CopyOf(type, channel.Channel()));
+    if (copy.Channel()) type.assign(copy.Channel(), channel.Channel());
+    lookup = UndeclaredLookup(dependencies);
+    when = "copying";
+    if (copy.Channel()) copy.Delete();
+  }
+  if (!lookup) {
+    JournalReset();
+    channel.Delete();
+    lookup = UndeclaredLookup(dependencies);
+    when = "deleting";
+  } else {
+    channel.Delete();
+  }
+  if (!lookup) return;
+  char observed[128];
+  FormatText(observed, sizeof observed, "%s looks up %.36s, which is not declared", when, lookup);
+  Fail(result, observed, "each type it looks up declared by DoDependencyInit");
+}
+
+void CheckChannelName(ValidationTarget& target, CheckResult& result) {
+  JournalReset();
+  Ozm_Channel* channel = NewChannel(target);
+  const bool named = FindJournalLine("SetChannelName(") != nullptr;
+  if (!channel->GetChannelName()[0]) {
+    Fail(result, named ? "construction set an empty name" : "construction set no name",
+         "SetChannelName with the channel's name");
+  }
   delete channel;
-  const char prefix[] = "GetSharedChannel(";
-  for (int i = 0; i < constructionLines; ++i) {
-    const char* line = JournalLine(i);
-    if (strncmp(line, prefix, sizeof prefix - 1) != 0) continue;
-    const char* lookedUp = line + sizeof prefix - 1;
-    bool declared = false;
-    for (int d = 0; d < dependencies.Count() && !declared; ++d) {
-      char text[GuidTextSize];
-      FormatGuid(dependencies.At(d), text);
-      declared = strncmp(text, lookedUp, GuidTextSize - 1) == 0;
-    }
-    if (declared) continue;
-    char observed[128];
-    FormatText(observed, sizeof observed, "the constructor looks up %.36s, which is not declared",
-               lookedUp);
-    Fail(result, observed, "each type it looks up declared by DoDependencyInit");
-    return;
+}
+
+// The module's static type record is built while the module loads: the host's ChannelType
+// constructor, run then, sets the host-owned bytes that GetType does not write.
+void CheckTypeBuiltAtLoad(ValidationTarget& target, CheckResult& result) {
+  if (target.typesConstructedAtLoad == 0) {
+    Fail(result, "the host's ChannelType constructor did not run while the module loaded",
+         "a static ChannelType, built at load");
   }
 }

@@ -5,53 +5,35 @@
 #include "../../veltrane/channel_file_format.h"
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/journal.h"
 #include "../harness/saved_channel.h"
-#include "../known_types.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
+#include "check_helpers.h"
 
 namespace {
 
-// One block of a saved channel: its tag, and where its payload lies.
-struct Block {
-  char tag[TagSize + 1];
-  unsigned long payload;
-  unsigned long size;
-  unsigned long next;  // offset of the block after it
-};
+typedef SavedBlock Block;
+const unsigned long FirstBlock = FirstSavedBlock();
 
-// The block at `offset` of the channel file's one channel; false past the channel's end or when
-// the block does not fit in the file.
-bool ReadBlock(const FileBytes& file, unsigned long offset, Block* block) {
-  if (offset < FileHeaderSize + ChannelHeaderSize || offset >= file.size ||
-      file.size - offset < BlockHeaderSize) {
-    return false;
+// What is wrong with where the base's part lies in a saved channel: it comes first, once.
+bool BaseBlockFault(const FileBytes& file, char* fault, size_t faultSize) {
+  Block block;
+  int bases = 0;
+  for (unsigned long offset = FirstBlock; ReadSavedBlock(file, offset, &block);
+       offset = block.next) {
+    if (offset == FirstBlock && !IsBaseBlock(block)) {
+      FormatText(fault, faultSize, "the saved channel starts with block \"%s\"", block.tag);
+      return true;
+    }
+    bases += IsBaseBlock(block);
   }
-  block->size = ReadLittleEndian32(file.bytes + offset + TagSize);
-  block->payload = offset + BlockHeaderSize;
-  if (block->size > file.size - block->payload) return false;
-  memcpy(block->tag, file.bytes + offset, TagSize);
-  block->tag[TagSize] = '\0';
-  block->next = block->payload + block->size;
+  if (bases <= 1) return false;
+  FormatText(fault, faultSize, "the base's part is saved %d times", bases);
   return true;
 }
 
-const unsigned long FirstBlock = FileHeaderSize + ChannelHeaderSize;
-
-// The first block with `tag`; false when there is none.
-bool FindBlock(const FileBytes& file, const char* tag, Block* found) {
-  for (unsigned long offset = FirstBlock; ReadBlock(file, offset, found); offset = found->next) {
-    if (strcmp(found->tag, tag) == 0) return true;
-  }
-  return false;
-}
-
-// The host's own block, which every channel's saved data starts with.
-bool IsBaseBlock(const Block& block) {
-  return strcmp(block.tag, "NAME") == 0;
-}
-
-// Saves, loads into a new instance, saves again: the same bytes, and the same settings.
+// Saves, loads into a new instance, saves again: the same bytes.
 bool CheckRoundTrip(ValidationTarget& target, RawChannel& channel, const char* state,
                     CheckResult& result) {
   const GUID typeGuid = target.module.getType()->primaryGuid;
@@ -63,19 +45,17 @@ bool CheckRoundTrip(ValidationTarget& target, RawChannel& channel, const char* s
     Fail(result, observed, "a saved channel");
     return false;
   }
+  char fault[96];
+  if (BaseBlockFault(first, fault, sizeof fault)) {
+    FormatText(observed, sizeof observed, "%s: %s", state, fault);
+    Fail(result, observed, "the base's part first, once");
+    return false;
+  }
   RawChannel loaded(NewChannel(target));
   bool accepted = false;
   const bool loadedOk = LoadFromBytes(loaded.Channel(), first, &accepted);
   const bool savedAgain =
       loadedOk && SaveToBytes(loaded.Channel(), typeGuid, second, why, sizeof why);
-  const KnownChannelType* type = FindKnownChannelType(typeGuid);
-  const char* differentSetting = nullptr;
-  for (int i = 0; type && savedAgain && i < type->settingCount; ++i) {
-    const int setter = type->settings[i].setterEntry;
-    if (channel.GetSetting(setter) != loaded.GetSetting(setter)) {
-      differentSetting = type->settings[i].name;
-    }
-  }
   loaded.Delete();
   if (!loadedOk) {
     FormatText(observed, sizeof observed, "%s: loading what was saved %s", state,
@@ -91,28 +71,32 @@ bool CheckRoundTrip(ValidationTarget& target, RawChannel& channel, const char* s
                "%s: saved %lu bytes, then %lu, first differing at byte %lu", state, first.size,
                second.size, at);
     Fail(result, observed, "the same bytes");
-  } else if (differentSetting) {
-    FormatText(observed, sizeof observed, "%s: %s came back changed", state, differentSetting);
-    Fail(result, observed, "the saved settings");
   }
   return result.outcome == CheckPassed;
 }
 
 }  // namespace
 
+// With its defaults, then with the settings of each of its blocks changed in turn.
 void CheckSaveLoadFixedPoint(ValidationTarget& target, CheckResult& result) {
   RawChannel channel(NewChannel(target));
   bool passed = CheckRoundTrip(target, channel, "default settings", result);
-  const KnownChannelType* type = FindKnownChannelType(target.module.getType()->primaryGuid);
-  for (int i = 0; type && passed && i < type->settingCount; ++i) {
-    RawChannel changed(NewChannel(target));
-    changed.SetSetting(type->settings[i].setterEntry, false);
-    char state[64];
-    FormatText(state, sizeof state, "%s off", type->settings[i].name);
-    passed = CheckRoundTrip(target, changed, state, result);
-    changed.Delete();
-  }
+  FileBytes saved;
+  SaveOrEmpty(target, channel.Channel(), saved);
   channel.Delete();
+  Block block;
+  for (unsigned long offset = FirstBlock; passed && ReadSavedBlock(saved, offset, &block);
+       offset = block.next) {
+    FileBytes changed;
+    if (IsBaseBlock(block) || block.size == 0 || !ChangedSettings(saved, offset, changed)) continue;
+    RawChannel loaded(NewChannel(target));
+    bool accepted = false;
+    LoadFromBytes(loaded.Channel(), changed, &accepted);
+    char state[64];
+    FormatText(state, sizeof state, "block \"%s\" changed", block.tag);
+    passed = CheckRoundTrip(target, loaded, state, result);
+    loaded.Delete();
+  }
 }
 
 namespace {
@@ -183,9 +167,16 @@ void CheckDamagedFiles(ValidationTarget& target, CheckResult& result) {
 
   // Every block the channel saved, made 4 KiB long, emptied, and dropped.
   Block block;
+  int bases = 0;
+  for (unsigned long offset = FirstBlock; ReadSavedBlock(file, offset, &block);
+       offset = block.next) {
+    bases += IsBaseBlock(block);
+  }
   for (unsigned long offset = FirstBlock;
-       result.outcome == CheckPassed && ReadBlock(file, offset, &block); offset = block.next) {
-    const bool base = IsBaseBlock(block);
+       result.outcome == CheckPassed && ReadSavedBlock(file, offset, &block); offset = block.next) {
+    // Only the one base part makes a damaged file one without it (a second is
+    // save-load-fixed-point's to report).
+    const bool base = IsBaseBlock(block) && bases == 1;
     FileBytes oversized, empty, dropped;
     char what[64];
     if (Rewrite(file, offset, block, true, 4096, oversized)) {
@@ -203,8 +194,23 @@ void CheckDamagedFiles(ValidationTarget& target, CheckResult& result) {
   }
 }
 
-// Every block the channel saves after the host's own reads back what a file holds: each one's
-// first payload byte changed, loaded into a new instance and saved again, comes back changed.
+namespace {
+
+// Why a block came back with its first payload byte alone: the host's CopyTagDataToPointer
+// gives a module one byte, whatever the block holds.
+bool FirstByteOnly(const FileBytes& changed, const Block& block, const FileBytes& again,
+                   const Block& savedBlock) {
+  if (block.size < 2 || savedBlock.size != block.size ||
+      again.bytes[savedBlock.payload] != changed.bytes[block.payload]) {
+    return false;
+  }
+  return FindJournalLine("CopyTagDataToPointer(") != nullptr;
+}
+
+}  // namespace
+
+// Every block the channel saves after the host's own reads back what a file holds: each of its
+// payload bytes changed, loaded into a new instance and saved again, comes back changed.
 void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result) {
   const GUID typeGuid = target.module.getType()->primaryGuid;
   FileBytes saved, changed, again;
@@ -216,17 +222,17 @@ void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result) {
     Fail(result, why, "a saved channel");
     return;
   }
-  changed.Append(saved.bytes, saved.size);
-  Block block;
-  for (unsigned long offset = FirstBlock; ReadBlock(changed, offset, &block); offset = block.next) {
-    if (!IsBaseBlock(block) && block.size > 0) changed.bytes[block.payload] ^= 1;
+  if (!ChangedSettings(saved, 0, changed)) {
+    Fail(result, "no memory for the changed settings", "a file to load");
+    return;
   }
   Ozm_Channel* loaded = NewChannel(target);
   bool accepted = false;
+  JournalReset();
   const bool loadedOk = LoadFromBytes(loaded, changed, &accepted);
   const bool savedAgain = loadedOk && SaveToBytes(loaded, typeGuid, again, why, sizeof why);
   delete loaded;
-  char observed[192];
+  char observed[sizeof result.observed];
   if (!loadedOk) {
     FormatText(observed, sizeof observed, "loading the changed settings %s",
                accepted ? "returned false" : "was rejected by the host");
@@ -238,22 +244,38 @@ void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result) {
     Fail(result, observed, "a saved channel");
     return;
   }
-  for (unsigned long offset = FirstBlock; ReadBlock(changed, offset, &block); offset = block.next) {
+  Block block;
+  for (unsigned long offset = FirstBlock; ReadSavedBlock(changed, offset, &block);
+       offset = block.next) {
     if (IsBaseBlock(block) || block.size == 0) continue;
-    const unsigned char loadedByte = changed.bytes[block.payload];
     Block savedBlock;
-    if (!FindBlock(again, block.tag, &savedBlock) || savedBlock.size == 0) {
+    if (!FindSavedBlock(again, block.tag, &savedBlock) || savedBlock.size == 0) {
       FormatText(observed, sizeof observed, "block \"%s\" was not saved again", block.tag);
       Fail(result, observed, "every block saved again");
       return;
     }
-    const unsigned char savedByte = again.bytes[savedBlock.payload];
-    if (savedByte != loadedByte) {
-      FormatText(observed, sizeof observed,
-                 "block \"%s\" is not read back: loaded with 0x%02x, saved again with 0x%02x",
-                 block.tag, loadedByte, savedByte);
-      Fail(result, observed, "the loaded byte saved again");
-      return;
+    unsigned long at = 0;
+    while (at < block.size && at < savedBlock.size &&
+           again.bytes[savedBlock.payload + at] == changed.bytes[block.payload + at]) {
+      ++at;
     }
+    if (at == block.size && savedBlock.size == block.size) continue;
+    if (FirstByteOnly(changed, block, again, savedBlock)) {
+      FormatText(observed, sizeof observed,
+                 "block \"%s\" of %lu bytes came back with its first byte alone read: the "
+                 "host's CopyTagDataToPointer gives a module one byte; CopyFoundBlock reads a "
+                 "block whole",
+                 block.tag, block.size);
+    } else if (at == block.size) {
+      FormatText(observed, sizeof observed, "block \"%s\" of %lu bytes was saved again with %lu",
+                 block.tag, block.size, savedBlock.size);
+    } else {
+      FormatText(observed, sizeof observed,
+                 "block \"%s\" is not read back: byte %lu loaded as 0x%02x, saved again as 0x%02x",
+                 block.tag, at, changed.bytes[block.payload + at],
+                 at < savedBlock.size ? again.bytes[savedBlock.payload + at] : 0u);
+    }
+    Fail(result, observed, "every loaded byte saved again");
+    return;
   }
 }

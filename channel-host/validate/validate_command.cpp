@@ -160,6 +160,10 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
       printf(", \"said\": ");
       PrintJsonText(result.said);
     }
+    if (check.unseen && result.outcome == CheckPassed) {
+      printf(", \"not_seen_here\": ");
+      PrintJsonText(check.unseen);
+    }
     if (result.outputBytes) {
       printf(", \"output\": {\"bytes\": %llu, \"first_line\": ", result.outputBytes);
       PrintJsonText(result.outputFirstLine);
@@ -175,6 +179,7 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
     printf("  (%s)", result.expected);
   }
   if (result.said[0]) printf("  module said: %s", result.said);
+  if (check.unseen && result.outcome == CheckPassed) printf("  (not seen here: %s)", check.unseen);
   if (result.outputBytes) {
     printf("  module wrote %llu byte%s: \"%s\"", result.outputBytes,
            result.outputBytes == 1 ? "" : "s", result.outputFirstLine);
@@ -238,7 +243,10 @@ const char* LoadFailure(const ValidationRun& run) {
 
 int ListChecks() {
   for (int i = 0; i < validationCheckCount; ++i) {
-    printf("%-26s %s\n", validationChecks[i].name, validationChecks[i].description);
+    const ValidationCheck& check = validationChecks[i];
+    printf("%-26s %s%s%s%s\n", check.name, check.description,
+           check.unseen ? " (not seen here: " : "", check.unseen ? check.unseen : "",
+           check.unseen ? ")" : "");
   }
   return 0;
 }

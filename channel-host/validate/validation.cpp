@@ -4,49 +4,83 @@
 
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
+#include "../harness/host_state.h"
+#include "../harness/thread_watch.h"
 #include "check_functions.h"
 #include "check_isolation.h"
 
+#if defined(_WIN32)
+#define NATIVE_OR_WINDOWS(native, windows) windows
+#else
+#define NATIVE_OR_WINDOWS(native, windows) native
+#endif
+
 const ValidationCheck validationChecks[] = {
     {"entry-points", "the loader takes the module and finds GetType and InitDLL", CheckEntryPoints,
-     false, false},
+     false, nullptr, false},
     {"binary-interface",
-     "the file exports both entry points plainly and imports only what the host exports",
-     CheckBinaryInterface, false, false},
+     "the file exports both entry points plainly and imports only the host's interface",
+     CheckBinaryInterface, false, nullptr, false},
     {"get-type-stable", "GetType returns one address and rewrites the record to the same bytes",
-     CheckGetTypeStable, true, false},
+     CheckGetTypeStable, true, nullptr, false},
     {"type-record", "the type record names the type within its room and carries its GUIDs",
-     CheckTypeRecord, true, false},
-    {"file-name", "the file is named after the type record's GUID", CheckFileName, true, false},
+     CheckTypeRecord, true, nullptr, false},
+    {"type-built-at-load", "the type record is a static ChannelType, built by the host at load",
+     CheckTypeBuiltAtLoad, true, nullptr, false},
+    {"file-name", "the file is named after the type record's GUID", CheckFileName, true, nullptr,
+     false},
     {"dependencies", "every dependency DoDependencyInit declares is one the host provides",
-     CheckDependencies, true, false},
-    {"dependencies-cover-lookups", "every type the constructor looks up is declared a dependency",
-     CheckDependenciesCoverLookups, true, false},
+     CheckDependencies, true, nullptr, false},
+    {"dependencies-cover-lookups",
+     "every type looked up, in any call of an instance, is declared a dependency",
+     CheckDependenciesCoverLookups},
     {"init-dll", "InitDLL gives a new instance each call, and null when its heap has no memory",
-     CheckInitDll, true, false},
+     CheckInitDll, true, nullptr, false},
+    {"channel-name", "construction gives the channel its name", CheckChannelName, true, nullptr,
+     false},
     {"no-service", "without its service an instance is complete, says so once, and calls nothing",
-     CheckWithoutService, true, false},
+     CheckWithoutService, true, nullptr, false},
     {"child-slots", "the child slots are declared with a record for each slot it names",
-     CheckChildSlots, true, false},
+     CheckChildSlots, true, nullptr, false},
     {"pass-empty-slots", "a pass with every child slot empty returns", CheckPassWithEmptySlots},
-    {"pass-no-device", "a pass without a device clears nothing", CheckPassWithoutDevice},
+    {"pass-no-device",
+     "a pass without a device clears nothing, also once it has cleared, and the next clears the "
+     "device given instead",
+     CheckPassWithoutDevice},
     {"pass-frame-rendered", "a second pass in the same frame clears nothing",
      CheckPassInRenderedFrame},
-    {"pass-allocates-nothing", "a pass makes no heap allocation", CheckPassAllocatesNothing},
-    {"many-frames", "an instance clears once in every frame, after a copy and after a load too",
+    {"pass-allocates-nothing",
+     "no pass of 64 frames allocates, nor of a copy, nor after a load, by any heap route",
+     CheckPassAllocatesNothing, true,
+     NATIVE_OR_WINDOWS("memory mapped without the malloc family",
+                       "memory from other than the C runtimes' and the process heap's imports")},
+    {"many-frames", "an instance clears once in each of 64 frames, after a copy and a load too",
      CheckManyFrames},
     {"clear-arguments", "every Clear of a pass is one the device takes, with a stencil or none",
      CheckClearArguments},
-    {"copies", "copy construction and assignment keep the settings and look nothing up",
+    {"copies",
+     "the exported copy construction and assignment keep the settings, look nothing up, and "
+     "a = a changes nothing",
      CheckCopies},
     {"save-load-fixed-point", "saving what was loaded gives the same bytes again",
      CheckSaveLoadFixedPoint},
     {"damaged-files", "damaged channel files load cleanly and leave the instance usable",
      CheckDamagedFiles},
-    {"settings-round-trip", "each block the channel saves is read back from the file",
+    {"settings-round-trip", "every payload byte the channel saves is read back from the file",
      CheckSettingsRoundTrip},
     {"virtual-delete", "deleting through the virtual destructor runs the base's once",
      CheckVirtualDelete},
+    {"frees-on-delete", "an instance, a copy and a loaded instance give back all they took",
+     CheckFreesOnDelete, true,
+     NATIVE_OR_WINDOWS(nullptr,
+                       "memory from other than the C runtimes' and the process heap's imports")},
+    {"threads", "no thread is started at load or by an instance, nor left after delete",
+     CheckThreads, true,
+     NATIVE_OR_WINDOWS("a thread that ends between two counts of the process's threads", nullptr)},
+    {"leaves-host-state",
+     "loading and every call leave the floating-point control, the locale and the working folder "
+     "as found",
+     CheckLeavesHostState},
 };
 
 const int validationCheckCount = sizeof validationChecks / sizeof validationChecks[0];
@@ -107,6 +141,23 @@ CheckResult WithModuleMessages(const CheckResult& result) {
                moduleMessages[i].text, times);
   }
   return reported;
+}
+
+bool LoadTargetModule(const char* path, ValidationTarget& target) {
+  const int threadsBefore = RunningThreads();
+  const unsigned long typesBefore = ChannelTypeConstructions();
+  const HostState stateBefore = HostState::Now();
+  target.entryPointsFound = LoadChannelModule(path, &target.module, target.loadError,
+                                              sizeof target.loadError, &target.opened);
+  const int threadsAfter = RunningThreads();
+  target.threadsStartedAtLoad =
+      threadsBefore < 0 || threadsAfter < 0 ? -1 : threadsAfter - threadsBefore;
+  target.typesConstructedAtLoad = ChannelTypeConstructions() - typesBefore;
+  if (!stateBefore.Differs(HostState::Now(), target.stateChangedAtLoad,
+                           sizeof target.stateChangedAtLoad)) {
+    target.stateChangedAtLoad[0] = '\0';
+  }
+  return target.entryPointsFound;
 }
 
 Ozm_Channel* NewChannel(ValidationTarget& target) {

@@ -30,6 +30,11 @@ struct ValidationTarget {
   bool opened;            // the loader took the file
   bool entryPointsFound;  // and it has both entry points
   char loadError[512];    // why not, when it is not both
+  // What the load did besides: threads it left running (-1 when they cannot be counted), how
+  // often the host's ChannelType constructor ran meanwhile, and the host's state it changed.
+  int threadsStartedAtLoad;
+  unsigned long typesConstructedAtLoad;
+  char stateChangedAtLoad[192];  // what of the host's state the load changed, or empty
   StandInDirectGraphics* graphics;
 };
 
@@ -39,7 +44,9 @@ struct ValidationCheck {
   const char* description;
   void (*run)(ValidationTarget& target, CheckResult& result);
   bool needsEntryPoints = true;  // false: it reads the module's file, loaded or not
-  bool needsDevice = true;       // false: it runs where there is no graphics device too
+  // What of its fault this platform does not let the host see, or null.
+  const char* unseen = nullptr;
+  bool needsDevice = true;  // false: it runs where there is no graphics device too
 };
 
 inline constexpr int MaxValidationChecks = 32;
@@ -47,6 +54,10 @@ extern const ValidationCheck validationChecks[];
 extern const int validationCheckCount;
 // The index of the check of that name, or -1.
 int FindValidationCheck(const char* name, size_t length);
+
+// Loads the module at `path` into `target` as the loader does, watching what the load does;
+// false when it is no channel module (target.loadError says why).
+bool LoadTargetModule(const char* path, ValidationTarget& target);
 
 // Sets `result` to a failure with what was observed against what was expected.
 void Fail(CheckResult& result, const char* observed, const char* expected);

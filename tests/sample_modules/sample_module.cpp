@@ -1,6 +1,6 @@
 // A small channel module for testing the validator: correct as built by default, and with one
 // deliberate fault when SAMPLE_FAULT names it. Its one setting, a grey level, is saved in a
-// one-byte "SMPL" block.
+// one-byte "SMPL" block. Its channel class is exported with its copy operations.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,21 +20,54 @@
 #define FAULT_CRASHES_AFTER_LOAD 5           // a load drops what the pass writes through
 #define FAULT_CLEARS_FIRST_FRAME_ONLY 6      // takes "cleared once" for "done for good"
 #define FAULT_ZERO_SECONDARY_GUID 7
-#define FAULT_UNDECLARED_LOOKUP 8       // looks up a clock it does not declare
-#define FAULT_STENCIL_UNASKED 9         // clears the stencil without asking whether it may
-#define FAULT_UNCHECKED_ALLOCATION 10   // InitDLL constructs on whatever the heap gave
-#define FAULT_LOAD_IGNORES_PAYLOAD 11   // finds its block, reads it, and keeps the old value
-#define FAULT_RETRIES_MISSING_BLOCK 12  // looks for its block until it is there
-#define FAULT_BLOCK_OVERRUN 13          // writes more payload than the size it gave
-#define FAULT_MISSING_HOST_NAME 14      // built against a host operation this host lacks
-#define FAULT_DECORATED_ENTRY_POINT 15  // GetType exported under its C++ name
+#define FAULT_UNDECLARED_LOOKUP 8            // looks up a clock it does not declare
+#define FAULT_STENCIL_UNASKED 9              // clears the stencil without asking whether it may
+#define FAULT_UNCHECKED_ALLOCATION 10        // InitDLL constructs on whatever the heap gave
+#define FAULT_LOAD_IGNORES_PAYLOAD 11        // finds its block, reads it, and keeps the old value
+#define FAULT_RETRIES_MISSING_BLOCK 12       // looks for its block until it is there
+#define FAULT_BLOCK_OVERRUN 13               // writes more payload than the size it gave
+#define FAULT_MISSING_HOST_NAME 14           // built against a host operation this host lacks
+#define FAULT_DECORATED_ENTRY_POINT 15       // GetType exported under its C++ name
+#define FAULT_ASSIGNMENT_RESETS_FIRST 20     // operator= starts from defaults, which a = a keeps
+#define FAULT_GROWS_HISTORY_IN_PASS 21       // every 32nd pass grows a history of greys
+#define FAULT_ALIGNED_SCRATCH_IN_PASS 22     // each pass takes aligned scratch memory
+#define FAULT_NAME_COPY_AFTER_LOAD 23        // the first pass after a load duplicates a text
+#define FAULT_FORGETS_AFTER_EIGHT_FRAMES 24  // keeps the frames it rendered in room for eight
+#define FAULT_LOOKUP_IN_PASS 25              // looks up a clock in the pass, undeclared
+#define FAULT_KEEPS_FIRST_DEVICE 26          // asks for the device until it has one, then keeps it
+#define FAULT_LEAKS_ON_DELETE 27             // its scratch block is not freed by the destructor
+#define FAULT_THREAD_AT_LOAD 28              // starts a waiting thread when it is loaded
+#define FAULT_THREAD_PER_INSTANCE 29         // each instance starts a waiting thread
+#define FAULT_TYPE_BUILT_ON_FIRST_CALL 30    // the type record is a local static of GetType
+#define FAULT_NO_CHANNEL_NAME 31             // the constructor never names the channel
+#define FAULT_WIDE_SETTING_ONE_BYTE 32       // a 4-byte setting read through CopyTagDataToPointer
+#define FAULT_ROUNDS_UPWARD_AFTER_PASS 33    // the pass leaves the FPU rounding upward
+#define FAULT_SAVES_BASE_TWICE 34            // saves the base's part before and after its own
+#define FAULT_DELETES_BORROWED_SERVICE 35    // the destructor deletes the engine's DirectGraphics
+#define FAULT_ROUNDS_UPWARD_AT_LOAD 36       // a static initialiser leaves the FPU rounding upward
 // Faults of a module that the validator's own process must survive.
 #define FAULT_PRINTS_IN_PASS 50   // writes to standard output and error in every pass
-#define FAULT_THREAD_AT_LOAD 51   // starts a thread at load that runs until the process ends
 #define FAULT_EXHAUSTS_MEMORY 52  // allocates in a pass until nothing is left, then uses null
 #define FAULT_CRASHES_AT_LOAD 53  // a static object's constructor writes through null
 
-#if SAMPLE_FAULT == FAULT_THREAD_AT_LOAD
+#if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS || SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AT_LOAD
+#if defined(_WIN32)
+#include <float.h>
+#else
+#include <fenv.h>
+#endif
+namespace {
+// Floating-point rounding towards +infinity, for the rest of the process.
+void RoundUpward() {
+#if defined(_WIN32)
+  _controlfp(_RC_UP, _MCW_RC);
+#else
+  fesetround(FE_UPWARD);
+#endif
+}
+}  // namespace
+#endif
+#if (SAMPLE_FAULT == FAULT_THREAD_AT_LOAD || SAMPLE_FAULT == FAULT_THREAD_PER_INSTANCE)
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -45,35 +78,6 @@
 
 namespace {
 
-#if SAMPLE_FAULT == FAULT_THREAD_AT_LOAD
-volatile unsigned long ticks;  // the thread's work, in the module's own memory
-#if defined(_WIN32)
-DWORD WINAPI Tick(void*) {
-  for (;;) {
-    ++ticks;
-    Sleep(1);
-  }
-}
-#else
-void* Tick(void*) {
-  for (;;) {
-    ++ticks;
-    usleep(1000);
-  }
-}
-#endif
-struct ThreadAtLoad {
-  ThreadAtLoad() {
-#if defined(_WIN32)
-    CloseHandle(CreateThread(nullptr, 0, Tick, nullptr, 0, nullptr));
-#else
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, Tick, nullptr) == 0) pthread_detach(thread);
-#endif
-  }
-} threadAtLoad;
-#endif
-
 #if SAMPLE_FAULT == FAULT_CRASHES_AT_LOAD
 int* volatile nowhere = nullptr;
 struct CrashesAtLoad {
@@ -83,13 +87,65 @@ struct CrashesAtLoad {
 
 const GUID SampleTypeGuid = {
     0x3C9F5E21, 0x7A4B, 0x4C8D, {0x9E, 0x1F, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}};
-#if SAMPLE_FAULT == FAULT_UNDECLARED_LOOKUP
+#if SAMPLE_FAULT == FAULT_UNDECLARED_LOOKUP || SAMPLE_FAULT == FAULT_LOOKUP_IN_PASS
 const GUID ClockTypeGuid = {
     0x5A1D0C2E, 0x0B3F, 0x4E6A, {0x8C, 0x2D, 0x7F, 0x10, 0x33, 0x92, 0x4B, 0xE1}};
 #endif
 char LevelTag[] = "SMPL";
 
 unsigned char lastGrey;
+
+#if SAMPLE_FAULT == FAULT_WIDE_SETTING_ONE_BYTE
+typedef unsigned Level;  // saved in four bytes
+#else
+typedef unsigned char Level;
+#endif
+const Level DefaultLevel = 128;
+
+#if SAMPLE_FAULT == FAULT_THREAD_AT_LOAD || SAMPLE_FAULT == FAULT_THREAD_PER_INSTANCE
+// A thread that waits for ever, in the system's wait, so that it never runs the module's code
+// again once it has started.
+#if defined(_WIN32)
+DWORD WINAPI Wait(LPVOID) {
+  for (;;) Sleep(INFINITE);
+}
+void StartWaitingThread() {
+  if (HANDLE thread = CreateThread(nullptr, 0, Wait, nullptr, 0, nullptr)) CloseHandle(thread);
+}
+#else
+// The thread says it runs before it waits, so that its start, and whatever the C library or a
+// sanitizer does for a new thread, is over when the starter returns.
+void* Wait(void* started) {
+  const char running = 1;
+  if (write(*static_cast<int*>(started), &running, 1) != 1) return nullptr;
+  for (;;) pause();
+}
+void StartWaitingThread() {
+  int started[2];
+  if (pipe(started) != 0) return;
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, Wait, &started[1]) == 0) {
+    pthread_detach(thread);
+    char running;
+    if (read(started[0], &running, 1) != 1) abort();
+  }
+  close(started[0]);
+  close(started[1]);
+}
+#endif
+#endif
+
+#if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AT_LOAD
+struct RoundedAtLoad {
+  RoundedAtLoad() { RoundUpward(); }
+} roundedAtLoad;
+#endif
+
+#if SAMPLE_FAULT == FAULT_THREAD_AT_LOAD
+struct StartedAtLoad {
+  StartedAtLoad() { StartWaitingThread(); }
+} startedAtLoad;
+#endif
 
 #if SAMPLE_FAULT == FAULT_MISSING_HOST_NAME
 }  // namespace
@@ -98,12 +154,42 @@ HOST_IMPORT const char* DescribeHostChannel(Ozm_Channel* channel);
 namespace {
 #endif
 
-class SampleChannel : public Ozm_Channel {
+}  // namespace
+
+// Another exported class with copy operations, as a module's helpers may be: the host tells the
+// channel's class from it by the table of virtual operations its instances point at.
+class HOST_EXPORT GreyRange {
+ public:
+  GreyRange() = default;
+  GreyRange(const GreyRange& source);
+  GreyRange& operator=(const GreyRange& source);
+
+  unsigned char low = 0;
+  unsigned char high = 255;
+};
+
+GreyRange::GreyRange(const GreyRange& source) : low(source.low), high(source.high) {}
+GreyRange& GreyRange::operator=(const GreyRange& source) {
+  low = source.low;
+  high = source.high;
+  return *this;
+}
+
+// Exported, as a host's channel class is, with its copy operations.
+class HOST_EXPORT SampleChannel : public Ozm_Channel {
  public:
   SampleChannel() {
+#if SAMPLE_FAULT != FAULT_NO_CHANNEL_NAME
     SetChannelName("SampleClear");
+#endif
 #if SAMPLE_FAULT == FAULT_PRINTS_IN_PASS
     printf("constructed\n");  // and so the output's buffer is there before any pass
+#endif
+#if SAMPLE_FAULT == FAULT_LEAKS_ON_DELETE
+    scratch = malloc(64);
+#endif
+#if SAMPLE_FAULT == FAULT_THREAD_PER_INSTANCE
+    StartWaitingThread();
 #endif
 #if SAMPLE_FAULT == FAULT_MISSING_HOST_NAME
     engine->showDebugMessage(DescribeHostChannel(this));
@@ -125,8 +211,16 @@ class SampleChannel : public Ozm_Channel {
     SetChildCreateType(record, 0);
   }
 
+  SampleChannel(const SampleChannel& source);
+  SampleChannel& operator=(const SampleChannel& source);
+
   void CallChannel() override {
+#if SAMPLE_FAULT == FAULT_KEEPS_FIRST_DEVICE
+    if (!device && graphics) device = graphics->GetDevice();
+    if (!device) return;
+#else
     if (!graphics || !graphics->GetDevice()) return;
+#endif
 #if SAMPLE_FAULT != FAULT_CLEARS_WITHOUT_RENDER_CHECK
     if (!CheckRenderCount()) return;
 #endif
@@ -134,9 +228,38 @@ class SampleChannel : public Ozm_Channel {
     if (cleared) return;
     cleared = true;
 #endif
+#if SAMPLE_FAULT == FAULT_FORGETS_AFTER_EIGHT_FRAMES
+    if (recentCount == 8) return;  // taken for "this frame was rendered"
+    recent[recentCount++] = level;
+#endif
 #if SAMPLE_FAULT == FAULT_ALLOCATES_IN_PASS
-    void* volatile scratch = malloc(16);
-    free(scratch);
+    void* volatile passScratch = malloc(16);
+    free(passScratch);
+#endif
+#if SAMPLE_FAULT == FAULT_GROWS_HISTORY_IN_PASS
+    if (++passes % 32 == 0) {
+      unsigned char* grown = static_cast<unsigned char*>(realloc(history, passes));
+      if (grown) history = grown;
+    }
+#endif
+#if SAMPLE_FAULT == FAULT_ALIGNED_SCRATCH_IN_PASS
+#if defined(_WIN32)
+    void* volatile aligned = _aligned_malloc(64, 64);
+    _aligned_free(aligned);
+#else
+    void* aligned = nullptr;
+    if (posix_memalign(&aligned, 64, 64) == 0) free(*static_cast<void* volatile*>(&aligned));
+#endif
+#endif
+#if SAMPLE_FAULT == FAULT_NAME_COPY_AFTER_LOAD
+    if (loadedSince) {
+      char* volatile name = strdup("SampleClear");
+      free(name);
+      loadedSince = false;
+    }
+#endif
+#if SAMPLE_FAULT == FAULT_LOOKUP_IN_PASS
+    if (!engine->GetSharedChannel(ClockTypeGuid, 0)) engine->showDebugMessage("no clock");
 #endif
 #if SAMPLE_FAULT == FAULT_PRINTS_IN_PASS
     printf("{\"pass\": \"not the validator's\"\n");
@@ -157,18 +280,28 @@ class SampleChannel : public Ozm_Channel {
 #else
     const DWORD flags = D3DCLEAR_TARGET;
 #endif
+#if SAMPLE_FAULT == FAULT_KEEPS_FIRST_DEVICE
+    device->Clear(0, nullptr, flags, grey * 0x010101u, 1.0f, 0);
+#else
     graphics->GetDevice()->Clear(0, nullptr, flags, grey * 0x010101u, 1.0f, 0);
+#endif
+#if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS
+    RoundUpward();
+#endif
   }
 
   bool SaveChannel(OzmFileSaver& saver) override {
     if (!Ozm_Channel::SaveChannel(saver)) return false;
     saver.SaveTag(LevelTag);
-    saver.SaveBlockSize(1);
+    saver.SaveBlockSize(sizeof level);
 #if SAMPLE_FAULT == FAULT_BLOCK_OVERRUN
     const unsigned char levels[2] = {level, level};
     saver.SaveDataToFile(levels, sizeof levels);
 #else
-    saver.SaveDataToFile(&level, 1);
+    saver.SaveDataToFile(&level, sizeof level);
+#endif
+#if SAMPLE_FAULT == FAULT_SAVES_BASE_TWICE
+    if (!Ozm_Channel::SaveChannel(saver)) return false;
 #endif
     return true;
   }
@@ -190,6 +323,9 @@ class SampleChannel : public Ozm_Channel {
 #else
     loader.CopyTagDataToPointer(&level);
 #endif
+#if SAMPLE_FAULT == FAULT_NAME_COPY_AFTER_LOAD
+    loadedSince = true;
+#endif
     return true;
   }
 
@@ -197,16 +333,75 @@ class SampleChannel : public Ozm_Channel {
     AddChannelGuidDepend(DirectGraphicsTypeGuid, dependencies);
   }
 
+#if SAMPLE_FAULT == FAULT_LEAKS_ON_DELETE
+  ~SampleChannel() override {}  // leaves scratch behind
+#else
+  ~SampleChannel() override {
+    free(scratch);
+#if SAMPLE_FAULT == FAULT_DELETES_BORROWED_SERVICE
+    delete graphics;
+#endif
+#if SAMPLE_FAULT == FAULT_GROWS_HISTORY_IN_PASS
+    free(history);
+#endif
+  }
+#endif
+
  private:
+#if SAMPLE_FAULT == FAULT_FORGETS_AFTER_EIGHT_FRAMES
+  unsigned char recent[8];
+  int recentCount = 0;
+#endif
   DirectGraphics* graphics;
-  unsigned char level = 128;
+  IDirect3DDevice9* device = nullptr;
+  void* scratch = nullptr;
+#if SAMPLE_FAULT == FAULT_GROWS_HISTORY_IN_PASS
+  unsigned char* history = nullptr;
+  unsigned passes = 0;
+#endif
+#if SAMPLE_FAULT == FAULT_NAME_COPY_AFTER_LOAD
+  bool loadedSince = false;
+#endif
+  Level level = DefaultLevel;
   unsigned char* volatile greyStore = &lastGrey;  // where the pass leaves the grey it cleared with
 #if SAMPLE_FAULT == FAULT_CLEARS_FIRST_FRAME_ONLY
   bool cleared = false;
 #endif
 };
 
+SampleChannel::SampleChannel(const SampleChannel& source)
+    : Ozm_Channel(source),
+      graphics(source.graphics),
+      device(source.device),
+      level(source.level),
+      greyStore(source.greyStore) {
+#if SAMPLE_FAULT == FAULT_CLEARS_FIRST_FRAME_ONLY
+  cleared = source.cleared;
+#endif
+}
+
+SampleChannel& SampleChannel::operator=(const SampleChannel& source) {
+  Ozm_Channel::operator=(source);
+#if SAMPLE_FAULT == FAULT_ASSIGNMENT_RESETS_FIRST
+  level = DefaultLevel;  // from a clean state, then the source's
+#endif
+  graphics = source.graphics;
+  device = source.device;
+  level = source.level;
+  greyStore = source.greyStore;
+#if SAMPLE_FAULT == FAULT_CLEARS_FIRST_FRAME_ONLY
+  cleared = source.cleared;
+#endif
+  return *this;
+}
+
+namespace {
+
+#if SAMPLE_FAULT == FAULT_TYPE_BUILT_ON_FIRST_CALL
+alignas(ChannelType) unsigned char sampleTypeRoom[sizeof(ChannelType)];
+#else
 ChannelType sampleType;
+#endif
 
 }  // namespace
 
@@ -217,8 +412,13 @@ extern "C" HOST_EXPORT ChannelType* GetType() {
 #endif
 #if SAMPLE_FAULT == FAULT_NEW_TYPE_ADDRESS
   ChannelType* type = new ChannelType;
+#elif SAMPLE_FAULT == FAULT_TYPE_BUILT_ON_FIRST_CALL
+  static bool built = false;
+  ChannelType* type = reinterpret_cast<ChannelType*>(sampleTypeRoom);
+  if (!built) new (type) ChannelType;
+  built = true;
 #else
-  ChannelType* type = &sampleType;
+ChannelType* type = &sampleType;
 #endif
   strcpy(type->name, "SampleClear");
   type->primaryGuid = SampleTypeGuid;

@@ -59,15 +59,19 @@ done
 pass
 
 case="JUnit XML"
-host validate "$(sample block_overrun)" --junit "$work/junit.xml"
+host validate "$(sample decorated_entry_point)" --only entry-points,binary-interface,file-name \
+  --junit "$work/junit.xml"
 python3 -c '
 import sys, xml.etree.ElementTree as x
 suite = x.parse(sys.argv[1]).getroot()[0]
 cases = suite.findall("testcase")
 failed = [c.get("name") for c in cases if c.find("failure") is not None]
-assert suite.get("tests") == str(len(cases)) and suite.get("skipped") == "1", suite.attrib
-assert failed == ["save-load-fixed-point", "damaged-files", "settings-round-trip"], failed
-' "$work/junit.xml" && [ "$code" = 1 ] && pass || fail "status $code: $(cat "$work/junit.xml")"
+skipped = [(c.get("name"), c.find("skipped").get("message")) for c in cases
+           if c.find("skipped") is not None]
+assert (suite.get("tests"), suite.get("failures"), suite.get("skipped")) == ("3", "2", "1")
+assert failed == ["entry-points", "binary-interface"], failed
+assert skipped == [("file-name", "needs the entry points")], skipped
+' "$work/junit.xml" && [ "$code" = 2 ] && pass || fail "status $code: $(cat "$work/junit.xml")"
 
 case="a check that uses up its memory"
 host validate "$(sample exhausts_memory)" --only pass-empty-slots

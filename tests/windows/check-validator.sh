@@ -11,7 +11,8 @@ parallel=3
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 count=0
-# expect MODULE FAILED_CHECKS [OPTIONS...]: one validation, in the background.
+# expect MODULE FAILED_CHECKS [OPTIONS...]: one validation, in the background; with says=TEXT
+# before it, the report must hold TEXT too.
 expect() {
   local module=$1 expected=$2 report=$results/$((count++))
   shift 2
@@ -19,8 +20,10 @@ expect() {
     output=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate "$module" "$@" \
       2>/dev/null)
     failed=$(echo "$output" | awk '$2 == "FAIL" {print $1}' | tr -d '\r' | paste -sd, -)
-    if [ "$failed" != "$expected" ] || ! echo "$output" | grep -q "^[0-9]* checks: "; then
-      { echo "$module: failed checks \"$failed\", expected \"$expected\""; echo "$output"; } >"$report.failed"
+    if [ "$failed" != "$expected" ] || ! echo "$output" | grep -q "^[0-9]* checks: " ||
+      ! echo "$output" | grep -qF -- "${says:-}"; then
+      { echo "$module: failed checks \"$failed\", expected \"$expected\"${says:+, saying \"$says\"}"
+        echo "$output"; } >"$report.failed"
     else
       echo "$(basename "$(dirname "$module")")/$(basename "$module"): failed \"$failed\" as expected" >"$report.passed"
     fi
@@ -34,8 +37,8 @@ expect "$samples/misnamed/3C9F5E21-7A4B-4C8D-9E1F-0123456789AC.dll" "file-name"
 expect "$samples/reports_twice/$sample.dll" "no-service"
 expect "$samples/allocates_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/clears_without_render_check/$sample.dll" "pass-frame-rendered"
-expect "$samples/crashes_after_load/$sample.dll" "many-frames,damaged-files"
-expect "$samples/clears_first_frame_only/$sample.dll" "many-frames"
+expect "$samples/crashes_after_load/$sample.dll" "pass-allocates-nothing,many-frames,copies,damaged-files"
+expect "$samples/clears_first_frame_only/$sample.dll" "pass-no-device,many-frames"
 expect "$samples/zero_secondary_guid/$sample.dll" "type-record"
 expect "$samples/undeclared_lookup/$sample.dll" "dependencies-cover-lookups"
 expect "$samples/stencil_unasked/$sample.dll" "clear-arguments"
@@ -46,6 +49,31 @@ expect "$samples/block_overrun/$sample.dll" "save-load-fixed-point,damaged-files
 # Wine loads a module whose imports the host lacks (Windows refuses it); the file shows them.
 expect "$samples/missing_host_name/$sample.dll" "binary-interface"
 expect "$samples/decorated_entry_point/$sample.dll" "entry-points,binary-interface"
+says="assigning a SampleChannel to itself saves block" \
+  expect "$samples/assignment_resets_first/$sample.dll" "copies"
+expect "$samples/grows_history_in_pass/$sample.dll" "pass-allocates-nothing"
+expect "$samples/aligned_scratch_in_pass/$sample.dll" "pass-allocates-nothing"
+expect "$samples/name_copy_after_load/$sample.dll" "pass-allocates-nothing"
+expect "$samples/forgets_after_eight_frames/$sample.dll" "many-frames"
+expect "$samples/lookup_in_pass/$sample.dll" "dependencies-cover-lookups"
+says="after the device was taken away: Clear(" \
+  expect "$samples/keeps_first_device/$sample.dll" "pass-no-device"
+expect "$samples/leaks_on_delete/$sample.dll" "frees-on-delete"
+says="1 thread started while the module loaded" expect "$samples/thread_at_load/$sample.dll" "threads"
+# CreateThread takes no memory through the module's heap imports.
+expect "$samples/thread_per_instance/$sample.dll" "threads"
+expect "$samples/type_built_on_first_call/$sample.dll" "type-built-at-load"
+expect "$samples/no_channel_name/$sample.dll" "channel-name"
+says="of 4 bytes came back with its first byte alone read" \
+  expect "$samples/wide_setting_one_byte/$sample.dll" "settings-round-trip"
+expect "$samples/rounds_upward_after_pass/$sample.dll" "leaves-host-state"
+expect "$samples/saves_base_twice/$sample.dll" "save-load-fixed-point"
+says="loading the module: the x87 control word" \
+  expect "$samples/rounds_upward_at_load/$sample.dll" "leaves-host-state"
+# Every check deletes instances and so frees the validator's own service; virtual-delete lends
+# one of the heap's and names the fault.
+says="the destructor deleted the DirectGraphics it borrowed" \
+  expect "$samples/deletes_borrowed_service/$sample.dll" "virtual-delete" --only virtual-delete
 wait
 status=0
 for report in $(ls "$results" | sort -n); do

@@ -3,8 +3,8 @@
 #include <d3d9.h>
 #include <stdlib.h>
 
-#include "channel-host/raw_channel.h"
 #include "check.h"
+#include "clear_screen_channel.h"
 #include "veltrane/engine_control.h"
 #include "veltrane/graphics_device.h"
 #include "veltrane/journal.h"
@@ -30,7 +30,7 @@ class Scene {
       return;
     }
     device = RealDeviceOf(graphics.Device());
-    channel = RawChannel(module.initDll());
+    channel = ClearScreenChannel(module.initDll());
     const float components[3] = {red, green, blue};
     for (int i = 0; i < 3; ++i) {
       values[i] = components[i] == Missing ? nullptr : new StandInValue(components[i]);
@@ -93,7 +93,7 @@ class Scene {
 
   StandInDirectGraphics graphics;
   IDirect3DDevice9* device = nullptr;
-  RawChannel channel;
+  ClearScreenChannel channel;
   StandInValue* values[3] = {nullptr, nullptr, nullptr};
 
  private:
@@ -241,7 +241,7 @@ void CheckDeviceGoneBeforeTheClear(const ChannelModule& module) {
   if (!CHECK(scene.Ready())) return;
   VanishingDeviceGraphics vanishing(scene.graphics.GetDevice());
   ShareChannel(DirectGraphicsTypeGuid, &vanishing);
-  RawChannel channel(module.initDll());
+  ClearScreenChannel channel(module.initDll());
   ShareChannel(DirectGraphicsTypeGuid, &scene.graphics);
   if (!CHECK(channel.Channel() != nullptr)) return;
   scene.device->Clear(0, nullptr, D3DCLEAR_TARGET, NotQuadColor, 1.0f, 0);

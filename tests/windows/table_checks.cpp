@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "channel-host/harness/import_patch.h"
-#include "channel-host/raw_channel.h"
 #include "check.h"
+#include "clear_screen_channel.h"
 #include "host/direct_graphics.h"
 #include "veltrane/engine_control.h"
 #include "veltrane/journal.h"
@@ -26,7 +26,7 @@ void CheckTypeRecord(const ChannelModule& module) {
   CHECK_EQUAL(first->kindCode, 1);
 }
 
-void CheckFlagEntries(RawChannel& channel) {
+void CheckFlagEntries(ClearScreenChannel& channel) {
   const ClearFlag flags[] = {ColorFlag, DepthFlag, StencilFlag};
   for (ClearFlag flag : flags) CHECK(channel.GetFlag(flag));
   // Each setter reaches its own getter only.
@@ -37,14 +37,14 @@ void CheckFlagEntries(RawChannel& channel) {
   }
 }
 
-void CheckDependencies(RawChannel& channel) {
+void CheckDependencies(ClearScreenChannel& channel) {
   Ozm_List dependencies;
   channel.DoDependencyInit(&dependencies);
   CHECK_EQUAL(dependencies.Count(), 1);
   CHECK(memcmp(&dependencies.At(0), &DirectGraphicsTypeGuid, sizeof(GUID)) == 0);
 }
 
-void CheckSaveAndLoad(const ChannelModule& module, RawChannel& channel) {
+void CheckSaveAndLoad(const ChannelModule& module, ClearScreenChannel& channel) {
   channel.SetFlag(DepthFlag, false);
   OzmFileSaver saver;
   saver.BeginChannel(module.getType()->primaryGuid);
@@ -55,7 +55,7 @@ void CheckSaveAndLoad(const ChannelModule& module, RawChannel& channel) {
   CHECK(saver.ByteCount() > sizeof blocks &&
         memcmp(saver.Bytes() + saver.ByteCount() - sizeof blocks, blocks, sizeof blocks) == 0);
 
-  RawChannel loaded(module.initDll());
+  ClearScreenChannel loaded(module.initDll());
   OzmFileLoader loader;
   CHECK(loader.ReadBytes(saver.Bytes(), saver.ByteCount(), "saved channel"));
   CHECK(loader.SelectChannel(0));
@@ -76,7 +76,7 @@ void CheckSaveAndLoad(const ChannelModule& module, RawChannel& channel) {
 void CheckWithoutGraphics(const ChannelModule& module) {
   ShareChannel(DirectGraphicsTypeGuid, nullptr);
   JournalReset();
-  RawChannel channel(module.initDll());
+  ClearScreenChannel channel(module.initDll());
   CHECK(FindJournalLine("ShowDebugMessage(\"Couldn't initialize Direct Graphics !\")"));
   CHECK_EQUAL(channel.Channel()->GetChildCreationCount(), 4);
   JournalReset();
@@ -102,7 +102,7 @@ void CheckInitDllWithoutMemory(const ChannelModule& module) {
     CHECK(module.initDll() == nullptr);
     CHECK_EQUAL(JournalLineCount(), 0);
   }
-  RawChannel channel(module.initDll());
+  ClearScreenChannel channel(module.initDll());
   CHECK(channel.Channel() != nullptr);
   if (channel.Channel()) {
     CHECK(channel.GetFlag(ColorFlag));
@@ -118,7 +118,7 @@ void RunTableChecks(const ChannelModule& module) {
   noDevice.hasDevice = false;
   StandInDirectGraphics graphics(noDevice);
   ShareChannel(DirectGraphicsTypeGuid, &graphics);
-  RawChannel channel(module.initDll());
+  ClearScreenChannel channel(module.initDll());
   CheckFlagEntries(channel);
   CheckDependencies(channel);
   CheckSaveAndLoad(module, channel);

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "bench/floor_channel.h"
-#include "channel-host/raw_channel.h"
+#include "clear_screen_channel.h"
 #include "veltrane/engine_control.h"
 #include "veltrane/graphics_device.h"
 #include "veltrane/journal.h"
@@ -33,7 +33,7 @@ int RunTiming(const ChannelModule& module, int frames) {
   ShareChannel(DirectGraphicsTypeGuid, &graphics);
   JournalSetRecording(false);
   IDirect3DDevice9* device = RealDeviceOf(graphics.Device());
-  RawChannel channel(module.initDll());
+  ClearScreenChannel channel(module.initDll());
   StandInValue red(1.0f), green(0.5f), blue(0.0f);
   channel.Channel()->ConnectChild(0, &red);
   channel.Channel()->ConnectChild(1, &green);

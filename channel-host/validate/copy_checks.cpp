@@ -1,0 +1,97 @@
+// The copy operations of the module's channel class, found by their exported names: a copy
+// keeps what the source saves and borrows its service, and assigning an instance to itself
+// changes nothing.
+#include <string.h>
+
+#include "../../veltrane/format_text.h"
+#include "../../veltrane/journal.h"
+#include "check_functions.h"
+#include "check_helpers.h"
+
+namespace {
+
+// `made`, just copied by `what` from a source that saved `expected`, looked nothing up, showed
+// nothing, saves the same, and passes on the source's service.
+void CheckCopy(ValidationTarget& target, Ozm_Channel* made, const FileBytes& expected,
+               const char* what, CheckResult& result) {
+  char observed[192];
+  char differs[64];
+  FileBytes saved;
+  if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
+    FormatText(observed, sizeof observed, "%s made a lookup: %s", what, lookup);
+    Fail(result, observed, "the source's service, borrowed");
+    return;
+  }
+  if (const char* message = FindJournalLine("ShowDebugMessage(")) {
+    FormatText(observed, sizeof observed, "%s showed %s", what, message);
+    Fail(result, observed, "no message");
+    return;
+  }
+  SaveOrEmpty(target, made, saved);
+  if (SavedDifference(expected, saved, differs, sizeof differs)) {
+    FormatText(observed, sizeof observed, "%s saves %s otherwise than its source", what, differs);
+    Fail(result, observed, "the source's settings");
+    return;
+  }
+  ValueChildren children(made);
+  Pass(made);
+  if (!FindJournalLine("GetDevice() -> device")) {
+    FormatText(observed, sizeof observed, "%s did not use the source's service", what);
+    Fail(result, observed, "passes on the source's service");
+  }
+}
+
+}  // namespace
+
+void CheckCopies(ValidationTarget& target, CheckResult& result) {
+  ChannelClass type;
+  char why[192];
+  if (!FindChannelClass(target, type, why, sizeof why)) {
+    result.outcome = CheckSkipped;
+    FormatText(result.expected, sizeof result.expected, "no copy operations to check: %s", why);
+    return;
+  }
+  RawChannel source(NewChangedChannel(target));
+  FileBytes sourceSaved;
+  SaveOrEmpty(target, source.Channel(), sourceSaved);
+  char what[160];
+
+  if (type.instanceSize) {
+    JournalReset();
+    RawChannel copy(CopyOf(type, source.Channel()));
+    FormatText(what, sizeof what, "copy construction of %s", type.name);
+    if (*reinterpret_cast<void**>(copy.Channel()) != *reinterpret_cast<void**>(source.Channel())) {
+      // Another class's operations: nothing of it may be called as a channel's.
+      FormatText(what, sizeof what,
+                 "the only class exporting copy operations, %s, is not "
+                 "the class of InitDLL's instances",
+                 type.name);
+      Fail(result, what, "the channel class's copy operations exported");
+      source.Delete();
+      return;
+    }
+    CheckCopy(target, copy.Channel(), sourceSaved, what, result);
+    copy.Delete();
+  }
+  if (result.outcome == CheckPassed) {
+    RawChannel assigned(NewChannel(target));
+    JournalReset();
+    type.assign(assigned.Channel(), source.Channel());
+    FormatText(what, sizeof what, "assignment of %s", type.name);
+    CheckCopy(target, assigned.Channel(), sourceSaved, what, result);
+    assigned.Delete();
+  }
+  if (result.outcome == CheckPassed) {
+    JournalReset();
+    type.assign(source.Channel(), source.Channel());
+    FormatText(what, sizeof what, "assigning a %s to itself", type.name);
+    CheckCopy(target, source.Channel(), sourceSaved, what, result);
+  }
+  if (result.outcome == CheckPassed && !type.instanceSize) {
+    result.outcome = CheckSkipped;
+    FormatText(result.expected, sizeof result.expected,
+               "assignment only: InitDLL's instance came from no heap block the host saw, so the "
+               "size of a copy is not known");
+  }
+  source.Delete();
+}
