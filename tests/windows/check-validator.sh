@@ -20,7 +20,7 @@ expect() {
     output=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate "$module" "$@" \
       2>/dev/null)
     failed=$(echo "$output" | awk '$2 == "FAIL" {print $1}' | tr -d '\r' | paste -sd, -)
-    if [ "$failed" != "$expected" ] || ! echo "$output" | grep -q "^[0-9]* checks: " ||
+    if [ "$failed" != "$expected" ] || ! echo "$output" | grep -q "^[0-9]* checks\?: " ||
       ! echo "$output" | grep -qF -- "${says:-}"; then
       { echo "$module: failed checks \"$failed\", expected \"$expected\"${says:+, saying \"$says\"}"
         echo "$output"; } >"$report.failed"
