@@ -27,6 +27,13 @@
 #define FAULT_BLOCK_OVERRUN 13          // writes more payload than the size it gave
 #define FAULT_MISSING_HOST_NAME 14      // built against a host operation this host lacks
 #define FAULT_DECORATED_ENTRY_POINT 15  // GetType exported under its C++ name
+// Built against the whole stand-in library, using a name of its own that the host lacks.
+#define FAULT_STANDIN_LOADER_MEMBER 60  // the loader's host-side FoundBlockSize
+#define FAULT_STANDIN_FUNCTION 61       // the stand-in's journal
+
+#if SAMPLE_FAULT == FAULT_STANDIN_FUNCTION
+#include "veltrane/journal.h"
+#endif
 
 namespace {
 
@@ -51,6 +58,9 @@ class SampleChannel : public Ozm_Channel {
  public:
   SampleChannel() {
     SetChannelName("SampleClear");
+#if SAMPLE_FAULT == FAULT_STANDIN_FUNCTION
+    JournalAdd("SampleClear constructed");
+#endif
 #if SAMPLE_FAULT == FAULT_MISSING_HOST_NAME
     engine->showDebugMessage(DescribeHostChannel(this));
 #endif
@@ -119,6 +129,9 @@ class SampleChannel : public Ozm_Channel {
     }
 #else
     if (!loader.GotoTag(LevelTag, 0)) return true;
+#endif
+#if SAMPLE_FAULT == FAULT_STANDIN_LOADER_MEMBER
+    if (loader.FoundBlockSize() != 1) return true;
 #endif
 #if SAMPLE_FAULT == FAULT_LOAD_IGNORES_PAYLOAD
     unsigned char stored = level;

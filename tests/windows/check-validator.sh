@@ -46,6 +46,9 @@ expect "$samples/block_overrun/$sample.dll" "save-load-fixed-point,damaged-files
 # Wine loads a module whose imports the host lacks (Windows refuses it); the file shows them.
 expect "$samples/missing_host_name/$sample.dll" "binary-interface"
 expect "$samples/decorated_entry_point/$sample.dll" "entry-points,binary-interface"
+# Built against the whole stand-in library: Veltrane.dll here has the names, the host does not.
+expect "$samples/standin_loader_member/$sample.dll" "binary-interface"
+expect "$samples/standin_function/$sample.dll" "binary-interface"
 wait
 status=0
 for report in $(ls "$results" | sort -n); do
@@ -54,5 +57,12 @@ for report in $(ls "$results" | sort -n); do
     *) cat "$results/$report" ;;
   esac
 done
+# The stand-in's own name is named, decorated as the DLL imports it.
+standin=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate \
+  "$samples/standin_loader_member/$sample.dll" --only binary-interface 2>/dev/null | tr -d '\r')
+if ! echo "$standin" | grep -qF "not of the host's interface: ?FoundBlockSize@OzmFileLoader@@QBEKXZ"; then
+  { echo "standin_loader_member: the stand-in's own import is not named"; echo "$standin"; } >&2
+  status=1
+fi
 [ "$(ls "$results" | wc -l)" = "$count" ] || { echo "some validations gave no report" >&2; status=1; }
 exit $status
