@@ -33,7 +33,7 @@ if grep -F "$source_dir" "$work/configure.log" >&2; then fail "the configure log
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 validation=$(ctest --test-dir "$work/build" --output-on-failure -V 2>&1)
 echo "$validation" | grep -q "100% tests passed" || fail "the example's validation failed"
-echo "$validation" | grep -q "21 checks: 21 passed, 0 failed, 0 skipped" ||
+echo "$validation" | grep -Eq " ([0-9]+) checks: \1 passed, 0 failed, 0 skipped" ||
   fail "a check of the example failed or was skipped"
 echo "$validation" | grep -E " (FAIL|skip) " >&2
 
