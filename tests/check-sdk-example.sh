@@ -40,14 +40,21 @@ echo "$validation" | grep -E " (FAIL|skip) " >&2
 # A level of 0.5 is red 127 and, at the default warmth of 128, green 63.
 module=$(find "$work/build" -maxdepth 1 -name "6F1D2A93-58C4-4B7E-A1D0-3E9B27C4F815.*" \
          \( -name "*.so" -o -name "*.dll" \))
-if [ -n "$compiler" ]; then
-  run=$("$sdk/lib/cmake/ChannelSDK/run-under-wine.sh" "$work/build/level_fill-wine-prefix" \
-        "$work/root/tools/channel-host.exe" run "$module" --value 0=0.5 2>&1 | tr -d '\r')
-else
-  run=$("$work/root/tools/channel-host" run "$module" --value 0=0.5 2>&1)
-fi
+host() {
+  if [ -n "$compiler" ]; then
+    "$sdk/lib/cmake/ChannelSDK/run-under-wine.sh" "$work/build/level_fill-wine-prefix" \
+      "$work/root/tools/channel-host.exe" "$@" 2>&1 | tr -d '\r'
+  else
+    "$work/root/tools/channel-host" "$@" 2>&1
+  fi
+}
+run=$(host run "$module" --value 0=0.5)
 [[ "$run" == "LevelFill: ran 1 frame on a 64x64 device; pixel (0,0) is 0x7f3f00" ]] ||
   fail "run --value 0=0.5 gave: $run"
+# The slot's record is a static object of the module: the runtime built it at load.
+info=$(host info "$module")
+echo "$info" | grep -qF 'slot 0       "Level": Value BE69CCC4-CFC1-4362-AC81-767D199BBFC3' ||
+  fail "the module's static slot record was not built: $info"
 
 # The same module reading its block's size with the loader's host-side member.
 cp -r "$sdk/example" "$work/standin"
