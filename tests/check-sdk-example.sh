@@ -4,7 +4,8 @@
 # the source tree, configures the example module against it with CMAKE_PREFIX_PATH only (and
 # for a Windows build tree the SDK's toolchain file with COMPILER), builds it and runs its
 # validation, which must show no failure and no skip. Then the example clears with its rule's
-# colour, and a module that calls a name the host lacks does not link against the SDK.
+# colour, a module that calls a name the host lacks does not link against the SDK, and for
+# Windows the toolchain file says which package to install when Wine's headers are missing.
 set -uo pipefail
 build_tree=$1 source_dir=$2 compiler=${3:-}
 work=$(mktemp -d)
@@ -68,6 +69,15 @@ if cmake --build "$work/standin-build" >"$work/standin-build.log" 2>&1; then
 elif ! grep -q "FoundBlockSize" "$work/standin-build.log"; then
   cat "$work/standin-build.log" >&2
   fail "the link failed without naming FoundBlockSize"
+fi
+# Without Wine's headers the toolchain names the package that has them.
+if [ -n "$compiler" ]; then
+  (cd "$work" && cmake -S "$sdk/example" -B "$work/no-wine-build" -DCMAKE_PREFIX_PATH="$sdk" \
+     -DCMAKE_TOOLCHAIN_FILE="$sdk/lib/cmake/ChannelSDK/windows-x86.toolchain.cmake" \
+     -DCMAKE_CXX_COMPILER="$compiler" -DWINE_INCLUDE_DIR="$work/no-wine") >"$work/no-wine.log" 2>&1 &&
+    fail "configured without Wine's headers"
+  grep -q "Wine.s headers are missing" "$work/no-wine.log" && grep -q "libwine-dev" "$work/no-wine.log" ||
+    { cat "$work/no-wine.log" >&2; fail "without Wine's headers the error does not name libwine-dev"; }
 fi
 [ $status -eq 0 ] && echo "the example builds, validates and runs from the installed SDK alone"
 exit $status
