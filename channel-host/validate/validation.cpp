@@ -19,7 +19,7 @@ const ValidationCheck validationChecks[] = {
     {"entry-points", "the loader takes the module and finds GetType and InitDLL", CheckEntryPoints,
      false},
     {"binary-interface",
-     "the file exports both entry points plainly and imports only what the host exports",
+     "the file exports both entry points plainly and imports only the host's interface",
      CheckBinaryInterface, false},
     {"get-type-stable", "GetType returns one address and rewrites the record to the same bytes",
      CheckGetTypeStable},
