@@ -153,6 +153,26 @@ TEST(Validator, BinaryInterfaceNamesWhatIsMissing) {
               ::testing::HasSubstr("observed: GetType is exported only as \"_Z7GetTypev\""));
 }
 
+// A module built against the whole stand-in library may import names of the stand-in's own, which
+// the host lacks: each is named, whether a member of a host class or a function of its own.
+TEST(Validator, BinaryInterfaceNamesTheStandInsOwnImports) {
+  const struct {
+    const char* sample;
+    const char* name;
+  } cases[] = {{"standin_loader_member", "_ZNK13OzmFileLoader14FoundBlockSizeEv"},
+               {"standin_function", "_Z10JournalAddPKcz"}};
+  for (const auto& c : cases) {
+    const Validation validation = Validate(Sample(c.sample));
+    EXPECT_EQ(validation.status, 1) << c.sample;
+    EXPECT_EQ(validation.failed, (std::vector<std::string>{"binary-interface"})) << c.sample;
+    EXPECT_THAT(validation.output,
+                ::testing::HasSubstr(std::string("binary-interface         FAIL  observed: 1 "
+                                                 "imported name of the stand-in library's own, "
+                                                 "not of the host's interface: ") +
+                                     c.name + "; expected: imports of the host's interface alone"));
+  }
+}
+
 // The lines of faults that need saying more than which check failed.
 TEST(Validator, SaysWhatItFound) {
   const struct {
@@ -193,39 +213,17 @@ TEST(Validator, SaysWhatItFound) {
 }
 
 TEST(Validator, ListNamesEveryCheckAndWhatItCannotSee) {
-  // A module built against the whole stand-in library may import names of the stand-in's own, which
-  // the host lacks: each is named, whether a member of a host class or a function of its own.
-  TEST(Validator, BinaryInterfaceNamesTheStandInsOwnImports) {
-    const struct {
-      const char* sample;
-      const char* name;
-    } cases[] = {{"standin_loader_member", "_ZNK13OzmFileLoader14FoundBlockSizeEv"},
-                 {"standin_function", "_Z10JournalAddPKcz"}};
-    for (const auto& c : cases) {
-      const Validation validation = Validate(Sample(c.sample));
-      EXPECT_EQ(validation.status, 1) << c.sample;
-      EXPECT_EQ(validation.failed, (std::vector<std::string>{"binary-interface"})) << c.sample;
-      EXPECT_THAT(
-          validation.output,
-          ::testing::HasSubstr(std::string("binary-interface         FAIL  observed: 1 "
-                                           "imported name of the stand-in library's own, "
-                                           "not of the host's interface: ") +
-                               c.name + "; expected: imports of the host's interface alone"));
-    }
-  }
+  const Validation list = Validate("--list");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_THAT(list.output, ::testing::HasSubstr("binary-interface           the file exports"));
+  EXPECT_THAT(list.output, ::testing::HasSubstr(" (not seen here: a thread that ends between two "
+                                                "counts of the process's threads)\n"));
+  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 26);
+}
 
-  TEST(Validator, ListNamesEveryCheck) {
-    const Validation list = Validate("--list");
-    EXPECT_EQ(list.status, 0);
-    EXPECT_THAT(list.output, ::testing::HasSubstr("binary-interface           the file exports"));
-    EXPECT_THAT(list.output, ::testing::HasSubstr(" (not seen here: a thread that ends between two "
-                                                  "counts of the process's threads)\n"));
-    EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 26);
-  }
-
-  TEST(Validator, ModuleThatCannotLoadEndsWithStatus2) {
-    EXPECT_EQ(Validate("/nonexistent/module.so").status, 2);
-    EXPECT_EQ(Validate(std::string(CLEARSCREEN_MODULE_PATH) + " --only no-such-check").status, 2);
-  }
+TEST(Validator, ModuleThatCannotLoadEndsWithStatus2) {
+  EXPECT_EQ(Validate("/nonexistent/module.so").status, 2);
+  EXPECT_EQ(Validate(std::string(CLEARSCREEN_MODULE_PATH) + " --only no-such-check").status, 2);
+}
 
 }  // namespace

@@ -184,7 +184,6 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
     StartWaitingThread();
 #endif
 #if SAMPLE_FAULT == FAULT_STANDIN_FUNCTION
-#if SAMPLE_FAULT == FAULT_STANDIN_FUNCTION
     JournalAdd("SampleClear constructed");
 #endif
 #if SAMPLE_FAULT == FAULT_MISSING_HOST_NAME
