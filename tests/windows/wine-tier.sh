@@ -16,11 +16,9 @@ source "$here/xvfb.sh"
 # the environment of each), the Wine server included.
 tier_processes() {
   local environ pid
-  for environ in /proc/[0-9]*/environ; do
+  for environ in $(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
     pid=${environ#/proc/} pid=${pid%/environ}
-    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=$prefix"; then
-      echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
-    fi
+    echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | sed 's/ *$//')"
   done
 }
 
@@ -31,14 +29,11 @@ program_processes() {
 
 # wait_until_none LIST_FUNCTION: waits up to 10 s for the list to be empty; prints what is left.
 wait_until_none() {
-  local left
-  for _ in $(seq 50); do
-    left=$($1)
-    [ -z "$left" ] && return 0
+  local left deadline=$((SECONDS + 10))
+  while left=$($1) && [ -n "$left" ]; do
+    [ $SECONDS -lt $deadline ] || { echo "$left"; return 1; }
     sleep 0.2
   done
-  echo "$left"
-  return 1
 }
 
 # end_tier: stops the prefix's Wine server with its processes, and the tier's Xvfb.
