@@ -2,8 +2,8 @@
 # wine-run.sh PREFIX DLL_FOLDER PROGRAM [ARGUMENTS...]
 # Runs a Windows program under Wine in the project's own prefix, with DLL_FOLDER on the DLL
 # search path, on the current X display; without one, on the display that wine-tier.sh started
-# for the prefix, or else on a private Xvfb display for this run. It stops nothing that other
-# programs in the prefix use.
+# for the prefix, or else on a private Xvfb display, kept until the prefix's Wine server ends. It
+# stops nothing that other programs in the prefix use.
 set -u
 prefix=$1 dll_folder=$2
 shift 2
