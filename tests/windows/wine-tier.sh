@@ -12,8 +12,8 @@ set -uo pipefail
 here=$(dirname "$0")
 source "$here/xvfb.sh"
 
-# tier_processes: "PID NAME" of each process running in the prefix (Wine keeps WINEPREFIX in
-# the environment of each), the Wine server included.
+# tier_processes: "PID COMMAND LINE" of each process running in the prefix (Wine keeps
+# WINEPREFIX in the environment of each), the Wine server included.
 tier_processes() {
   local environ pid
   for environ in $(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do

@@ -13,7 +13,7 @@ start_xvfb() {
   exec {ready}>&-
   if [ $started -ne 0 ]; then
     stop_xvfb "$xvfb_pid"
-    echo "Xvfb did not start" >&2
+    echo "Xvfb did not start within 10 s" >&2
     return 1
   fi
   xvfb_display=:$number
