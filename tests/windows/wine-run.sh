@@ -5,7 +5,7 @@
 # for the prefix, or else on a private Xvfb display, kept until the prefix's Wine server ends. It
 # stops nothing that other programs in the prefix use.
 set -u
-prefix=$1 dll_folder=$2
+prefix=$(realpath -m "$1") dll_folder=$(realpath -m "$2")  # Wine takes absolute paths only
 shift 2
 here=$(dirname "$0")
 source "$here/xvfb.sh"

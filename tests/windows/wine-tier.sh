@@ -51,7 +51,7 @@ end_tier() {
 case ${1:-} in
   start)
     [ $# = 4 ] || { echo "usage: wine-tier.sh start WINE_RUN PREFIX DLL_FOLDER" >&2; exit 2; }
-    wine_run=$2 prefix=$3 dll_folder=$4
+    wine_run=$2 prefix=$(realpath -m "$3") dll_folder=$4
     end_tier  # what an interrupted run of this tree left
     if [ -z "${DISPLAY:-}" ]; then
       start_xvfb || exit 1
@@ -71,7 +71,7 @@ case ${1:-} in
     ;;
   stop)
     [ $# = 2 ] || { echo "usage: wine-tier.sh stop PREFIX" >&2; exit 2; }
-    prefix=$2 status=0
+    prefix=$(realpath -m "$2") status=0
     if ! left=$(wait_until_none program_processes); then
       echo "wine-tier: programs still running after their tests ended:" >&2
       echo "$left" >&2
