@@ -16,8 +16,8 @@ printf old >"$work/real.chn" && ln -s real.chn "$work/link.chn"
 
 # host ARGUMENTS...: runs channel-host.exe, with its status in $code and its output in $out and
 # $err (carriage returns removed); with file_limit=KIB set, no file it writes may grow beyond
-# that (a full disk as the program sees it; the Wine server, left running by the runs before,
-# is not held to it).
+# that (a full disk as the program sees it; the tier's Wine server, started before the tests, is
+# not held to it).
 host() {
   (
     if [ -n "${file_limit:-}" ]; then trap '' XFSZ; ulimit -f "$file_limit"; fi
