@@ -20,8 +20,6 @@
 
 namespace {
 
-const char* const ComponentNames[3] = {"red", "green", "blue"};
-
 int Fail(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -84,7 +82,7 @@ void PrintSummary(const RunOptions& options, const ChannelType& type,
 struct Session {
   ChannelModule module;
   StandInDirectGraphics* graphics = nullptr;
-  StandInValue* values[3] = {nullptr, nullptr, nullptr};
+  StandInValue* values[MaxValueChildren] = {};
   Ozm_Channel* channel = nullptr;
   unsigned* pixels = nullptr;
 
@@ -129,12 +127,16 @@ int Run(const RunOptions& options) {
     WarnUnmetDependencies(dependencies);
   }
 
-  for (int i = 0; i < 3; ++i) {
-    if (!options.hasComponent[i]) continue;
+  for (int i = 0; i < options.valueCount; ++i) {
     JournalPause pause;
-    session.values[i] = new StandInValue(options.components[i]);
-    if (!session.channel->ConnectChild(i, session.values[i])) {
-      return Fail("the module's channel has no child slot for the %s component", ComponentNames[i]);
+    const ValueChild& child = options.values[i];
+    session.values[i] = new StandInValue(child.value);
+    if (!session.channel->ConnectChild(child.slot, session.values[i])) {
+      const int declared = session.channel->GetChildCreationCount();
+      if (declared == 0)
+        return Fail("the module's channel has no child slot %d: it declares none", child.slot);
+      return Fail("the module's channel has no child slot %d: it declares slots 0 to %d",
+                  child.slot, declared - 1);
     }
   }
 

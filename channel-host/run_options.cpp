@@ -1,6 +1,7 @@
 #include "run_options.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -21,27 +22,57 @@ bool ParseWhole(const char* text, int lowest, int highest, int* value) {
   return true;
 }
 
+// The first `length` characters of `text` as a whole number or as a decimal number.
+bool CopyPart(const char* text, size_t length, char* room, size_t roomSize) {
+  if (length == 0 || length >= roomSize) return false;
+  memcpy(room, text, length);
+  room[length] = '\0';
+  return true;
+}
+bool ParseNumber(const char* text, size_t length, double* value) {
+  char number[64];
+  if (!CopyPart(text, length, number, sizeof number)) return false;
+  char* end = nullptr;
+  *value = strtod(number, &end);
+  return end == number + length;
+}
+
+// Adds a Value child for `slot`; false with the reason when the slot has one or there is no room.
+bool AddValue(RunOptions* options, int slot, double value, char* error, size_t errorSize) {
+  for (int i = 0; i < options->valueCount; ++i) {
+    if (options->values[i].slot != slot) continue;
+    FormatText(error, errorSize, "child slot %d is given a value twice", slot);
+    return false;
+  }
+  if (options->valueCount == MaxValueChildren) {
+    FormatText(error, errorSize, "at most %d Value children", MaxValueChildren);
+    return false;
+  }
+  options->values[options->valueCount++] = ValueChild{slot, value};
+  return true;
+}
+
 // "R,G,B", where an empty component leaves its slot empty.
-bool ParseComponents(const char* text, RunOptions* options) {
+bool ParseComponents(const char* text, bool present[3], double components[3]) {
   const char* start = text;
   for (int i = 0; i < 3; ++i) {
     const char* comma = strchr(start, ',');
     if ((i < 2) != (comma != nullptr)) return false;
     const size_t length = comma ? static_cast<size_t>(comma - start) : strlen(start);
-    options->hasComponent[i] = length > 0;
-    if (length > 0) {
-      char number[64];
-      if (length >= sizeof number) return false;
-      memcpy(number, start, length);
-      number[length] = '\0';
-      char* end = nullptr;
-      const double value = strtod(number, &end);
-      if (end != number + length) return false;
-      options->components[i] = value;
-    }
+    present[i] = length > 0;
+    if (present[i] && !ParseNumber(start, length, &components[i])) return false;
     start = comma ? comma + 1 : start + length;
   }
   return true;
+}
+
+// "SLOT=NUMBER".
+bool ParseValueChild(const char* text, int* slot, double* value) {
+  const char* equals = strchr(text, '=');
+  char slotText[16];
+  return equals && CopyPart(text, static_cast<size_t>(equals - text), slotText, sizeof slotText) &&
+         ParseWhole(slotText, 0, INT_MAX, slot) &&
+         ParseNumber(equals + 1, strlen(equals + 1), value);
 }
 
 bool ParseSize(const char* text, GraphicsSettings* graphics) {
@@ -62,9 +93,10 @@ bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* err
                      size_t errorSize) {
   for (int i = 0; i < count; ++i) {
     const char* argument = arguments[i];
-    const bool takesValue = !strcmp(argument, "--rgb") || !strcmp(argument, "--frames") ||
-                            !strcmp(argument, "--size") || !strcmp(argument, "--png") ||
-                            !strcmp(argument, "--save") || !strcmp(argument, "--load");
+    const bool takesValue = !strcmp(argument, "--rgb") || !strcmp(argument, "--value") ||
+                            !strcmp(argument, "--frames") || !strcmp(argument, "--size") ||
+                            !strcmp(argument, "--png") || !strcmp(argument, "--save") ||
+                            !strcmp(argument, "--load");
     const char* value = nullptr;
     if (takesValue) {
       if (i + 1 == count) {
@@ -74,11 +106,27 @@ bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* err
       value = arguments[++i];
     }
     if (!strcmp(argument, "--rgb")) {
-      if (!ParseComponents(value, options)) {
+      bool present[3];
+      double components[3];
+      if (!ParseComponents(value, present, components)) {
         FormatText(error, errorSize,
                    "--rgb needs three numbers R,G,B (one may be left out), not \"%s\"", value);
         return false;
       }
+      for (int slot = 0; slot < 3; ++slot) {
+        if (present[slot] && !AddValue(options, slot, components[slot], error, errorSize)) {
+          return false;
+        }
+      }
+    } else if (!strcmp(argument, "--value")) {
+      int slot = 0;
+      double number = 0;
+      if (!ParseValueChild(value, &slot, &number)) {
+        FormatText(error, errorSize,
+                   "--value needs SLOT=NUMBER, a slot from 0 and a number, not \"%s\"", value);
+        return false;
+      }
+      if (!AddValue(options, slot, number, error, errorSize)) return false;
     } else if (!strcmp(argument, "--frames")) {
       if (!ParseWhole(value, 1, MaxFrames, &options->frames)) {
         FormatText(error, errorSize, "--frames needs a whole number from 1 to %d, not \"%s\"",

@@ -5,11 +5,19 @@
 
 #include "../veltrane/standin_direct_graphics.h"
 
+// A Value channel to connect to one of the module's child slots.
+struct ValueChild {
+  int slot;
+  double value;
+};
+inline constexpr int MaxValueChildren = 64;
+
 struct RunOptions {
   const char* modulePath = nullptr;
-  // --rgb R,G,B: a component left out leaves its child slot empty.
-  bool hasComponent[3] = {false, false, false};
-  double components[3] = {0.0, 0.0, 0.0};
+  // From --value SLOT=NUMBER and --rgb R,G,B (slots 0, 1, 2, a component left out leaving its
+  // slot empty), each slot once.
+  ValueChild values[MaxValueChildren];
+  int valueCount = 0;
   int frames = 1;
   GraphicsSettings graphics;
   const char* pngPath = nullptr;
@@ -22,13 +30,16 @@ struct RunOptions {
 };
 
 inline constexpr const char RunHelp[] =
-    "usage: channel-host run MODULE [--rgb R,G,B] [--frames N] [--size WxH] [--no-stencil-buffer]\n"
-    "                               [--no-device] [--no-color] [--no-depth] [--no-stencil]\n"
+    "usage: channel-host run MODULE [--value SLOT=NUMBER]... [--rgb R,G,B] [--frames N]\n"
+    "                               [--size WxH] [--no-stencil-buffer] [--no-device]\n"
+    "                               [--no-color] [--no-depth] [--no-stencil]\n"
     "                               [--load FILE] [--save FILE] [--png FILE] [--trace]\n"
     "Loads MODULE as the host does, makes one channel on the stand-in host, evaluates it once a\n"
     "frame and prints one line on what it did.\n"
     "\n"
-    "  --rgb R,G,B          Value children in slots 0, 1 and 2 with these numbers. 1.0 is full\n"
+    "  --value SLOT=NUMBER  a Value child with this number in the module's child slot SLOT;\n"
+    "                       repeat it for other slots (at most 64)\n"
+    "  --rgb R,G,B          Value children in slots 0, 1 and 2, as a colour: 1.0 is full\n"
     "                       intensity; outside 0..1 a component wraps, as in the host (1.5 gives\n"
     "                       126, 255 gives 1). Leave one out (1,,0) for an empty slot.\n"
     "  --frames N           frames to run, 1 to 1000000 (1)\n"

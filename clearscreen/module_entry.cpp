@@ -1,5 +1,7 @@
 // The module's entry points, and its type record, which the host's constructor builds when the
 // module is loaded.
+#include "../host/module_entry.h"
+
 #include <new>
 
 #include "clear_screen.h"
@@ -13,7 +15,7 @@ const int ModuleKindCode = 1;
 
 }  // namespace
 
-extern "C" CLEARSCREEN_API ChannelType* GetType() {
+CHANNEL_MODULE_ENTRY ChannelType* CHANNEL_MODULE_CALL GetType() {
   CopyText(moduleType.name, ClearScreenName);
   moduleType.primaryGuid = ClearScreenTypeGuid;
   moduleType.secondaryGuid = ClearScreenTypeGuid;
@@ -23,6 +25,6 @@ extern "C" CLEARSCREEN_API ChannelType* GetType() {
 
 // Null when the heap has no room: the non-throwing form may give null, so the constructor runs
 // only on memory that was given. Deleting the channel frees it through the plain operator delete.
-extern "C" CLEARSCREEN_API Ozm_Channel* InitDLL() {
+CHANNEL_MODULE_ENTRY Ozm_Channel* CHANNEL_MODULE_CALL InitDLL() {
   return new (std::nothrow) Wim_DX8_ClearScreen();
 }

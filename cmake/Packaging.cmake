@@ -1,23 +1,23 @@
 # What `cmake --install` lays out, in two components, and the packages CPack makes of it:
 #   module/  the channel module and, on Windows, its PDB: what a host user copies (module)
 #   tools/   channel-host and the stand-in host library it runs modules on (tools)
-#   sdk/     the host interface headers and, on Windows, the host library's import library (tools)
+#   sdk/     what authors of channel modules build with (tools, sdk/CMakeLists.txt)
 # README.md, LICENSE and CHANGELOG.md come with either component.
 set_target_properties(channel-host PROPERTIES INSTALL_RPATH "$ORIGIN")
 # The module's own import library is of no use to anyone: it stays out of both components.
 install(TARGETS clearscreen RUNTIME DESTINATION module COMPONENT module
                             LIBRARY DESTINATION module COMPONENT module
                             ARCHIVE DESTINATION lib COMPONENT unused EXCLUDE_FROM_ALL)
-install(TARGETS channel-host veltrane RUNTIME DESTINATION tools COMPONENT tools
-                                      LIBRARY DESTINATION tools COMPONENT tools
-                                      ARCHIVE DESTINATION sdk/lib COMPONENT tools)
+# channel-host is installed with the SDK's targets (sdk/CMakeLists.txt). The stand-in library's
+# import library is not for modules: they link against the SDK's.
+install(TARGETS veltrane RUNTIME DESTINATION tools COMPONENT tools
+                         LIBRARY DESTINATION tools COMPONENT tools
+                         ARCHIVE DESTINATION lib COMPONENT unused EXCLUDE_FROM_ALL)
 if(WIN32)
   install(FILES $<TARGET_PDB_FILE:clearscreen> DESTINATION module COMPONENT module)
   install(FILES $<TARGET_PDB_FILE:channel-host> $<TARGET_PDB_FILE:veltrane> DESTINATION tools
           COMPONENT tools)
 endif()
-file(GLOB host_headers ${PROJECT_SOURCE_DIR}/host/*.h)
-install(FILES ${host_headers} DESTINATION sdk/include/host COMPONENT tools)
 foreach(component module tools)
   install(FILES README.md LICENSE CHANGELOG.md DESTINATION . COMPONENT ${component})
 endforeach()

@@ -9,7 +9,7 @@
 
 // Describes a channel type. The host's constructor sets the host-owned bytes; callers overwrite
 // only the fields they use.
-class VELTRANE_API ChannelType {
+class HOST_INTERFACE ChannelType {
  public:
   ChannelType();
 

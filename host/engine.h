@@ -7,12 +7,12 @@
 class Ozm_Channel;
 
 // Writes one plain text line to the host's debug output.
-class VELTRANE_API ShowDebugMessage {
+class HOST_INTERFACE ShowDebugMessage {
  public:
   void operator()(const char* text);
 };
 
-class VELTRANE_API Engine {
+class HOST_INTERFACE Engine {
  public:
   // The channel shared under this type GUID, or null. The engine keeps it alive; callers never
   // release it. `option` is 0.

@@ -20,57 +20,57 @@ struct ChannelState;
 // Root of everything the host hands across a module boundary.
 class DllInterface {};
 
-class VELTRANE_API Ozm_Channel : public DllInterface {
+class HOST_INTERFACE_CLASS Ozm_Channel : public DllInterface {
  public:
   // Points `engine` at the engine object; it is never null afterwards.
-  Ozm_Channel();
-  Ozm_Channel(const Ozm_Channel& source);
-  Ozm_Channel& operator=(const Ozm_Channel& source);
+  HOST_INTERFACE Ozm_Channel();
+  HOST_INTERFACE Ozm_Channel(const Ozm_Channel& source);
+  HOST_INTERFACE Ozm_Channel& operator=(const Ozm_Channel& source);
 
   // The table of virtual operations every channel has, in the host's order.
-  virtual ~Ozm_Channel();
-  virtual void CallChannel();
-  virtual void OneTimeInitialize();
-  virtual void DoEvent(int event, unsigned long parameter);
-  virtual ChannelType GetChannelType();
-  virtual bool SaveChannel(OzmFileSaver& saver);
-  virtual bool LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup* group);
-  virtual void SetChannelInterfaceType(int interfaceType);
-  virtual Ozm_Channel* GetChannelFromChannel(Ozm_Channel* channel, ChildInfo* info);
-  virtual unsigned long GetTimeStamp();
-  virtual void SetTimeStamp();
-  virtual void DoDependencyInit(Ozm_List* dependencies);
-  virtual void CheckIndexNrRemoval(int index);
-  virtual Ozm_Channel* GetInternalChild(int index);
-  virtual void CheckPublicChannelInstanceRemoval(Ozm_Channel* channel, int index);
-  virtual void AddMetaData(OzmFileSaver& saver);
-  virtual void SetChannelGroup(Ozm_ChannelGroup* group);
-  virtual ChannelFeedback* GetFeedbackClass();
-  virtual void SetContextRenderCountName(char* name);
-  virtual ContextRenderCount* GetContextRenderCountName();
+  HOST_INTERFACE virtual ~Ozm_Channel();
+  HOST_INTERFACE virtual void CallChannel();
+  HOST_INTERFACE virtual void OneTimeInitialize();
+  HOST_INTERFACE virtual void DoEvent(int event, unsigned long parameter);
+  HOST_INTERFACE virtual ChannelType GetChannelType();
+  HOST_INTERFACE virtual bool SaveChannel(OzmFileSaver& saver);
+  HOST_INTERFACE virtual bool LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup* group);
+  HOST_INTERFACE virtual void SetChannelInterfaceType(int interfaceType);
+  HOST_INTERFACE virtual Ozm_Channel* GetChannelFromChannel(Ozm_Channel* channel, ChildInfo* info);
+  HOST_INTERFACE virtual unsigned long GetTimeStamp();
+  HOST_INTERFACE virtual void SetTimeStamp();
+  HOST_INTERFACE virtual void DoDependencyInit(Ozm_List* dependencies);
+  HOST_INTERFACE virtual void CheckIndexNrRemoval(int index);
+  HOST_INTERFACE virtual Ozm_Channel* GetInternalChild(int index);
+  HOST_INTERFACE virtual void CheckPublicChannelInstanceRemoval(Ozm_Channel* channel, int index);
+  HOST_INTERFACE virtual void AddMetaData(OzmFileSaver& saver);
+  HOST_INTERFACE virtual void SetChannelGroup(Ozm_ChannelGroup* group);
+  HOST_INTERFACE virtual ChannelFeedback* GetFeedbackClass();
+  HOST_INTERFACE virtual void SetContextRenderCountName(char* name);
+  HOST_INTERFACE virtual ContextRenderCount* GetContextRenderCountName();
 
   // Called by a channel while it is being constructed.
-  void SetChannelName(const char* name);
-  void SetChildCreationCount(int count);
-  void SetChildCreateType(ChildCreation record, int slot);
+  HOST_INTERFACE void SetChannelName(const char* name);
+  HOST_INTERFACE void SetChildCreationCount(int count);
+  HOST_INTERFACE void SetChildCreateType(ChildCreation record, int slot);
 
   // Called by a channel while it is being evaluated: the channel connected in a slot, or null.
-  Ozm_Channel* GetChild(int slot);
+  HOST_INTERFACE Ozm_Channel* GetChild(int slot);
 
   // Called from DoDependencyInit: declares that this channel needs a channel of the given type.
-  void AddChannelGuidDepend(GUID typeGuid, Ozm_List* dependencies);
+  HOST_INTERFACE void AddChannelGuidDepend(GUID typeGuid, Ozm_List* dependencies);
 
-  // Host side: used by the engine and host programs, never by channel modules.
-  const char* GetChannelName() const;
-  int GetChildCreationCount() const;
+  // The stand-in's own, for the engine and host programs, never for channel modules.
+  VELTRANE_API const char* GetChannelName() const;
+  VELTRANE_API int GetChildCreationCount() const;
   // The record received for the slot, or null when none was declared.
-  const ChildCreation* GetChildCreateRecord(int slot) const;
+  VELTRANE_API const ChildCreation* GetChildCreateRecord(int slot) const;
   // False when the slot is outside the declared count.
-  bool ConnectChild(int slot, Ozm_Channel* child);
+  VELTRANE_API bool ConnectChild(int slot, Ozm_Channel* child);
 
  protected:
   // True the first time the channel is evaluated in the engine's current frame, false after.
-  bool CheckRenderCount();
+  HOST_INTERFACE bool CheckRenderCount();
 
   Engine* engine;
 

@@ -123,6 +123,14 @@ TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
        "channel-host: --frames needs a whole number from 1 to 1000000, not \"lots\""},
       {"run " + Module + " --rgb 1,2",
        "channel-host: --rgb needs three numbers R,G,B (one may be left out), not \"1,2\""},
+      {"run " + Module + " --value 4=1",
+       "channel-host: the module's channel has no child slot 4: it declares slots 0 to 3"},
+      {"run " + Module + " --value 1",
+       "channel-host: --value needs SLOT=NUMBER, a slot from 0 and a number, not \"1\""},
+      {"run " + Module + " --value -1=0.5", "channel-host: --value needs SLOT=NUMBER"},
+      {"run " + Module + " --value 1=0.5x", "channel-host: --value needs SLOT=NUMBER"},
+      {"run " + Module + " --rgb 1,1,1 --value 2=0",
+       "channel-host: child slot 2 is given a value twice"},
       {"run " + Module + " --size 0x5",
        "channel-host: --size needs WIDTHxHEIGHT, each from 1 to 8192, not \"0x5\""},
       {"run " + Module + " --bogus", "channel-host: unknown option \"--bogus\""},
@@ -180,6 +188,22 @@ TEST_F(ChannelHost, ComponentsWrapAsInTheHost) {
   const Outcome outcome = Run("run " + Module + " --rgb 255,1.5,-0.5");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_NE(outcome.out.find("pixel (0,0) is 0x017e81"), std::string::npos) << outcome.out;
+}
+
+// --value reaches any declared slot; --rgb is its short form for slots 0, 1 and 2.
+TEST_F(ChannelHost, ValuesGoToTheSlotsNamed) {
+  const struct {
+    std::string arguments;
+    const char* pixel;
+  } cases[] = {{"--value 1=1", "0x00ff00"},
+               {"--value 2=0.5 --value 0=1", "0xff007f"},
+               {"--rgb 1,,0 --value 1=0.5", "0xff7f00"}};
+  for (const auto& c : cases) {
+    const Outcome outcome = Run("run " + Module + " " + c.arguments);
+    EXPECT_EQ(outcome.status, 0) << c.arguments << outcome.err;
+    EXPECT_NE(outcome.out.find(std::string("pixel (0,0) is ") + c.pixel), std::string::npos)
+        << c.arguments << ": " << outcome.out;
+  }
 }
 
 TEST_F(ChannelHost, RunWithoutDeviceSaysSo) {

@@ -1,7 +1,7 @@
 # Fails, naming the files, when any source differs from what clang-format makes of it under the
 # committed .clang-format.
 set(sources)
-foreach(folder host clearscreen veltrane channel-host winrt tests bench)
+foreach(folder host clearscreen veltrane channel-host winrt sdk tests bench)
   file(GLOB_RECURSE found ${SOURCE}/${folder}/*.cpp ${SOURCE}/${folder}/*.h)
   list(APPEND sources ${found})
 endforeach()

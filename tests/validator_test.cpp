@@ -155,6 +155,26 @@ TEST(Validator, BinaryInterfaceNamesWhatIsMissing) {
               ::testing::HasSubstr("observed: GetType is exported only as \"_Z7GetTypev\""));
 }
 
+// A module built against the whole stand-in library may import names of the stand-in's own, which
+// the host lacks: each is named, whether a member of a host class or a function of its own.
+TEST(Validator, BinaryInterfaceNamesTheStandInsOwnImports) {
+  const struct {
+    const char* sample;
+    const char* name;
+  } cases[] = {{"standin_loader_member", "_ZNK13OzmFileLoader14FoundBlockSizeEv"},
+               {"standin_function", "_Z10JournalAddPKcz"}};
+  for (const auto& c : cases) {
+    const Validation validation = Validate(Sample(c.sample));
+    EXPECT_EQ(validation.status, 1) << c.sample;
+    EXPECT_EQ(validation.failed, (std::vector<std::string>{"binary-interface"})) << c.sample;
+    EXPECT_THAT(validation.output,
+                ::testing::HasSubstr(std::string("binary-interface         FAIL  observed: 1 "
+                                                 "imported name of the stand-in library's own, "
+                                                 "not of the host's interface: ") +
+                                     c.name + "; expected: imports of the host's interface alone"));
+  }
+}
+
 // The lines of faults that need saying more than which check failed.
 TEST(Validator, SaysWhatItFound) {
   const struct {

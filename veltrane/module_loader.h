@@ -7,10 +7,8 @@
 
 #include "../host/channel_records.h"
 #include "../host/export.h"
+#include "../host/module_entry.h"
 #include "../host/ozm_channel.h"
-
-typedef ChannelType* (*GetTypeEntry)();
-typedef Ozm_Channel* (*InitDllEntry)();
 
 struct ChannelModule {
   void* handle = nullptr;

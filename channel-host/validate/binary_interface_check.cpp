@@ -1,11 +1,14 @@
 // The module's binary interface, read from its file, so that it is checked even when the loader
 // refuses the module: the entry points exported under their plain names, and every name it
-// takes from the host library exported by the host library in use.
+// takes from the host library exported by the host library in use and part of the host's
+// interface (the stand-in library exports names of its own, which the host lacks).
 #include <string.h>
 
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/guids.h"
 #include "../harness/module_symbols.h"
 #include "check_functions.h"
+#include "host_interface_names.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -17,19 +20,38 @@ namespace {
 
 const char* const EntryPoints[] = {"GetType", "InitDLL"};
 
-// Appends `name` to the list of names the host lacks, as far as the room goes.
-void AddMissing(char* missing, size_t room, int* count, const char* name) {
-  const size_t used = strlen(missing);
-  FormatText(missing + used, room - used, "%s%s", *count ? ", " : "", name);
-  ++*count;
-}
+// Names of one kind, listed as far as the room goes and counted in full.
+struct NameList {
+  char text[200] = "";
+  int count = 0;
+
+  void Add(const char* name) {
+    const size_t used = strlen(text);
+    FormatText(text + used, sizeof text - used, "%s%s", count ? ", " : "", name);
+    ++count;
+  }
+};
+
+// What the module takes from the host library that the host would not give it.
+struct HostImports {
+  NameList missing;  // the host library in use lacks them
+  NameList standIn;  // the stand-in library's own, not the host's interface
+
+  void Sort(const char* name, bool inHostLibrary) {
+    if (!inHostLibrary) {
+      missing.Add(name);
+    } else if (!IsHostInterfaceName(name)) {
+      standIn.Add(name);
+    }
+  }
+};
 
 #if defined(_WIN32)
 const char HostLibrary[] = "Veltrane.dll";
 
-// The names the module imports from the host library that the host library in use lacks.
-bool FindMissingHostNames(const ModuleSymbols& module, ValidationTarget&, char* missing,
-                          size_t room, int* count, char* error, size_t errorSize) {
+// The names the module imports from the host library, sorted.
+bool SortHostImports(const ModuleSymbols& module, ValidationTarget&, HostImports* imports,
+                     char* error, size_t errorSize) {
   char hostPath[MAX_PATH];
   if (!GetModuleFileNameA(GetModuleHandleA(HostLibrary), hostPath, sizeof hostPath)) {
     FormatText(error, errorSize, "the host library %s is not loaded", HostLibrary);
@@ -39,26 +61,38 @@ bool FindMissingHostNames(const ModuleSymbols& module, ValidationTarget&, char* 
   if (!host.Read(hostPath, error, errorSize)) return false;
   for (int i = 0; i < module.ImportCount(); ++i) {
     if (_stricmp(module.ImportLibrary(i), HostLibrary) != 0) continue;
-    if (!host.Exports(module.ImportName(i))) AddMissing(missing, room, count, module.ImportName(i));
+    imports->Sort(module.ImportName(i), host.Exports(module.ImportName(i)));
   }
   return true;
 }
 #else
-// The names the module takes from elsewhere that neither the host program with its libraries nor
-// the module's own libraries define. Loading it lazily resolves no function, so a missing one
-// does not stop it.
-bool FindMissingHostNames(const ModuleSymbols& module, ValidationTarget& target, char* missing,
-                          size_t room, int* count, char* error, size_t errorSize) {
+// The names the module takes from elsewhere: missing when neither the host program with its
+// libraries nor the module's own libraries define them, and sorted when the host library does.
+// Loading it lazily resolves no function, so a missing one does not stop it.
+bool SortHostImports(const ModuleSymbols& module, ValidationTarget& target, HostImports* imports,
+                     char* error, size_t errorSize) {
   void* handle = dlopen(target.path, RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* reason = dlerror();
     FormatText(error, errorSize, "%s", reason ? reason : "the module does not load");
     return false;
   }
+  Dl_info hostLibrary;
+  if (!dladdr(reinterpret_cast<void*>(&FormatGuid), &hostLibrary)) {
+    FormatText(error, errorSize, "the host library is not loaded");
+    dlclose(handle);
+    return false;
+  }
   for (int i = 0; i < module.ImportCount(); ++i) {
+    const char* name = module.ImportName(i);
     // As the loader binds them: the program and what it loaded first, then the module's own.
-    if (!dlsym(RTLD_DEFAULT, module.ImportName(i)) && !dlsym(handle, module.ImportName(i))) {
-      AddMissing(missing, room, count, module.ImportName(i));
+    void* address = dlsym(RTLD_DEFAULT, name);
+    if (!address) address = dlsym(handle, name);
+    Dl_info owner;
+    if (!address) {
+      imports->Sort(name, false);
+    } else if (dladdr(address, &owner) && owner.dli_fbase == hostLibrary.dli_fbase) {
+      imports->Sort(name, true);
     }
   }
   dlclose(handle);
@@ -87,14 +121,17 @@ void CheckBinaryInterface(ValidationTarget& target, CheckResult& result) {
     Fail(result, observed, "GetType and InitDLL exported under their plain names");
     return;
   }
-  char missing[200] = "";
-  int missingCount = 0;
-  if (!FindMissingHostNames(module, target, missing, sizeof missing, &missingCount, error,
-                            sizeof error)) {
+  HostImports imports;
+  if (!SortHostImports(module, target, &imports, error, sizeof error)) {
     Fail(result, error, "every name it imports defined by the host");
-  } else if (missingCount > 0) {
+  } else if (imports.missing.count > 0) {
     FormatText(observed, sizeof observed, "%d imported name%s the host does not export: %s",
-               missingCount, missingCount == 1 ? "" : "s", missing);
+               imports.missing.count, imports.missing.count == 1 ? "" : "s", imports.missing.text);
     Fail(result, observed, "every name it imports defined by the host");
+  } else if (imports.standIn.count > 0) {
+    FormatText(observed, sizeof observed,
+               "%d imported name%s of the stand-in library's own, not of the host's interface: %s",
+               imports.standIn.count, imports.standIn.count == 1 ? "" : "s", imports.standIn.text);
+    Fail(result, observed, "imports of the host's interface alone");
   }
 }

@@ -45,6 +45,9 @@
 #define FAULT_SAVES_BASE_TWICE 34            // saves the base's part before and after its own
 #define FAULT_DELETES_BORROWED_SERVICE 35    // the destructor deletes the engine's DirectGraphics
 #define FAULT_ROUNDS_UPWARD_AT_LOAD 36       // a static initialiser leaves the FPU rounding upward
+// Built against the whole stand-in library, using a name of its own that the host lacks.
+#define FAULT_STANDIN_LOADER_MEMBER 60  // the loader's host-side FoundBlockSize
+#define FAULT_STANDIN_FUNCTION 61       // the stand-in's journal
 // Faults of a module that the validator's own process must survive.
 #define FAULT_PRINTS_IN_PASS 50   // writes to standard output and error in every pass
 #define FAULT_EXHAUSTS_MEMORY 52  // allocates in a pass until nothing is left, then uses null
@@ -74,6 +77,10 @@ void RoundUpward() {
 #include <pthread.h>
 #include <unistd.h>
 #endif
+#endif
+
+#if SAMPLE_FAULT == FAULT_STANDIN_FUNCTION
+#include "veltrane/journal.h"
 #endif
 
 namespace {
@@ -190,6 +197,9 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
 #endif
 #if SAMPLE_FAULT == FAULT_THREAD_PER_INSTANCE
     StartWaitingThread();
+#endif
+#if SAMPLE_FAULT == FAULT_STANDIN_FUNCTION
+    JournalAdd("SampleClear constructed");
 #endif
 #if SAMPLE_FAULT == FAULT_MISSING_HOST_NAME
     engine->showDebugMessage(DescribeHostChannel(this));
@@ -316,6 +326,9 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
     }
 #else
     if (!loader.GotoTag(LevelTag, 0)) return true;
+#endif
+#if SAMPLE_FAULT == FAULT_STANDIN_LOADER_MEMBER
+    if (loader.FoundBlockSize() != 1) return true;
 #endif
 #if SAMPLE_FAULT == FAULT_LOAD_IGNORES_PAYLOAD
     unsigned char stored = level;

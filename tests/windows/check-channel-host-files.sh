@@ -16,8 +16,8 @@ printf old >"$work/real.chn" && ln -s real.chn "$work/link.chn"
 
 # host ARGUMENTS...: runs channel-host.exe, with its status in $code and its output in $out and
 # $err (carriage returns removed); with file_limit=KIB set, no file it writes may grow beyond
-# that (a full disk as the program sees it; the Wine server, left running by the runs before,
-# is not held to it).
+# that (a full disk as the program sees it; the tier's Wine server, started before the tests, is
+# not held to it).
 host() {
   (
     if [ -n "${file_limit:-}" ]; then trap '' XFSZ; ulimit -f "$file_limit"; fi
@@ -56,6 +56,8 @@ case="save through a link"; host run "$module" --save "$work/link.chn"
 [ "$(ls -A "$work" | sort | paste -sd' ')" = "err fifo folder link.chn out read-only real.chn" ] ||
   fail "temporary files were left: $(ls -A "$work")"
 echo "ok: $case"
+case="a Value for a slot the module lacks"; host run "$module" --value 4=1
+expect_error 2 "the module's channel has no child slot 4: it declares slots 0 to 3"
 case="load a folder"; host run "$module" --load "$work/folder"
 expect_error 2 "$work/folder: is a folder, not a regular file"
 case="load a FIFO without a writer"; host run "$module" --load "$work/fifo"

@@ -74,6 +74,9 @@ says="loading the module: the x87 control word" \
 # one of the heap's and names the fault.
 says="the destructor deleted the DirectGraphics it borrowed" \
   expect "$samples/deletes_borrowed_service/$sample.dll" "virtual-delete" --only virtual-delete
+# Built against the whole stand-in library: Veltrane.dll here has the names, the host does not.
+expect "$samples/standin_loader_member/$sample.dll" "binary-interface"
+expect "$samples/standin_function/$sample.dll" "binary-interface"
 wait
 status=0
 for report in $(ls "$results" | sort -n); do
@@ -82,5 +85,12 @@ for report in $(ls "$results" | sort -n); do
     *) cat "$results/$report" ;;
   esac
 done
+# The stand-in's own name is named, decorated as the DLL imports it.
+standin=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate \
+  "$samples/standin_loader_member/$sample.dll" --only binary-interface 2>/dev/null | tr -d '\r')
+if ! echo "$standin" | grep -qF "not of the host's interface: ?FoundBlockSize@OzmFileLoader@@QBEKXZ"; then
+  { echo "standin_loader_member: the stand-in's own import is not named"; echo "$standin"; } >&2
+  status=1
+fi
 [ "$(ls "$results" | wc -l)" = "$count" ] || { echo "some validations gave no report" >&2; status=1; }
 exit $status

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # wine-run.sh PREFIX DLL_FOLDER PROGRAM [ARGUMENTS...]
 # Runs a Windows program under Wine in the project's own prefix, with DLL_FOLDER on the DLL
-# search path, on the current X display or, without one, on a private Xvfb display for the run.
+# search path, on the current X display; without one, on the display that wine-tier.sh started
+# for the prefix, or else on a private Xvfb display, kept until the prefix's Wine server ends. It
+# stops nothing that other programs in the prefix use.
 set -u
-prefix=$1 dll_folder=$2
+prefix=$(realpath -m "$1") dll_folder=$(realpath -m "$2")  # Wine takes absolute paths only
 shift 2
+here=$(dirname "$0")
+source "$here/xvfb.sh"
 
 missing=()
 command -v wine >/dev/null || missing+=(wine wine32:i386)
@@ -17,18 +21,34 @@ fi
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="Z:${dll_folder//\//\\}"
-xvfb_pid=
-if [ -z "${DISPLAY:-}" ]; then
-  exec {display_fd}<> <(:)
-  Xvfb -displayfd "$display_fd" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r -t 10 -u "$display_fd" display_number || { echo "wine-run: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$display_number"
+
+# Wine processes that a program starts (its services, the desktop) get its standard output and
+# error and outlive it, and so does the Wine server's copy of them: the program writes to files
+# that are copied out when it ends, so that whoever reads this run's output waits for the
+# program alone.
+run_wine() {
+  local output errors status
+  output=$(mktemp) && errors=$(mktemp) || return 1
+  exec {output_in}<"$output" {errors_in}<"$errors"
+  wine "$@" >"$output" 2>"$errors" {output_in}<&- {errors_in}<&-
+  status=$?
+  rm -f "$output" "$errors"
+  cat <&$output_in
+  cat <&$errors_in >&2
+  return $status
+}
+
+if [ -z "${DISPLAY:-}" ] && read -r display pid 2>/dev/null <"$prefix.display" && is_xvfb "$pid"; then
+  export DISPLAY=$display
 fi
-wine "$@"
+if [ -n "${DISPLAY:-}" ]; then
+  run_wine "$@"
+  exit
+fi
+start_xvfb || exit 1
+export DISPLAY=$xvfb_display
+run_wine "$@"
 status=$?
-if [ -n "$xvfb_pid" ]; then
-  wineserver -k  # its processes hold the display; the Wine tests never run side by side
-  kill "$xvfb_pid" 2>/dev/null
-fi
+wineserver -w  # the prefix's processes use the display until they have all ended
+stop_xvfb "$xvfb_pid"
 exit $status

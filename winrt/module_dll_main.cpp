@@ -1,5 +1,5 @@
-// The module has no start-up or shut-down work of its own: it only declines thread
-// notifications.
+// The DllMain of a module that has none of its own: there is no start-up or shut-down work, and
+// it declines thread notifications. A module that defines DllMain links its own instead.
 #include <windows.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {

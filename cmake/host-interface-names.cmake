@@ -1,0 +1,35 @@
+# cmake -DLIBRARY=... -DREADER=... -DFORMAT=pe|elf -DOUTPUT=... -P host-interface-names.cmake
+# Writes the names that the host library modules link against exports, as a C++ table for the
+# validator: that library is built with the host's interface alone, so its exports are the
+# interface as the headers mark it.
+if(FORMAT STREQUAL "pe")
+  execute_process(COMMAND ${READER} --coff-exports ${LIBRARY} OUTPUT_VARIABLE listing
+                  RESULT_VARIABLE status)
+  string(REGEX MATCHALL "Name: [^\n]+" entries "${listing}")
+  list(TRANSFORM entries REPLACE "^Name: " "")
+else()
+  execute_process(COMMAND ${READER} -D --defined-only --format=posix ${LIBRARY}
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  set(entries)
+  foreach(line ${lines})
+    string(REGEX REPLACE " .*" "" name "${line}")
+    list(APPEND entries ${name})
+  endforeach()
+endif()
+if(NOT status EQUAL 0 OR NOT entries)
+  message(FATAL_ERROR "no exports read from ${LIBRARY}")
+endif()
+list(REMOVE_DUPLICATES entries)
+list(SORT entries)
+list(LENGTH entries count)
+set(text "// Written by cmake/host-interface-names.cmake from the host library modules link against.\n")
+string(APPEND text "#include \"validate/host_interface_names.h\"\n\n")
+string(APPEND text "const char* const HostInterfaceNames[] = {\n")
+foreach(name ${entries})
+  string(APPEND text "    \"${name}\",\n")
+endforeach()
+string(APPEND text "};\nconst int HostInterfaceNameCount = ${count};\n")
+file(WRITE ${OUTPUT}.new "${text}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# run-under-wine.sh PREFIX PROGRAM [ARGUMENTS...]
+# Runs a Windows program under Wine in the Wine prefix PREFIX, made on first use so that a
+# crashing program ends instead of waiting on Wine's crash dialog. Without an X display it runs
+# on an Xvfb display of its own, and stops that display and the prefix's Wine processes after.
+set -u
+prefix=$1
+shift
+
+missing=()
+command -v wine >/dev/null || missing+=(wine wine32:i386)
+command -v Xvfb >/dev/null || missing+=(xvfb)
+[ -e /usr/lib/i386-linux-gnu/libGL.so.1 ] || missing+=(libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "run-under-wine: missing Debian packages: ${missing[*]}" >&2
+  exit 1
+fi
+
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  exec {display_fd}<> <(:)
+  Xvfb -displayfd "$display_fd" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  if ! read -r -t 10 -u "$display_fd" display_number; then
+    echo "run-under-wine: Xvfb did not start" >&2
+    kill "$xvfb_pid" 2>/dev/null
+    exit 1
+  fi
+  export DISPLAY=":$display_number"
+fi
+
+if [ ! -f "$prefix/system.reg" ]; then
+  mkdir -p "$prefix"
+  wine wineboot --init >/dev/null 2>&1
+  wine reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" /v Auto \
+    /t REG_SZ /d 1 /f >/dev/null 2>&1
+  wine reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1
+fi
+wine "$@"
+status=$?
+if [ -n "$xvfb_pid" ]; then
+  wineserver -k  # the prefix's processes hold the display
+  kill "$xvfb_pid" 2>/dev/null
+fi
+exit $status
