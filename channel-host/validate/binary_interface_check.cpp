@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/shown_text.h"
 #include "../harness/module_symbols.h"
 #include "check_functions.h"
 
@@ -17,10 +18,11 @@ namespace {
 
 const char* const EntryPoints[] = {"GetType", "InitDLL"};
 
-// Appends `name` to the list of names the host lacks, as far as the room goes.
+// Appends `name` to the list of names the host lacks, as far as the room goes; the reader gives
+// each name once.
 void AddMissing(char* missing, size_t room, int* count, const char* name) {
   const size_t used = strlen(missing);
-  FormatText(missing + used, room - used, "%s%s", *count ? ", " : "", name);
+  FormatText(missing + used, room - used, "%s%s", *count ? ", " : "", ShownText(name).text);
   ++*count;
 }
 
@@ -80,7 +82,8 @@ void CheckBinaryInterface(ValidationTarget& target, CheckResult& result) {
     if (module.Exports(entry)) continue;
     const char* decorated = module.DecoratedExport(entry);
     if (decorated) {
-      FormatText(observed, sizeof observed, "%s is exported only as \"%s\"", entry, decorated);
+      FormatText(observed, sizeof observed, "%s is exported only as \"%s\"", entry,
+                 ShownText(decorated).text);
     } else {
       FormatText(observed, sizeof observed, "%s is not exported", entry);
     }

@@ -5,51 +5,13 @@
 #include "../../veltrane/channel_file_format.h"
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/shown_text.h"
 #include "../harness/saved_channel.h"
 #include "../known_types.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
 
 namespace {
-
-// One block of a saved channel: its tag, and where its payload lies.
-struct Block {
-  char tag[TagSize + 1];
-  unsigned long payload;
-  unsigned long size;
-  unsigned long next;  // offset of the block after it
-};
-
-// The block at `offset` of the channel file's one channel; false past the channel's end or when
-// the block does not fit in the file.
-bool ReadBlock(const FileBytes& file, unsigned long offset, Block* block) {
-  if (offset < FileHeaderSize + ChannelHeaderSize || offset >= file.size ||
-      file.size - offset < BlockHeaderSize) {
-    return false;
-  }
-  block->size = ReadLittleEndian32(file.bytes + offset + TagSize);
-  block->payload = offset + BlockHeaderSize;
-  if (block->size > file.size - block->payload) return false;
-  memcpy(block->tag, file.bytes + offset, TagSize);
-  block->tag[TagSize] = '\0';
-  block->next = block->payload + block->size;
-  return true;
-}
-
-const unsigned long FirstBlock = FileHeaderSize + ChannelHeaderSize;
-
-// The first block with `tag`; false when there is none.
-bool FindBlock(const FileBytes& file, const char* tag, Block* found) {
-  for (unsigned long offset = FirstBlock; ReadBlock(file, offset, found); offset = found->next) {
-    if (strcmp(found->tag, tag) == 0) return true;
-  }
-  return false;
-}
-
-// The host's own block, which every channel's saved data starts with.
-bool IsBaseBlock(const Block& block) {
-  return strcmp(block.tag, "NAME") == 0;
-}
 
 // Saves, loads into a new instance, saves again: the same bytes, and the same settings.
 bool CheckRoundTrip(ValidationTarget& target, RawChannel& channel, const char* state,
@@ -189,15 +151,15 @@ void CheckDamagedFiles(ValidationTarget& target, CheckResult& result) {
     FileBytes oversized, empty, dropped;
     char what[64];
     if (Rewrite(file, offset, block, true, 4096, oversized)) {
-      FormatText(what, sizeof what, "block \"%s\" of 4 KiB", block.tag);
+      FormatText(what, sizeof what, "block \"%s\" of 4 KiB", ShownText(block.tag).text);
       CheckDamagedLoad(target, oversized, what, base, result);
     }
     if (Rewrite(file, offset, block, true, 0, empty)) {
-      FormatText(what, sizeof what, "block \"%s\" empty", block.tag);
+      FormatText(what, sizeof what, "block \"%s\" empty", ShownText(block.tag).text);
       CheckDamagedLoad(target, empty, what, base, result);
     }
     if (Rewrite(file, offset, block, false, 0, dropped)) {
-      FormatText(what, sizeof what, "block \"%s\" missing", block.tag);
+      FormatText(what, sizeof what, "block \"%s\" missing", ShownText(block.tag).text);
       CheckDamagedLoad(target, dropped, what, base, result);
     }
   }
@@ -243,7 +205,8 @@ void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result) {
     const unsigned char loadedByte = changed.bytes[block.payload];
     Block savedBlock;
     if (!FindBlock(again, block.tag, &savedBlock) || savedBlock.size == 0) {
-      FormatText(observed, sizeof observed, "block \"%s\" was not saved again", block.tag);
+      FormatText(observed, sizeof observed, "block \"%s\" was not saved again",
+                 ShownText(block.tag).text);
       Fail(result, observed, "every block saved again");
       return;
     }
@@ -251,7 +214,7 @@ void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result) {
     if (savedByte != loadedByte) {
       FormatText(observed, sizeof observed,
                  "block \"%s\" is not read back: loaded with 0x%02x, saved again with 0x%02x",
-                 block.tag, loadedByte, savedByte);
+                 ShownText(block.tag).text, loadedByte, savedByte);
       Fail(result, observed, "the loaded byte saved again");
       return;
     }
