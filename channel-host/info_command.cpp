@@ -8,6 +8,7 @@
 #include "../veltrane/journal.h"
 #include "../veltrane/module_loader.h"
 #include "../veltrane/ozm_list.h"
+#include "../veltrane/shown_text.h"
 #include "../veltrane/standin_direct_graphics.h"
 #include "command_line.h"
 #include "known_types.h"
@@ -62,7 +63,7 @@ int InfoCommand(int count, char** arguments) {
   ModuleFileNameFor(type.primaryGuid, expectedName);
   const bool namedSo = strcmp(ModuleFileName(path), expectedName) == 0;
 
-  printf("%-14s %s\n", "module", path);
+  printf("%-14s %s\n", "module", ShownText(path).text);
   printf("%-14s %.79s\n", "type name", type.name);
   PrintGuidLine("primary GUID", type.primaryGuid);
   PrintGuidLine("secondary GUID", type.secondaryGuid);
@@ -72,7 +73,7 @@ int InfoCommand(int count, char** arguments) {
 
   Ozm_Channel* channel = module.initDll();
   if (!channel) {
-    fprintf(stderr, "channel-host: %s: InitDLL made no channel\n", path);
+    fprintf(stderr, "channel-host: %s: InitDLL made no channel\n", ShownText(path).text);
     UnloadChannelModule(&module);
     return 2;
   }

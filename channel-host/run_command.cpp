@@ -11,6 +11,7 @@
 #include "../veltrane/journal.h"
 #include "../veltrane/module_loader.h"
 #include "../veltrane/ozm_list.h"
+#include "../veltrane/shown_text.h"
 #include "../veltrane/standin_value.h"
 #include "command_line.h"
 #include "known_types.h"
@@ -119,7 +120,8 @@ int Run(const RunOptions& options) {
   const ChannelType type = *session.module.getType();
   session.channel = session.module.initDll();
   PrintJournal("create");
-  if (!session.channel) return Fail("%s: InitDLL made no channel", options.modulePath);
+  if (!session.channel)
+    return Fail("%s: InitDLL made no channel", ShownText(options.modulePath).text);
 
   Ozm_List dependencies;
   session.channel->DoDependencyInit(&dependencies);
@@ -142,11 +144,12 @@ int Run(const RunOptions& options) {
     OzmFileLoader loader;
     if (!loader.ReadFile(options.loadPath)) return Fail("%s", loader.Error());
     const int index = FindChannelOfType(loader, type.primaryGuid);
-    if (index < 0) return Fail("%s holds no channel of the module's type", options.loadPath);
+    if (index < 0)
+      return Fail("%s holds no channel of the module's type", ShownText(options.loadPath).text);
     loader.SelectChannel(index);
     if (!session.channel->LoadChannel(loader, nullptr)) {
       return Fail("%s: the channel's base part (its \"NAME\" block) is missing or damaged",
-                  options.loadPath);
+                  ShownText(options.loadPath).text);
     }
     PrintJournal("load settings");
   }

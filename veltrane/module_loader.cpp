@@ -4,10 +4,12 @@
 
 #include "format_text.h"
 #include "journal.h"
+#include "shown_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 
+#include "utf8_windows.h"
 #include "windows_error.h"
 #else
 #include <dlfcn.h>
@@ -17,7 +19,12 @@ namespace {
 
 #if defined(_WIN32)
 void* OpenLibrary(const char* path) {
-  return LoadLibraryA(path);
+  const WideText widePath(path);
+  if (!widePath.Text()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  return LoadLibraryW(widePath.Text());
 }
 void* FindEntry(void* handle, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
@@ -55,19 +62,22 @@ void DescribeLoadFailure(char* room, size_t size) {
 bool LoadChannelModule(const char* path, ChannelModule* module, char* error, size_t errorSize,
                        bool* opened) {
   *module = ChannelModule();
+  if (opened) *opened = false;
+  if (RefusedEmptyPath(path, error, errorSize)) return false;
   void* handle = OpenLibrary(path);
   if (opened) *opened = handle != nullptr;
   if (!handle) {
     char reason[512];
     DescribeLoadFailure(reason, sizeof reason);
-    FormatText(error, errorSize, "%s is not a loadable channel module: %s", path, reason);
+    FormatText(error, errorSize, "%s is not a loadable channel module: %s", ShownText(path).text,
+               reason);
     return false;
   }
   void* getType = FindEntry(handle, "GetType");
   void* initDll = FindEntry(handle, "InitDLL");
   if (!getType || !initDll) {
-    FormatText(error, errorSize, "%s is not a channel module: it has no %s entry point", path,
-               !getType ? "GetType" : "InitDLL");
+    FormatText(error, errorSize, "%s is not a channel module: it has no %s entry point",
+               ShownText(path).text, !getType ? "GetType" : "InitDLL");
     CloseLibrary(handle);
     return false;
   }

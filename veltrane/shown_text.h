@@ -85,3 +85,16 @@ struct ShownText {
     }
   }
 };
+
+// True, with the one-line reason in `error`, when `path` is empty: it names no file, and the
+// system would take it for the current folder or fail with a reason that does not say so.
+inline bool RefusedEmptyPath(const char* path, char* error, size_t errorSize) {
+  if (path[0]) return false;
+  if (errorSize > 0) {
+    const char reason[] = "the path is empty: it names no file";
+    const size_t length = sizeof reason - 1 < errorSize - 1 ? sizeof reason - 1 : errorSize - 1;
+    memcpy(error, reason, length);
+    error[length] = '\0';
+  }
+  return true;
+}

@@ -116,13 +116,24 @@ bool ModuleSymbols::ParsePe(char* error, size_t errorSize) {
     const unsigned long long offset = sections.OffsetOf(address);
     return offset ? TextAt(offset) : nullptr;
   };
-  auto directory = [&](unsigned index) -> unsigned long long {
-    if (index >= directoryCount || !fits(directories + 8 * index, 8)) return 0;
+  // The file offset of data directory `index` in `offset`, 0 when the module has none; false when
+  // it points outside what the file holds.
+  auto directory = [&](unsigned index, unsigned long long* offset) {
+    *offset = 0;
+    if (index >= directoryCount || !fits(directories + 8 * index, 8)) return true;
     const uint32_t address = Read32(bytes + directories + 8 * index);
-    return address ? sections.OffsetOf(address) : 0;
+    if (address) *offset = sections.OffsetOf(address);
+    return address == 0 || *offset != 0;
   };
+  unsigned long long exportDirectory = 0, importDirectory = 0;
+  const bool exportsFound = directory(0, &exportDirectory);
+  if (!exportsFound || !directory(1, &importDirectory)) {
+    FormatText(error, errorSize, "its %s directory points outside the file",
+               exportsFound ? "import" : "export");
+    return false;
+  }
 
-  if (const unsigned long long exportDirectory = directory(0)) {
+  if (exportDirectory) {
     if (!fits(exportDirectory, 40)) {
       FormatText(error, errorSize, "its export directory does not fit in the file");
       return false;
@@ -156,7 +167,6 @@ bool ModuleSymbols::ParsePe(char* error, size_t errorSize) {
   // Import entries are counted over every descriptor: a damaged file may point many at one
   // long table.
   long entriesRead = 0;
-  const unsigned long long importDirectory = directory(1);
   for (unsigned long long descriptor = importDirectory;
        importDirectory && fits(descriptor, ImportDescriptorSize) &&
        Read32(bytes + descriptor + 12) != 0;

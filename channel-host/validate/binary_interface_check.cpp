@@ -10,6 +10,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "../../veltrane/utf8_windows.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -32,8 +34,8 @@ const char HostLibrary[] = "Veltrane.dll";
 // The names the module imports from the host library that the host library in use lacks.
 bool FindMissingHostNames(const ModuleSymbols& module, ValidationTarget&, char* missing,
                           size_t room, int* count, char* error, size_t errorSize) {
-  char hostPath[MAX_PATH];
-  if (!GetModuleFileNameA(GetModuleHandleA(HostLibrary), hostPath, sizeof hostPath)) {
+  char hostPath[4 * MAX_PATH];
+  if (!ModulePathUtf8(GetModuleHandleA(HostLibrary), hostPath, sizeof hostPath)) {
     FormatText(error, errorSize, "the host library %s is not loaded", HostLibrary);
     return false;
   }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/utf8_windows.h"
 #include "../../veltrane/windows_error.h"
 #include "../crash_guard.h"
 #include "check_isolation.h"
@@ -58,17 +59,20 @@ void RunIsolated(const ValidationCheck& check, ValidationTarget& target, int tim
     return;
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  char program[MAX_PATH];
-  GetModuleFileNameA(nullptr, program, sizeof program);
-  char commandLine[3 * MAX_PATH];
+  char program[4 * MAX_PATH];
+  ModulePathUtf8(nullptr, program, sizeof program);
+  char commandLine[8 * MAX_PATH];
   FormatText(commandLine, sizeof commandLine, "\"%s\" validate %s %s %lu \"%s\"", program,
              RunCheckArgument, check.name,
              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(writeEnd)), target.path);
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  const bool started = CreateProcessA(program, commandLine, nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  const WideText wideProgram(program), wideCommandLine(commandLine);
+  const bool started =
+      wideProgram.Text() && wideCommandLine.Text() &&
+      CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
+                     nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
   if (!started) FailToStart(result, "no process for the check");
   CloseHandle(writeEnd);
   if (!started) {
