@@ -32,18 +32,19 @@ void* FindEntry(void* handle, const char* name) {
 void CloseLibrary(void* handle) {
   FreeLibrary(static_cast<HMODULE>(handle));
 }
-void DescribeLoadFailure(char* room, size_t size) {
+void DescribeLoadFailure(const char*, char* room, size_t size) {
   DescribeWindowsError(GetLastError(), room, size);
 }
 #else
+// The name dlopen is given: a bare file name means the file in the current folder, not one on
+// the library path.
+void LibraryName(const char* path, char* room, size_t size) {
+  FormatText(room, size, "%s%s", strchr(path, '/') ? "" : "./", path);
+}
 void* OpenLibrary(const char* path) {
-  // A bare file name means the file in the current folder, not one on the library path.
-  if (!strchr(path, '/')) {
-    char local[4096];
-    FormatText(local, sizeof local, "./%s", path);
-    return dlopen(local, RTLD_NOW | RTLD_LOCAL);
-  }
-  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  char name[4096];
+  LibraryName(path, name, sizeof name);
+  return dlopen(name, RTLD_NOW | RTLD_LOCAL);
 }
 void* FindEntry(void* handle, const char* name) {
   return dlsym(handle, name);
@@ -51,9 +52,18 @@ void* FindEntry(void* handle, const char* name) {
 void CloseLibrary(void* handle) {
   dlclose(handle);
 }
-void DescribeLoadFailure(char* room, size_t size) {
+// The loader's reason without the module's path, which the caller's line gives already, and with
+// what it quotes from the file (names of symbols and libraries) escaped.
+void DescribeLoadFailure(const char* path, char* room, size_t size) {
   const char* reason = dlerror();
-  FormatText(room, size, "%s", reason ? reason : "unknown reason");
+  if (!reason) reason = "unknown reason";
+  char name[4096];
+  LibraryName(path, name, sizeof name);
+  const size_t length = strlen(name);
+  if (strncmp(reason, name, length) == 0 && strncmp(reason + length, ": ", 2) == 0) {
+    reason += length + 2;
+  }
+  FormatText(room, size, "%s", ShownText(reason).text);
 }
 #endif
 
@@ -68,7 +78,7 @@ bool LoadChannelModule(const char* path, ChannelModule* module, char* error, siz
   if (opened) *opened = handle != nullptr;
   if (!handle) {
     char reason[512];
-    DescribeLoadFailure(reason, sizeof reason);
+    DescribeLoadFailure(path, reason, sizeof reason);
     FormatText(error, errorSize, "%s is not a loadable channel module: %s", ShownText(path).text,
                reason);
     return false;
