@@ -191,26 +191,18 @@ def pe_rows(module, out):
     exports = pe.offset(pe.u32(pe.directory(0)))
     imports = pe.offset(pe.u32(pe.directory(1)))
 
-    damaged = Pe(module)
-    damaged.put32(damaged.directory(0), 0x7FFF0000)
-    write("export-directory-outside.dll", damaged.data)
-    rows.append(row("export-directory-outside.dll",
-                    validate=reader_fault("export directory points outside the file"),
-                    needs_loader_isolation=True))
-
-    damaged = Pe(module)
-    damaged.put32(damaged.directory(1), 0x7FFF0000)
-    write("import-directory-outside.dll", damaged.data)
-    rows.append(row("import-directory-outside.dll",
-                    validate=reader_fault("import directory points outside the file"),
-                    needs_loader_isolation=True))
-
-    damaged = Pe(module)
-    damaged.put32(exports + 32, 0x7FFF0000)
-    write("export-names-outside.dll", damaged.data)
-    rows.append(row("export-names-outside.dll",
-                    validate=reader_fault("export name table points outside the file"),
-                    needs_loader_isolation=True))
+    # A word of the file pointing outside the image: the loader in the main process faults.
+    outside = 0x7FFF0000
+    for name, at, reason in (
+            ("export-directory-outside.dll", pe.directory(0), "export directory points outside"),
+            ("import-directory-outside.dll", pe.directory(1), "import directory points outside"),
+            ("export-names-outside.dll", exports + 32, "export name table points outside"),
+            ("library-name-outside.dll", imports + 12,
+             "library name of an import descriptor does not end")):
+        damaged = Pe(module)
+        damaged.put32(at, outside)
+        write(name, damaged.data)
+        rows.append(row(name, validate=reader_fault(reason), needs_loader_isolation=True))
 
     damaged = Pe(module)
     first_name = damaged.offset(damaged.u32(damaged.offset(damaged.u32(exports + 32))))
@@ -220,13 +212,6 @@ def pe_rows(module, out):
     write("export-name-without-end.dll", damaged.data)
     rows.append(row("export-name-without-end.dll",
                     validate=reader_fault("export name 0 does not end in the file"),
-                    needs_loader_isolation=True))
-
-    damaged = Pe(module)
-    damaged.put32(imports + 12, 0x7FFF0000)
-    write("library-name-outside.dll", damaged.data)
-    rows.append(row("library-name-outside.dll",
-                    validate=reader_fault("library name of an import descriptor does not end"),
                     needs_loader_isolation=True))
 
     # Import descriptors that all share the first one's name table.
