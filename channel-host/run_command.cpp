@@ -77,8 +77,8 @@ void PrintSummary(const RunOptions& options, const ChannelType& type,
     printf("with no device");
   }
   if (pixels) printf("; pixel (0,0) is 0x%06x", pixels[0] & 0xffffff);
-  if (options.pngPath) printf("; wrote %s", options.pngPath);
-  if (options.savePath) printf("; saved %s", options.savePath);
+  if (options.pngPath) printf("; wrote %s", ShownText(options.pngPath).text);
+  if (options.savePath) printf("; saved %s", ShownText(options.savePath).text);
   printf("\n");
 }
 
@@ -157,7 +157,7 @@ int Run(const RunOptions& options) {
     return Fail(
         "--no-color, --no-depth and --no-stencil are settings of ClearScreen channels "
         "only, and %s is not one",
-        options.modulePath);
+        ShownText(options.modulePath).text);
   }
   PrintJournal("settings");
 
