@@ -39,12 +39,31 @@ unsigned long Address(const void* address) {
   return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address));
 }
 
+// " (MODULE.dll+0x123d)" for an address inside a loaded module, so that it maps to its PDB.
+void DescribePlace(const void* address, char* room, size_t size) {
+  room[0] = '\0';
+  HMODULE module = nullptr;
+  char path[MAX_PATH];
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const char*>(address), &module) ||
+      !GetModuleFileNameA(module, path, sizeof path)) {
+    return;
+  }
+  const char* name = path;
+  for (const char* c = path; *c; ++c) {
+    if (*c == '\\' || *c == '/') name = c + 1;
+  }
+  FormatText(room, size, " (%s+0x%lx)", name, Address(address) - Address(module));
+}
+
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
   const EXCEPTION_RECORD* record = exception->ExceptionRecord;
   char description[200];
   DescribeException(record->ExceptionCode, record->ExceptionAddress,
                     reinterpret_cast<const unsigned long*>(record->ExceptionInformation),
                     record->NumberParameters, description, sizeof description);
+  fflush(stdout);  // what the report said so far is kept
   if (crashReport) {
     crashReport(description);
   } else {
@@ -71,13 +90,15 @@ void DescribeException(unsigned long code, const void* address, const unsigned l
     FormatText(named, sizeof named, "exception 0x%08lx", code);
     name = named;
   }
+  char place[MAX_PATH + 24];
+  DescribePlace(address, place, sizeof place);
   if (code == EXCEPTION_ACCESS_VIOLATION && informationCount >= 2) {
     const char* access = information[0] == 0   ? "reading"
                          : information[0] == 1 ? "writing"
                                                : "executing";
-    FormatText(room, size, "%s at 0x%08lx (%s address 0x%08lx)", name, Address(address), access,
-               information[1]);
+    FormatText(room, size, "%s at 0x%08lx%s, %s address 0x%08lx", name, Address(address), place,
+               access, information[1]);
   } else {
-    FormatText(room, size, "%s at 0x%08lx", name, Address(address));
+    FormatText(room, size, "%s at 0x%08lx%s", name, Address(address), place);
   }
 }

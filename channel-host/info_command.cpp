@@ -1,58 +1,81 @@
 #include "info_command.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "../host/direct_graphics.h"
 #include "../veltrane/engine_control.h"
-#include "../veltrane/journal.h"
+#include "../veltrane/format_text.h"
 #include "../veltrane/module_loader.h"
 #include "../veltrane/ozm_list.h"
 #include "../veltrane/shown_text.h"
 #include "../veltrane/standin_direct_graphics.h"
 #include "command_line.h"
+#include "harness/module_file.h"
+#include "harness/process_isolation.h"
 #include "known_types.h"
 
 namespace {
 
-void PrintGuidLine(const char* label, const GUID& guid) {
+// What the module's process sends back: the lines to print, or why there are none.
+struct InfoReport {
+  bool described = false;
+  char text[8192] = "";
+  char error[1024] = "";
+};
+
+// The step the module's process marks once the loader has returned.
+const unsigned InfoLoadedModule = 1;
+
+InfoReport report;  // in the module's process; too large for the stack of every platform
+
+void Line(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+void Line(const char* format, ...) {
+  const size_t used = strlen(report.text);
+  va_list arguments;
+  va_start(arguments, format);
+  FormatTextV(report.text + used, sizeof report.text - used, format, arguments);
+  va_end(arguments);
+}
+
+void GuidLine(const char* label, const GUID& guid) {
   char text[GuidTextSize];
   FormatGuid(guid, text);
   const char* name = KnownTypeName(guid);
-  printf("%-14s %s%s%s%s\n", label, text, name ? " (" : "", name ? name : "", name ? ")" : "");
+  Line("%-14s %s%s%s%s\n", label, text, name ? " (" : "", name ? name : "", name ? ")" : "");
 }
 
-void PrintChildSlots(Ozm_Channel* channel) {
-  printf("%-14s %d\n", "child slots", channel->GetChildCreationCount());
+void ChildSlotLines(Ozm_Channel* channel) {
+  Line("%-14s %d\n", "child slots", channel->GetChildCreationCount());
   for (int slot = 0; slot < channel->GetChildCreationCount(); ++slot) {
     const ChildCreation* record = channel->GetChildCreateRecord(slot);
     if (!record) {
-      printf("  slot %d       no record\n", slot);
+      Line("  slot %d       no record\n", slot);
       continue;
     }
     char text[GuidTextSize];
     FormatGuid(record->type.primaryGuid, text);
-    printf("  slot %d       \"%.101s\": %.79s %s\n", slot, record->label, record->type.name, text);
+    Line("  slot %d       \"%.101s\": %.79s %s\n", slot, record->label, record->type.name, text);
   }
 }
 
-}  // namespace
+[[noreturn]] void SendReport() {
+  SendIsolatedResult(&report, sizeof report);
+}
 
-int InfoCommand(int count, char** arguments) {
-  if (count == 0) return WrongUse("info", "info needs the module file");
-  for (int i = 0; i < count; ++i) {
-    if (arguments[i][0] == '-') return WrongUse("info", "unknown option \"%s\"", arguments[i]);
-  }
-  if (count > 1) {
-    return WrongUse("info", "one module at a time: \"%s\" is one too many", arguments[1]);
-  }
-  const char* path = arguments[0];
+// In the module's own process: loads it and describes it.
+void DescribeModule(int count, const char* const* words) {
+  if (count != 1) SendReport();
+  const char* path = words[0];
   ChannelModule module;
-  char error[1024];
-  if (!LoadChannelModule(path, &module, error, sizeof error)) {
-    fprintf(stderr, "channel-host: %s\n", error);
-    return 2;
-  }
+  const bool loaded = LoadChannelModule(path, &module, report.error, sizeof report.error);
+  MarkIsolatedProgress(InfoLoadedModule);
+  if (!loaded) SendReport();
   GraphicsSettings noDevice;  // a service to find; info runs no pass
   noDevice.hasDevice = false;
   StandInDirectGraphics graphics(noDevice);
@@ -63,29 +86,72 @@ int InfoCommand(int count, char** arguments) {
   ModuleFileNameFor(type.primaryGuid, expectedName);
   const bool namedSo = strcmp(ModuleFileName(path), expectedName) == 0;
 
-  printf("%-14s %s\n", "module", ShownText(path).text);
-  printf("%-14s %.79s\n", "type name", type.name);
-  PrintGuidLine("primary GUID", type.primaryGuid);
-  PrintGuidLine("secondary GUID", type.secondaryGuid);
-  printf("%-14s %d\n", "kind code", type.kindCode);
-  printf("%-14s %s (%s)\n", "file name", expectedName,
-         namedSo ? "the module's file is named so" : "but the module's file is named otherwise");
+  Line("%-14s %s\n", "module", ShownText(path).text);
+  Line("%-14s %.79s\n", "type name", type.name);
+  GuidLine("primary GUID", type.primaryGuid);
+  GuidLine("secondary GUID", type.secondaryGuid);
+  Line("%-14s %d\n", "kind code", type.kindCode);
+  Line("%-14s %s (%s)\n", "file name", expectedName,
+       namedSo ? "the module's file is named so" : "but the module's file is named otherwise");
 
   Ozm_Channel* channel = module.initDll();
   if (!channel) {
-    fprintf(stderr, "channel-host: %s: InitDLL made no channel\n", ShownText(path).text);
-    UnloadChannelModule(&module);
-    return 2;
+    FormatText(report.error, sizeof report.error, "%s: InitDLL made no channel",
+               ShownText(path).text);
+    SendReport();
   }
   Ozm_List dependencies;
   channel->DoDependencyInit(&dependencies);
-  if (dependencies.Count() == 0) printf("%-14s none\n", "depends on");
+  if (dependencies.Count() == 0) Line("%-14s none\n", "depends on");
   for (int i = 0; i < dependencies.Count(); ++i) {
-    PrintGuidLine(i == 0 ? "depends on" : "", dependencies.At(i));
+    GuidLine(i == 0 ? "depends on" : "", dependencies.At(i));
   }
-  PrintChildSlots(channel);
+  ChildSlotLines(channel);
   delete channel;
-  ShareChannel(DirectGraphicsTypeGuid, nullptr);
-  UnloadChannelModule(&module);
+  report.described = true;
+  SendReport();
+}
+
+InfoReport received;  // in channel-host's process
+
+}  // namespace
+
+const IsolatedWork infoWork = {"info", DescribeModule};
+
+int InfoCommand(int count, char** arguments) {
+  if (count == 0) return WrongUse("info", "info needs the module file");
+  for (int i = 0; i < count; ++i) {
+    if (arguments[i][0] == '-') return WrongUse("info", "unknown option \"%s\"", arguments[i]);
+  }
+  if (count > 1) {
+    return WrongUse("info", "one module at a time: \"%s\" is one too many", arguments[1]);
+  }
+  const char* path = arguments[0];
+  char error[1024];
+  if (!LookAtModuleFile(path, error, sizeof error)) {
+    fprintf(stderr, "channel-host: %s\n", error);
+    return ExitWrongUse;
+  }
+  IsolatedTask task;
+  task.work = &infoWork;
+  task.wordCount = 1;
+  task.words = &path;
+  task.result = &received;
+  task.resultRoom = sizeof received;
+  const IsolationLimits limits;
+  RunIsolatedTasks(&task, 1, 1, limits);
+  const IsolatedOutcome& outcome = task.outcome;
+  if (outcome.ending != IsolatedAnswered || outcome.resultSize != sizeof received) {
+    DescribeFailureOnFile(outcome.progress < InfoLoadedModule ? "the loader" : "the module",
+                          outcome, limits.timeoutSeconds, error, sizeof error);
+    fprintf(stderr, "channel-host: %s: %s\n", ShownText(path).text, error);
+    return ExitWrongUse;
+  }
+  received.text[sizeof received.text - 1] = received.error[sizeof received.error - 1] = '\0';
+  fputs(received.text, stdout);
+  if (!received.described) {
+    fprintf(stderr, "channel-host: %s\n", received.error);
+    return ExitWrongUse;
+  }
   return 0;
 }

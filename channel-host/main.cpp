@@ -7,8 +7,10 @@
 #if defined(_WIN32)
 #include "crash_guard.h"
 #endif
+#include "harness/process_isolation.h"
 #include "info_command.h"
 #include "run_command.h"
+#include "validate/check_isolation.h"
 #include "validate/validate_command.h"
 
 const Command commands[] = {
@@ -17,6 +19,9 @@ const Command commands[] = {
     {"validate", ValidateHelp, ValidateCommand},
 };
 const int commandCount = sizeof commands / sizeof commands[0];
+
+const IsolatedWork* const isolatedWorks[] = {&checkWork, &infoWork};
+const int isolatedWorkCount = sizeof isolatedWorks / sizeof isolatedWorks[0];
 
 namespace {
 
@@ -42,6 +47,9 @@ int Help(const char* text) {
 int main(int argc, char** argv) {
 #if defined(_WIN32)
   InstallCrashGuard();
+  if (argc > 1 && !strcmp(argv[1], IsolatedWorkArgument)) {
+    return RunIsolatedWorkProcess(argc - 2, argv + 2);
+  }
 #endif
   if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info or validate");
   const char* word = argv[1];

@@ -111,6 +111,10 @@ TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
       {"validate " + Module + " --only copies,",
        "channel-host: --only \"copies,\" holds an empty check name"},
       {"validate " + Module + " --only nothing", "channel-host: no check is named \"nothing\""},
+      {"validate --list " + Module,
+       "channel-host: --list prints the checks and takes nothing else, not \"" + Module + "\""},
+      {"validate " + Module + " --jobs 0",
+       "channel-host: --jobs needs a whole number from 1 to 256, not \"0\""},
       {"run " + Module + " --size 8192x8193",
        "channel-host: --size needs WIDTHxHEIGHT, each from 1 to 8192, not \"8192x8193\" (see "
        "channel-host run --help)"},

@@ -113,7 +113,9 @@ TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
 #if defined(UNDER_ADDRESS_SANITIZER)
   const char* observed = "observed: ended without a result";  // the sanitizer ends it first
 #else
-  const char* observed = "observed: crashed: Segmentation fault (signal 11); expected: returns\n";
+  // The address, and the module and offset it is in.
+  const char* observed = "observed: crashed: Segmentation fault (signal 11) at 0x";
+  EXPECT_THAT(crash.output, ::testing::HasSubstr(".so+0x"));
 #endif
   EXPECT_THAT(crash.output, ::testing::HasSubstr(observed));
   EXPECT_EQ(crash.status, 1);
@@ -129,7 +131,7 @@ TEST(Validator, BinaryInterfaceNamesWhatIsMissing) {
               ::testing::HasSubstr("binary-interface         FAIL  observed: 1 imported name the "
                                    "host does not export: _Z19DescribeHostChannelP11Ozm_Channel"));
   const Validation decorated = Validate(Sample("decorated_entry_point"));
-  EXPECT_EQ(decorated.status, 1);
+  EXPECT_EQ(decorated.status, 2);  // without its plain entry points it is not a module
   EXPECT_EQ(decorated.failed, (std::vector<std::string>{"entry-points", "binary-interface"}));
   EXPECT_THAT(decorated.output,
               ::testing::HasSubstr("observed: GetType is exported only as \"_Z7GetTypev\""));

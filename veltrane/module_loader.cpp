@@ -4,6 +4,7 @@
 
 #include "format_text.h"
 #include "journal.h"
+#include "module_file_headers.h"
 #include "shown_text.h"
 
 #if defined(_WIN32)
@@ -74,6 +75,12 @@ bool LoadChannelModule(const char* path, ChannelModule* module, char* error, siz
   *module = ChannelModule();
   if (opened) *opened = false;
   if (RefusedEmptyPath(path, error, errorSize)) return false;
+  char refusal[256];
+  if (!ModuleFileFitsItsHeaders(path, refusal, sizeof refusal)) {
+    FormatText(error, errorSize, "%s is not a loadable channel module: %s", ShownText(path).text,
+               refusal);
+    return false;
+  }
   void* handle = OpenLibrary(path);
   if (opened) *opened = handle != nullptr;
   if (!handle) {

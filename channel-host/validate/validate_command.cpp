@@ -10,8 +10,10 @@
 #include "../../veltrane/journal.h"
 #include "../../veltrane/shown_text.h"
 #include "../command_line.h"
+#include "../harness/module_file.h"
 #include "check_functions.h"
 #include "check_isolation.h"
+#include "junit_report.h"
 #include "validation.h"
 
 namespace {
@@ -19,23 +21,18 @@ namespace {
 const int DefaultTimeoutSeconds = 10;
 const int MaxTimeoutSeconds = 86400;
 
+const int MaxJobs = 256;
+
 struct ValidateOptions {
   const char* modulePath = nullptr;
   bool json = false;
+  bool list = false;
+  const char* junitPath = nullptr;
   int timeoutSeconds = DefaultTimeoutSeconds;
+  int jobs = 0;  // 0: one for each processor
   bool selected[MaxValidationChecks] = {};
   bool anySelected = false;
 };
-
-int FindCheck(const char* name, size_t length) {
-  for (int i = 0; i < validationCheckCount; ++i) {
-    if (strlen(validationChecks[i].name) == length &&
-        strncmp(validationChecks[i].name, name, length) == 0) {
-      return i;
-    }
-  }
-  return -1;
-}
 
 // Check names, comma-separated; every name must be one of the checks.
 bool SelectChecks(const char* list, ValidateOptions* options) {
@@ -46,7 +43,7 @@ bool SelectChecks(const char* list, ValidateOptions* options) {
       WrongUse("validate", "--only \"%s\" holds an empty check name", list);
       return false;
     }
-    const int check = FindCheck(name, length);
+    const int check = FindValidationCheck(name, length);
     if (check < 0) {
       char known[1024] = "";
       for (int i = 0; i < validationCheckCount; ++i) {
@@ -63,20 +60,43 @@ bool SelectChecks(const char* list, ValidateOptions* options) {
   }
 }
 
+// The value of `option` at arguments[*i + 1], a whole number from `least` to `most`.
+bool ParseWholeNumber(int count, char** arguments, int* i, int least, int most, int* value) {
+  const char* option = arguments[*i];
+  const char* text = *i + 1 < count ? arguments[*i + 1] : "";
+  char* end = nullptr;
+  const long number = strtol(text, &end, 10);
+  if (*i + 1 == count || *end != '\0' || end == text || number < least || number > most) {
+    WrongUse("validate", "%s needs a whole number from %d to %d, not \"%s\"", option, least, most,
+             text);
+    return false;
+  }
+  *value = static_cast<int>(number);
+  ++*i;
+  return true;
+}
+
 bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options) {
+  const char* other = nullptr;  // the first word that is not --list
   for (int i = 0; i < count; ++i) {
+    if (!strcmp(arguments[i], "--list")) {
+      options->list = true;
+      continue;
+    }
+    if (!other) other = arguments[i];
     if (!strcmp(arguments[i], "--json")) {
       options->json = true;
     } else if (!strcmp(arguments[i], "--timeout")) {
-      char* end = nullptr;
-      const long seconds = i + 1 < count ? strtol(arguments[i + 1], &end, 10) : 0;
-      if (i + 1 == count || *end != '\0' || seconds < 1 || seconds > MaxTimeoutSeconds) {
-        WrongUse("validate", "--timeout needs whole seconds from 1 to %d, not \"%s\"",
-                 MaxTimeoutSeconds, i + 1 < count ? arguments[i + 1] : "");
+      if (!ParseWholeNumber(count, arguments, &i, 1, MaxTimeoutSeconds, &options->timeoutSeconds))
+        return false;
+    } else if (!strcmp(arguments[i], "--jobs")) {
+      if (!ParseWholeNumber(count, arguments, &i, 1, MaxJobs, &options->jobs)) return false;
+    } else if (!strcmp(arguments[i], "--junit")) {
+      if (i + 1 == count || !arguments[i + 1][0]) {
+        WrongUse("validate", "--junit needs the file to write the report to");
         return false;
       }
-      options->timeoutSeconds = static_cast<int>(seconds);
-      ++i;
+      options->junitPath = arguments[++i];
     } else if (!strcmp(arguments[i], "--only")) {
       if (i + 1 == count) {
         WrongUse("validate", "--only needs check names");
@@ -93,7 +113,11 @@ bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options)
       options->modulePath = arguments[i];
     }
   }
-  if (!options->modulePath) {
+  if (options->list && other) {
+    WrongUse("validate", "--list prints the checks and takes nothing else, not \"%s\"", other);
+    return false;
+  }
+  if (!options->list && !options->modulePath) {
     WrongUse("validate", "validate needs the module file to check");
     return false;
   }
@@ -145,6 +169,11 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
       printf(", \"said\": ");
       PrintJsonText(result.said);
     }
+    if (result.outputBytes) {
+      printf(", \"output\": {\"bytes\": %llu, \"first line\": ", result.outputBytes);
+      PrintJsonText(result.outputFirstLine);
+      printf("}");
+    }
     printf("}");
     return;
   }
@@ -155,103 +184,133 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
     printf("  (%s)", result.expected);
   }
   if (result.said[0]) printf("  module said: %s", result.said);
+  if (result.outputBytes) {
+    printf("  module wrote %llu byte%s: \"%s\"", result.outputBytes,
+           result.outputBytes == 1 ? "" : "s", result.outputFirstLine);
+  }
   printf("\n");
 }
 
-// The module, loaded where the loader takes it, and the host's graphics service shared, as
-// every check expects them; false with a one-line error when there is no device.
-bool PrepareTarget(const char* path, ValidationTarget& target, StandInDirectGraphics& graphics) {
-  target.path = path;
-  target.entryPointsFound = LoadChannelModule(path, &target.module, target.loadError,
-                                              sizeof target.loadError, &target.opened);
-  if (!graphics.Device()) {
-    fprintf(stderr, "channel-host: no device for the checks: %s\n", graphics.Error());
-    return false;
+// One run of the selected checks, side by side, printed in the table's order as they end.
+struct ValidationRun {
+  const ValidateOptions* options;
+  int checks[MaxValidationChecks];  // indexes into the table, in its order
+  CheckResult results[MaxValidationChecks];
+  bool ended[MaxValidationChecks];
+  int count = 0;
+  int printed = 0;
+  int passed = 0, failed = 0, skipped = 0;
+  bool interfaceBroken = false;
+};
+
+// Too large for the stack of every platform (the Windows build has no stack probe).
+ValidationRun validationRun;
+IsolatedTask checkTasks[MaxValidationChecks];
+
+void PrintEndedInOrder(ValidationRun& run) {
+  for (; run.printed < run.count && run.ended[run.printed]; ++run.printed) {
+    const ValidationCheck& check = validationChecks[run.checks[run.printed]];
+    CheckResult& result = run.results[run.printed];
+    if (check.needsEntryPoints && run.interfaceBroken && result.outcome != CheckSkipped) {
+      // Windows refuses such a module; Wine loads it with stubs that end whatever calls them.
+      CheckResult refused;
+      refused.outcome = CheckSkipped;
+      strcpy(refused.expected, "needs a sound binary interface");
+      result = refused;
+    }
+    run.interfaceBroken |= check.run == CheckBinaryInterface && result.outcome == CheckFailed;
+    run.passed += result.outcome == CheckPassed;
+    run.failed += result.outcome == CheckFailed;
+    run.skipped += result.outcome == CheckSkipped;
+    PrintResult(check, result, run.options->json, run.printed == 0);
   }
-  target.graphics = &graphics;
-  ShareChannel(DirectGraphicsTypeGuid, &graphics);
-  JournalSetRecording(true);
-  return true;
+  fflush(stdout);
 }
 
-GraphicsSettings CheckDevice() {
-  GraphicsSettings settings;
-  settings.width = 8;
-  settings.height = 8;
-  return settings;
+void CheckEnded(IsolatedTask& task, void* context) {
+  ValidationRun& run = *static_cast<ValidationRun*>(context);
+  const int at = static_cast<int>(static_cast<CheckResult*>(task.result) - run.results);
+  TakeCheckOutcome(task, run.options->timeoutSeconds, run.results[at]);
+  run.ended[at] = true;
+  PrintEndedInOrder(run);
 }
 
-#if defined(_WIN32)
-// validate --run-check NAME RESULT_HANDLE MODULE, in a process the validator started.
-int RunOneCheck(int count, char** arguments) {
-  const int check = count == 4 ? FindCheck(arguments[1], strlen(arguments[1])) : -1;
-  if (check < 0) return WrongUse("validate", "%s is for the validator's own use", RunCheckArgument);
-  ValidationTarget target;
-  StandInDirectGraphics graphics(CheckDevice());
-  if (!PrepareTarget(arguments[3], target, graphics)) return ExitWrongUse;
-  return RunCheckProcess(validationChecks[check], target, arguments[2]);
+// What the checks' processes made of loading the module: the one-line reason it is not a module
+// the host can use, or null.
+const char* LoadFailure(const ValidationRun& run) {
+  for (int i = 0; i < run.count; ++i) {
+    const ModuleLoad load = run.results[i].load;
+    if (load != LoadNotTried && load != Loaded) return run.results[i].loadError;
+  }
+  return nullptr;
 }
-#endif
+
+int ListChecks() {
+  for (int i = 0; i < validationCheckCount; ++i) {
+    printf("%-26s %s\n", validationChecks[i].name, validationChecks[i].description);
+  }
+  return 0;
+}
 
 }  // namespace
 
 int ValidateCommand(int count, char** arguments) {
-#if defined(_WIN32)
-  if (count > 0 && !strcmp(arguments[0], RunCheckArgument)) return RunOneCheck(count, arguments);
-#endif
-  if (count == 1 && !strcmp(arguments[0], "--list")) {
-    for (int i = 0; i < validationCheckCount; ++i) {
-      printf("%-26s %s\n", validationChecks[i].name, validationChecks[i].description);
-    }
-    return 0;
-  }
   ValidateOptions options;
   if (!ParseValidateOptions(count, arguments, &options)) return ExitWrongUse;
+  if (options.list) return ListChecks();
+  char error[1024];
+  if (!LookAtModuleFile(options.modulePath, error, sizeof error)) {
+    fprintf(stderr, "channel-host: %s\n", error);
+    return ExitWrongUse;
+  }
 
-  ValidationTarget target;
-  StandInDirectGraphics graphics(CheckDevice());
-  if (!PrepareTarget(options.modulePath, target, graphics)) return ExitWrongUse;
-  if (!target.opened) fprintf(stderr, "channel-host: %s\n", target.loadError);
-
-  int passed = 0, failed = 0, skipped = 0;
+  ValidationRun& run = validationRun;
+  run.options = &options;
+  IsolatedTask* tasks = checkTasks;
+  const char* words[MaxValidationChecks][2];
+  for (int i = 0; i < validationCheckCount; ++i) {
+    if (options.anySelected && !options.selected[i]) continue;
+    const int at = run.count++;
+    run.checks[at] = i;
+    run.ended[at] = false;
+    words[at][0] = validationChecks[i].name;
+    words[at][1] = options.modulePath;
+    tasks[at].work = &checkWork;
+    tasks[at].wordCount = 2;
+    tasks[at].words = words[at];
+    tasks[at].result = &run.results[at];
+    tasks[at].resultRoom = sizeof run.results[at];
+  }
   if (options.json) {
     printf("{\"module\": ");
     PrintJsonText(options.modulePath);
     printf(", \"checks\": [");
   }
-  bool first = true;
-  bool interfaceBroken = false;
-  for (int i = 0; i < validationCheckCount; ++i) {
-    if (options.anySelected && !options.selected[i]) continue;
-    const ValidationCheck& check = validationChecks[i];
-    CheckResult result;
-    JournalReset();
-    if (check.needsEntryPoints && !target.entryPointsFound) {
-      result.outcome = CheckSkipped;
-      strcpy(result.expected, target.opened ? "needs the entry points" : "the module did not load");
-    } else if (check.needsEntryPoints && interfaceBroken) {
-      // Windows refuses such a module; Wine loads it with stubs that end whatever calls them.
-      result.outcome = CheckSkipped;
-      strcpy(result.expected, "needs a sound binary interface");
-    } else {
-      RunIsolated(check, target, options.timeoutSeconds, result);
-      interfaceBroken |= check.run == CheckBinaryInterface && result.outcome == CheckFailed;
-    }
-    passed += result.outcome == CheckPassed;
-    failed += result.outcome == CheckFailed;
-    skipped += result.outcome == CheckSkipped;
-    PrintResult(check, result, options.json, first);
-    first = false;
-  }
+  IsolationLimits limits;
+  limits.timeoutSeconds = options.timeoutSeconds;
+  RunIsolatedTasks(tasks, run.count, options.jobs ? options.jobs : ProcessorCount(), limits,
+                   CheckEnded, &run);
   if (options.json) {
-    printf("\n  ], \"passed\": %d, \"failed\": %d, \"skipped\": %d}\n", passed, failed, skipped);
+    printf("\n  ], \"passed\": %d, \"failed\": %d, \"skipped\": %d}\n", run.passed, run.failed,
+           run.skipped);
   } else {
-    printf("%d checks: %d passed, %d failed, %d skipped\n", passed + failed + skipped, passed,
-           failed, skipped);
+    const int total = run.passed + run.failed + run.skipped;
+    printf("%d check%s: %d passed, %d failed, %d skipped\n", total, total == 1 ? "" : "s",
+           run.passed, run.failed, run.skipped);
   }
-  JournalSetRecording(false);
-  ShareChannel(DirectGraphicsTypeGuid, nullptr);
-  if (target.entryPointsFound) UnloadChannelModule(&target.module);
-  if (!target.opened) return ExitWrongUse;
-  return failed ? 1 : 0;
+  fflush(stdout);
+  const char* loadFailure = LoadFailure(run);
+  if (loadFailure) fprintf(stderr, "channel-host: %s\n", loadFailure);
+  if (options.junitPath) {
+    JunitCase cases[MaxValidationChecks];
+    for (int i = 0; i < run.count; ++i)
+      cases[i] = {validationChecks[run.checks[i]].name, &run.results[i]};
+    if (!WriteJunitReport(options.junitPath, options.modulePath, cases, run.count, error,
+                          sizeof error)) {
+      fprintf(stderr, "channel-host: %s\n", error);
+      return ExitWrongUse;
+    }
+  }
+  if (loadFailure) return ExitWrongUse;
+  return run.failed ? 1 : 0;
 }

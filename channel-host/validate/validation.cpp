@@ -10,25 +10,25 @@
 
 const ValidationCheck validationChecks[] = {
     {"entry-points", "the loader takes the module and finds GetType and InitDLL", CheckEntryPoints,
-     false},
+     false, false},
     {"binary-interface",
      "the file exports both entry points plainly and imports only what the host exports",
-     CheckBinaryInterface, false},
+     CheckBinaryInterface, false, false},
     {"get-type-stable", "GetType returns one address and rewrites the record to the same bytes",
-     CheckGetTypeStable},
+     CheckGetTypeStable, true, false},
     {"type-record", "the type record names the type within its room and carries its GUIDs",
-     CheckTypeRecord},
-    {"file-name", "the file is named after the type record's GUID", CheckFileName},
+     CheckTypeRecord, true, false},
+    {"file-name", "the file is named after the type record's GUID", CheckFileName, true, false},
     {"dependencies", "every dependency DoDependencyInit declares is one the host provides",
-     CheckDependencies},
+     CheckDependencies, true, false},
     {"dependencies-cover-lookups", "every type the constructor looks up is declared a dependency",
-     CheckDependenciesCoverLookups},
+     CheckDependenciesCoverLookups, true, false},
     {"init-dll", "InitDLL gives a new instance each call, and null when its heap has no memory",
-     CheckInitDll},
+     CheckInitDll, true, false},
     {"no-service", "without its service an instance is complete, says so once, and calls nothing",
-     CheckWithoutService},
+     CheckWithoutService, true, false},
     {"child-slots", "the child slots are declared with a record for each slot it names",
-     CheckChildSlots},
+     CheckChildSlots, true, false},
     {"pass-empty-slots", "a pass with every child slot empty returns", CheckPassWithEmptySlots},
     {"pass-no-device", "a pass without a device clears nothing", CheckPassWithoutDevice},
     {"pass-frame-rendered", "a second pass in the same frame clears nothing",
@@ -53,6 +53,16 @@ const ValidationCheck validationChecks[] = {
 const int validationCheckCount = sizeof validationChecks / sizeof validationChecks[0];
 static_assert(sizeof validationChecks / sizeof validationChecks[0] <= MaxValidationChecks,
               "validate selects checks in a room of MaxValidationChecks");
+
+int FindValidationCheck(const char* name, size_t length) {
+  for (int i = 0; i < validationCheckCount; ++i) {
+    if (strlen(validationChecks[i].name) == length &&
+        strncmp(validationChecks[i].name, name, length) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
 
 namespace {
 

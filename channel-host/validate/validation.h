@@ -8,11 +8,19 @@
 
 enum CheckOutcome { CheckPassed, CheckFailed, CheckSkipped };
 
+// What the loader made of the module in a check's process.
+enum ModuleLoad { LoadNotTried, LoadRefused, LoadWithoutEntryPoints, Loaded, LoaderFailed };
+
 struct CheckResult {
   CheckOutcome outcome = CheckPassed;
   char observed[256] = "";
   char expected[256] = "";  // for a skip: why
   char said[256] = "";      // what the module showed through ShowDebugMessage, quoted
+  ModuleLoad load = LoadNotTried;
+  char loadError[512] = "";  // why it did not load
+  // What the check's process wrote to standard output and error: how much, and its first line.
+  unsigned long long outputBytes = 0;
+  char outputFirstLine[128] = "";
 };
 
 // What every check runs against: the module, loaded once, and the host's graphics service.
@@ -31,11 +39,14 @@ struct ValidationCheck {
   const char* description;
   void (*run)(ValidationTarget& target, CheckResult& result);
   bool needsEntryPoints = true;  // false: it reads the module's file, loaded or not
+  bool needsDevice = true;       // false: it runs where there is no graphics device too
 };
 
 inline constexpr int MaxValidationChecks = 32;
 extern const ValidationCheck validationChecks[];
 extern const int validationCheckCount;
+// The index of the check of that name, or -1.
+int FindValidationCheck(const char* name, size_t length);
 
 // Sets `result` to a failure with what was observed against what was expected.
 void Fail(CheckResult& result, const char* observed, const char* expected);

@@ -1,6 +1,7 @@
 // A small channel module for testing the validator: correct as built by default, and with one
 // deliberate fault when SAMPLE_FAULT names it. Its one setting, a grey level, is saved in a
 // one-byte "SMPL" block.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -27,8 +28,58 @@
 #define FAULT_BLOCK_OVERRUN 13          // writes more payload than the size it gave
 #define FAULT_MISSING_HOST_NAME 14      // built against a host operation this host lacks
 #define FAULT_DECORATED_ENTRY_POINT 15  // GetType exported under its C++ name
+// Faults of a module that the validator's own process must survive.
+#define FAULT_PRINTS_IN_PASS 50   // writes to standard output and error in every pass
+#define FAULT_THREAD_AT_LOAD 51   // starts a thread at load that runs until the process ends
+#define FAULT_EXHAUSTS_MEMORY 52  // allocates in a pass until nothing is left, then uses null
+#define FAULT_CRASHES_AT_LOAD 53  // a static object's constructor writes through null
+
+#if SAMPLE_FAULT == FAULT_THREAD_AT_LOAD
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <unistd.h>
+#endif
+#endif
 
 namespace {
+
+#if SAMPLE_FAULT == FAULT_THREAD_AT_LOAD
+volatile unsigned long ticks;  // the thread's work, in the module's own memory
+#if defined(_WIN32)
+DWORD WINAPI Tick(void*) {
+  for (;;) {
+    ++ticks;
+    Sleep(1);
+  }
+}
+#else
+void* Tick(void*) {
+  for (;;) {
+    ++ticks;
+    usleep(1000);
+  }
+}
+#endif
+struct ThreadAtLoad {
+  ThreadAtLoad() {
+#if defined(_WIN32)
+    CloseHandle(CreateThread(nullptr, 0, Tick, nullptr, 0, nullptr));
+#else
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, Tick, nullptr) == 0) pthread_detach(thread);
+#endif
+  }
+} threadAtLoad;
+#endif
+
+#if SAMPLE_FAULT == FAULT_CRASHES_AT_LOAD
+int* volatile nowhere = nullptr;
+struct CrashesAtLoad {
+  CrashesAtLoad() { *nowhere = 1; }
+} crashesAtLoad;
+#endif
 
 const GUID SampleTypeGuid = {
     0x3C9F5E21, 0x7A4B, 0x4C8D, {0x9E, 0x1F, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}};
@@ -51,6 +102,9 @@ class SampleChannel : public Ozm_Channel {
  public:
   SampleChannel() {
     SetChannelName("SampleClear");
+#if SAMPLE_FAULT == FAULT_PRINTS_IN_PASS
+    printf("constructed\n");  // and so the output's buffer is there before any pass
+#endif
 #if SAMPLE_FAULT == FAULT_MISSING_HOST_NAME
     engine->showDebugMessage(DescribeHostChannel(this));
 #endif
@@ -83,6 +137,16 @@ class SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_ALLOCATES_IN_PASS
     void* volatile scratch = malloc(16);
     free(scratch);
+#endif
+#if SAMPLE_FAULT == FAULT_PRINTS_IN_PASS
+    printf("{\"pass\": \"not the validator's\"\n");
+    fputs("a pass, on standard error\n", stderr);
+#endif
+#if SAMPLE_FAULT == FAULT_EXHAUSTS_MEMORY
+    char* volatile block;
+    while ((block = static_cast<char*>(malloc(1 << 20))) != nullptr) {
+    }
+    *block = 1;  // the allocation that failed, used as if it had not
 #endif
     Ozm_Channel* child = GetChild(0);
     const double value = child ? static_cast<Value*>(child)->GetValue() : level / 255.0;

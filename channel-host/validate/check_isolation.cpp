@@ -1,0 +1,126 @@
+#include "check_isolation.h"
+
+#include <string.h>
+
+#include "../../host/direct_graphics.h"
+#include "../../veltrane/engine_control.h"
+#include "../../veltrane/format_text.h"
+#include "../../veltrane/journal.h"
+#include "check_functions.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+GraphicsSettings CheckDevice() {
+  GraphicsSettings settings;
+  settings.width = 8;
+  settings.height = 8;
+  return settings;
+}
+
+bool UnderWine() {
+#if defined(_WIN32)
+  const HMODULE system = GetModuleHandleA("ntdll.dll");
+  return system && GetProcAddress(system, "wine_get_version");
+#else
+  return false;
+#endif
+}
+
+// Why a check that needs a device is skipped, and, under Wine, how to give it one.
+void DescribeMissingDevice(const char* error, char* room, size_t size) {
+  if (UnderWine()) {
+    FormatText(room, size,
+               "needs a device, and there is none (%s): under Wine a device needs an X display; "
+               "give one in DISPLAY (Xvfb :9 & then DISPLAY=:9)",
+               error);
+  } else {
+    FormatText(room, size, "needs a device, and there is none: %s", error);
+  }
+}
+
+// In the check's process: the module, loaded where the loader takes it (unless the check reads
+// only its file), and the host's graphics service shared, as every check expects them.
+void RunCheck(int count, const char* const* words) {
+  CheckResult result;
+  const int index = count == 2 ? FindValidationCheck(words[0], strlen(words[0])) : -1;
+  if (index < 0) {
+    Fail(result, "a check process started without a known check", "a check's name and a module");
+    EndCheck(result);
+  }
+  const ValidationCheck& check = validationChecks[index];
+  ValidationTarget target;
+  target.path = words[1];
+  target.opened = target.entryPointsFound = false;
+  if (NeedsModuleLoaded(check)) {
+    target.entryPointsFound = LoadChannelModule(target.path, &target.module, target.loadError,
+                                                sizeof target.loadError, &target.opened);
+    MarkIsolatedProgress(CheckLoadedModule);
+    result.load = target.entryPointsFound ? Loaded
+                  : target.opened         ? LoadWithoutEntryPoints
+                                          : LoadRefused;
+    FormatText(result.loadError, sizeof result.loadError, "%s", target.loadError);
+    if (check.needsEntryPoints && !target.entryPointsFound) {
+      result.outcome = CheckSkipped;
+      FormatText(result.expected, sizeof result.expected, "%s",
+                 target.opened ? "needs the entry points" : "the module did not load");
+      EndCheck(result);
+    }
+  }
+  StandInDirectGraphics graphics(CheckDevice());
+  if (check.needsDevice && !graphics.Device()) {
+    result.outcome = CheckSkipped;
+    DescribeMissingDevice(graphics.Error(), result.expected, sizeof result.expected);
+    EndCheck(result);
+  }
+  target.graphics = &graphics;
+  ShareChannel(DirectGraphicsTypeGuid, &graphics);
+  JournalSetRecording(true);
+  CaptureModuleMessages();
+  check.run(target, result);
+  EndCheck(result);
+}
+
+}  // namespace
+
+const IsolatedWork checkWork = {"check", RunCheck};
+
+void EndCheck(const CheckResult& result) {
+  const CheckResult reported = WithModuleMessages(result);
+  SendIsolatedResult(&reported, sizeof reported);
+}
+
+bool NeedsModuleLoaded(const ValidationCheck& check) {
+  return check.needsEntryPoints || check.run == CheckEntryPoints;
+}
+
+void TakeCheckOutcome(const IsolatedTask& task, int timeoutSeconds, CheckResult& result) {
+  const IsolatedOutcome& outcome = task.outcome;
+  const ValidationCheck& check =
+      validationChecks[FindValidationCheck(task.words[0], strlen(task.words[0]))];
+  const bool inLoader = NeedsModuleLoaded(check) && outcome.ending != IsolatedAnswered &&
+                        outcome.progress < CheckLoadedModule;
+  if (inLoader) {
+    result = CheckResult();
+    result.load = LoaderFailed;
+    char reason[sizeof result.loadError];
+    DescribeFailureOnFile("the loader", outcome, timeoutSeconds, reason, sizeof reason);
+    FormatText(result.loadError, sizeof result.loadError, "%s: %s", task.words[1], reason);
+    if (check.needsEntryPoints) {
+      result.outcome = CheckSkipped;
+      FormatText(result.expected, sizeof result.expected, "the module did not load");
+    } else {
+      Fail(result, reason, "GetType and InitDLL exported under their plain names");
+    }
+  } else if (outcome.ending == IsolatedTimedOut) {
+    FailTimedOut(result, timeoutSeconds);
+  } else if (outcome.ending != IsolatedAnswered || outcome.resultSize != sizeof result) {
+    FailWithoutResult(
+        result, outcome.ending == IsolatedAnswered ? "a result of another size" : outcome.reason);
+  }
+  result.outputBytes = outcome.outputBytes;
+  FormatText(result.outputFirstLine, sizeof result.outputFirstLine, "%s", outcome.outputFirstLine);
+}

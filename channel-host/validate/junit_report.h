@@ -1,0 +1,16 @@
+// The validator's results as JUnit XML, the form CI test reporters read: one testcase per
+// check, a failure with what was observed and expected, a skip with its reason.
+#pragma once
+
+#include <stddef.h>
+
+#include "validation.h"
+
+struct JunitCase {
+  const char* name;
+  const CheckResult* result;
+};
+
+// Saves the report as the host saves every file; false with a one-line reason when it cannot.
+bool WriteJunitReport(const char* path, const char* modulePath, const JunitCase* cases, int count,
+                      char* error, size_t errorSize);
