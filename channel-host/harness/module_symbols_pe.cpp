@@ -54,8 +54,9 @@ class SectionMap {
     count = sectionCount;
     return true;
   }
-  // The file offset of an address of the loaded image, or 0 when no section holds it.
-  unsigned long long OffsetOf(unsigned long long address) const {
+  // The file offset of an address of the loaded image, or 0 when no section holds it; `end`, when
+  // given, is where the file's bytes of that section end.
+  unsigned long long OffsetOf(unsigned long long address, unsigned long long* end = nullptr) const {
     unsigned low = 0, high = count;  // the first span starting after `address` is in [low, high]
     while (low < high) {
       const unsigned middle = low + (high - low) / 2;
@@ -68,6 +69,7 @@ class SectionMap {
     if (low == 0) return 0;
     const SectionSpan& span = spans[low - 1];
     if (address - span.start >= span.length) return 0;
+    if (end) *end = static_cast<unsigned long long>(span.fileOffset) + span.length;
     return span.fileOffset + (address - span.start);
   }
 
@@ -112,9 +114,11 @@ bool ModuleSymbols::ParsePe(char* error, size_t errorSize) {
     FormatText(error, errorSize, "no memory for its %u sections", sectionCount);
     return false;
   }
+  // A name ends within its section.
   auto textAt = [&](unsigned long long address) -> const char* {
-    const unsigned long long offset = sections.OffsetOf(address);
-    return offset ? TextAt(offset) : nullptr;
+    unsigned long long end = 0;
+    const unsigned long long offset = sections.OffsetOf(address, &end);
+    return offset ? TextAt(offset, end) : nullptr;
   };
   // The file offset of data directory `index` in `offset`, 0 when the module has none; false when
   // it points outside what the file holds.
@@ -153,8 +157,9 @@ bool ModuleSymbols::ParsePe(char* error, size_t errorSize) {
       const char* name =
           fits(nameTable + 4ull * i, 4) ? textAt(Read32(bytes + nameTable + 4ull * i)) : nullptr;
       if (!name) {
-        FormatText(error, errorSize, "export name %u does not end in the file (within %lu bytes)",
-                   i, MaxModuleNameLength);
+        FormatText(error, errorSize,
+                   "export name %u does not end in its section (within %lu bytes)", i,
+                   MaxModuleNameLength);
         return false;
       }
       if (!exports.Add(nullptr, name)) {
@@ -178,8 +183,8 @@ bool ModuleSymbols::ParsePe(char* error, size_t errorSize) {
     const unsigned thunkSize = wide ? 8 : 4;
     if (!library) {
       FormatText(error, errorSize,
-                 "the library name of an import descriptor does not end in the "
-                 "file (within %lu bytes)",
+                 "the library name of an import descriptor does not end in its "
+                 "section (within %lu bytes)",
                  MaxModuleNameLength);
       return false;
     }
@@ -211,7 +216,7 @@ bool ModuleSymbols::ParsePe(char* error, size_t errorSize) {
       const char* name = textAt(low + 2ull);                            // after its hint
       if (!name) {
         FormatText(error, errorSize,
-                   "a name imported from %s does not end in the file (within %lu bytes)",
+                   "a name imported from %s does not end in its section (within %lu bytes)",
                    ShownText(library).text, MaxModuleNameLength);
         return false;
       }
