@@ -1,13 +1,11 @@
 #!/usr/bin/env python3
-"""check_damaged_modules.py TABLE_DIR SECONDS MEGABYTES [--jobs N] [--with-loader-rows] -- COMMAND...
+"""check_damaged_modules.py TABLE_DIR SECONDS MEGABYTES [--jobs N] -- COMMAND...
 
 Runs `COMMAND info FILE` and `COMMAND validate FILE --only entry-points,binary-interface` on
 every row of TABLE_DIR/table.json (from make_damaged_modules.py), in TABLE_DIR, and checks each
 run: it ends within SECONDS and MEGABYTES of resident memory, with a status the row allows, and
 a line of its output that the row names; all output is valid UTF-8, and --json output is JSON.
-Rows that need the module loaded in a process of its own are listed and skipped unless
---with-loader-rows is given. --jobs runs that many at a time (a run under Wine waits more than
-it computes).
+--jobs runs that many at a time (a run under Wine waits more than it computes).
 """
 import concurrent.futures
 import json
@@ -85,21 +83,15 @@ def main():
     table_dir, seconds, megabytes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     options = sys.argv[4:sys.argv.index("--")]
     command = sys.argv[sys.argv.index("--") + 1:]
-    with_loader_rows = "--with-loader-rows" in options
     jobs = int(options[options.index("--jobs") + 1]) if "--jobs" in options else 1
     with open(os.path.join(table_dir, "table.json"), encoding="utf-8") as f:
         rows = json.load(f)
-    runs = [(row, verb) for row in rows for verb in ("info", "validate")
-            if with_loader_rows or not row["needs_loader_isolation"]]
+    runs = [(row, verb) for row in rows for verb in ("info", "validate")]
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         results = list(pool.map(
             lambda run: check(run[0], run[1], command, table_dir, seconds, megabytes), runs))
     for _, report in results:
         print(report)
-    waiting = [row["name"] for row in rows if row["needs_loader_isolation"] and not with_loader_rows]
-    if waiting:
-        print("awaiting the module loaded in a process of its own (skipped): %s"
-              % ", ".join(waiting))
     sys.exit(0 if all(passed for passed, _ in results) else 1)
 
 

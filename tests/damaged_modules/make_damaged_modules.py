@@ -5,11 +5,9 @@ Writes damaged and hostile copies of a built module file (an ELF .so or a PE .dl
 their first bytes) into OUTDIR, and OUTDIR/table.json: one row per file with what `info` and
 `validate --only entry-points,binary-interface` must do with it (exit status, a line of their
 output) within a time and a memory bound. Nothing here is committed as a binary: the files are
-made from the module of the build under test, every time.
-
-A row whose fault lies in the platform's loader in the main process (a truncated .so that makes
-dlopen fault, a FIFO that dlopen waits on, a DLL that makes the loader fault) has
-"needs_loader_isolation": true; check_damaged_modules.py skips those unless told otherwise.
+made from the module of the build under test, every time. Some of them make the platform's
+loader fault or wait (a truncated .so in dlopen, a FIFO, a DLL with tables outside its image in
+Wine's loader): that happens only in a process the verb started, and is reported as its line.
 """
 import json
 import os
@@ -20,17 +18,16 @@ import sys
 MAX_NAMES = 1 << 16
 
 NOT_LOADED = r"not a loadable channel module|not a channel module"
+LOADER_CRASHED = NOT_LOADED + r"|the loader crashed on this file"
 
 
-def row(name, info=None, validate=None, needs_loader_isolation=False, json_output=False,
-        path=None):
+def row(name, info=None, validate=None, json_output=False, path=None):
     """info/validate: (statuses, regex) or None for "any status of 0, 1 or 2, one line"."""
     return {
         "name": name,
         "path": name if path is None else path,
         "info": info,
         "validate": validate,
-        "needs_loader_isolation": needs_loader_isolation,
         "json": json_output,
     }
 
@@ -62,7 +59,7 @@ def elf_rows(module, out):
             f.write(data)
 
     # Truncated: the section table is at the end, so the reader always sees it missing; dlopen
-    # faults on some of these lengths in the process that calls it.
+    # faults on some of these lengths.
     for length in (0, 32, 64):
         write("truncated-%d.so" % length, module[:length])
         rows.append(row("truncated-%d.so" % length, info=([2], NOT_LOADED),
@@ -70,8 +67,7 @@ def elf_rows(module, out):
     for length in (600, 4096, 16000):
         write("truncated-%d.so" % length, module[:length])
         rows.append(row("truncated-%d.so" % length, info=([2], NOT_LOADED),
-                        validate=reader_fault("section table does not fit"),
-                        needs_loader_isolation=True))
+                        validate=reader_fault("section table does not fit")))
     length = size - 64
     write("truncated-end.so", module[:length])
     rows.append(row("truncated-end.so", validate=reader_fault("section table does not fit")))
@@ -112,8 +108,7 @@ def elf_rows(module, out):
     # A FIFO named as a module: nothing may wait on it.
     fifo = os.path.join(out, "fifo.so")
     os.mkfifo(fifo)
-    rows.append(row("fifo.so", info=([2], "FIFO"), validate=reader_fault("FIFO"),
-                    needs_loader_isolation=True))
+    rows.append(row("fifo.so", info=([2], "FIFO"), validate=([2], "FIFO")))
 
     rows.extend(common_rows(module, out, ".so"))
     return rows
@@ -191,7 +186,7 @@ def pe_rows(module, out):
     exports = pe.offset(pe.u32(pe.directory(0)))
     imports = pe.offset(pe.u32(pe.directory(1)))
 
-    # A word of the file pointing outside the image: the loader in the main process faults.
+    # A word of the file pointing outside the image: Wine's loader faults on each.
     outside = 0x7FFF0000
     for name, at, reason in (
             ("export-directory-outside.dll", pe.directory(0), "export directory points outside"),
@@ -202,7 +197,7 @@ def pe_rows(module, out):
         damaged = Pe(module)
         damaged.put32(at, outside)
         write(name, damaged.data)
-        rows.append(row(name, validate=reader_fault(reason), needs_loader_isolation=True))
+        rows.append(row(name, info=([2], LOADER_CRASHED), validate=reader_fault(reason)))
 
     damaged = Pe(module)
     first_name = damaged.offset(damaged.u32(damaged.offset(damaged.u32(exports + 32))))
@@ -210,9 +205,8 @@ def pe_rows(module, out):
                        if raw <= first_name < raw + raw_size)
     damaged.data[first_name:section_end] = b"A" * (section_end - first_name)
     write("export-name-without-end.dll", damaged.data)
-    rows.append(row("export-name-without-end.dll",
-                    validate=reader_fault("export name 0 does not end in the file"),
-                    needs_loader_isolation=True))
+    rows.append(row("export-name-without-end.dll", info=([2], LOADER_CRASHED),
+                    validate=reader_fault("export name 0 does not end in its section")))
 
     # Import descriptors that all share the first one's name table.
     damaged = Pe(module)
@@ -240,10 +234,9 @@ def pe_rows(module, out):
     damaged = Pe(module)
     struct.pack_into("<I", damaged.data, exports + 24, 0x7FFFFFFF)
     write("many-export-names.dll", damaged.data)
-    rows.append(row("many-export-names.dll",
+    rows.append(row("many-export-names.dll", info=([2], LOADER_CRASHED),
                     validate=reader_fault("more than %d exported names: not a real module"
-                                          % MAX_NAMES),
-                    needs_loader_isolation=True))
+                                          % MAX_NAMES)))
 
     # 65535 sections: the table runs over the file's own data and then zeros.
     damaged = Pe(module)
@@ -272,8 +265,8 @@ def common_rows(module, out, suffix):
     long_path = "/".join(["a-folder-with-a-long-name-%03d" % i for i in range(160)])
     rows.append(row("long-path", path=long_path + "/module" + suffix,
                     info=([2], r"\.\.\..*module%s.*: .*(long|not found|No such)" % suffix),
-                    validate=([1, 2], r"binary-interface +FAIL +observed: .*\.\.\..*(long|not "
-                                      r"found|No such)")))
+                    validate=([1, 2], r"(binary-interface +FAIL +observed: |channel-host: ).*\.\.\..*"
+                                      r"(long|not found|No such)")))
     # A name that is not UTF-8: shown escaped, and the JSON still valid.
     name = b"not-utf8-\xff\xfe" + suffix.encode()
     if suffix == ".so":
