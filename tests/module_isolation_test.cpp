@@ -126,14 +126,19 @@ TEST_F(ModuleIsolation, AFileThatCannotBeLoadedEndsWithOneLine) {
     bool fileChecked;  // validate still reports the checks of the file
   };
   const Case cases[] = {
-      {truncated,
-       truncated + " is not a loadable channel module: its section header table ends at byte ",
-       true},
-      {fifo, fifo + ": is a FIFO, not a regular file", false},
-      {Sample("crashes_at_load"),
-       Sample("crashes_at_load") +
-           ": the loader crashed on this file: Segmentation fault (signal 11) at 0x",
-       true},
+    {truncated,
+     truncated + " is not a loadable channel module: its section header table ends at byte ", true},
+    {fifo, fifo + ": is a FIFO, not a regular file", false},
+#if defined(UNDER_ADDRESS_SANITIZER)
+    // The sanitizer reports the crash itself and ends the process.
+    {Sample("crashes_at_load"),
+     Sample("crashes_at_load") + ": the loader failed on this file: ended without a result", true},
+#else
+    {Sample("crashes_at_load"),
+     Sample("crashes_at_load") +
+         ": the loader crashed on this file: Segmentation fault (signal 11) at 0x",
+     true},
+#endif
   };
   for (const Case& c : cases) {
     for (const char* verb : {"info ", "validate "}) {

@@ -149,7 +149,9 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
   while (next < count || active > 0) {
     const long long now = Milliseconds();
     int holdingSlots = 0;
-    for (int i = 0; i < active; ++i) holdingSlots += now - running[i].startedAt < limit / 4;
+    for (int i = 0; i < active; ++i) {
+      holdingSlots += jobs == 1 || now - running[i].startedAt < limit / 4;
+    }
 
     while (next < count && holdingSlots < jobs) {
       RunningTask& started = running[active];
@@ -172,7 +174,7 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
       const long long left = running[i].deadline - now;
       const long long untilFree = running[i].startedAt + limit / 4 - now;
       if (left < wait) wait = left;
-      if (next < count && untilFree > 0 && untilFree < wait) wait = untilFree;
+      if (jobs > 1 && next < count && untilFree > 0 && untilFree < wait) wait = untilFree;
     }
     WaitForRunning(running, active, static_cast<int>(wait < 1 ? 1 : wait), limits);
     const long long after = Milliseconds();

@@ -8,17 +8,18 @@
 //  - A piece of work is an IsolatedWork: a name and a function of text words. The program lists
 //    every one in `isolatedWorks` (main.cpp). Natively its process is a fork that calls the
 //    function with the words; on Windows channel-host.exe starts itself again as
-//      channel-host.exe --isolated NAME RESULT_HANDLE WORD...
+//      channel-host.exe --isolated NAME RESULT_HANDLE MEMORY_MIB WORD...
 //    and main hands such a command line to RunIsolatedWorkProcess, which finds the work by name.
 //    So the function takes all it needs from its words, never from the caller's memory.
 //  - The function ends with SendIsolatedResult: the bytes go back and the process ends there,
 //    unloading nothing (no DLL detach, no static destructors, no atexit), so that nothing a module
 //    left running can change or lose what was sent. A process that ends any other way gives no
 //    result; a crash is described in its own process (signal or exception, the address and the
-//    module and offset it is in).
+//    module and offset it is in), and MarkIsolatedProgress tells how far the work got before.
 //  - The caller fills IsolatedTasks and calls RunIsolatedTasks, which runs them at most `jobs` at
 //    a time within the limits and fills each task's outcome. The standard output and error of a
-//    task's process go to the caller only as its outcome's count and first line.
+//    task's process go to the caller only as its outcome's count and first line (under Wine, but
+//    for what Wine itself prints, which goes to the Unix standard error it inherited).
 #pragma once
 
 #include <stddef.h>
@@ -68,8 +69,9 @@ struct IsolatedTask {
   IsolatedOutcome outcome;
 };
 
-// Runs every task, at most `jobs` at a time (a task that has run for a quarter of the time limit
-// no longer holds its place, so that hanging work costs about one time limit in all), and
+// Runs every task, at most `jobs` at a time (but for one at a time, a task that has run for a
+// quarter of the time limit no longer holds its place, so that hanging work costs about one time
+// limit in all), and
 // returns when all have ended; `ended`, when given, is called for each task as it ends. The time
 // limit counts from when the work begins in its process; starting the process may take as long
 // again.
@@ -95,6 +97,7 @@ int ProcessorCount();
 
 #if defined(_WIN32)
 inline constexpr char IsolatedWorkArgument[] = "--isolated";
-// channel-host.exe --isolated NAME RESULT_HANDLE WORD...: `count` and `arguments` from NAME on.
+// channel-host.exe --isolated NAME RESULT_HANDLE MEMORY_MIB WORD...: `count` and `arguments`
+// from NAME on.
 int RunIsolatedWorkProcess(int count, char** arguments);
 #endif

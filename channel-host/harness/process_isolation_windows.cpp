@@ -16,7 +16,38 @@ HANDLE resultPipe = INVALID_HANDLE_VALUE;
 
 const DWORD OutputPipeRoom = 64 * 1024;
 
+IsolationLimits processLimits;
+
+// The address space the process holds, region by region: reserved or committed.
+unsigned long long HeldAddressSpace() {
+  unsigned long long held = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* at = nullptr;
+       VirtualQuery(at, &region, sizeof region) == sizeof region && region.RegionSize > 0;) {
+    if (region.State != MEM_FREE) held += region.RegionSize;
+    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    if (next <= at) break;
+    at = next;
+  }
+  return held;
+}
+
+// Whether the process has used most of the memory it may: of its job's limit or, where the job
+// sets none that holds (Wine's), of its address space.
+void SayWhetherNearMemoryLimit() {
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return;
+  IsolationLimits bound = processLimits;
+  const unsigned long long space = status.ullTotalVirtual >> 20;
+  if (bound.memoryMegabytes == 0 || space < bound.memoryMegabytes) {
+    bound.memoryMegabytes = static_cast<unsigned>(space);
+  }
+  if (NearMemoryLimit(HeldAddressSpace(), bound)) WriteFrame(MemoryFrame, nullptr, 0);
+}
+
 void ReportCrash(const char* description) {
+  SayWhetherNearMemoryLimit();
   WriteFrame(CrashFrame, description, strlen(description));
 }
 
@@ -144,7 +175,7 @@ void SendIsolatedResult(const void* bytes, size_t size) {
 
 int RunIsolatedWorkProcess(int count, char** arguments) {
   const IsolatedWork* work = nullptr;
-  for (int i = 0; count >= 2 && i < isolatedWorkCount; ++i) {
+  for (int i = 0; count >= 3 && i < isolatedWorkCount; ++i) {
     if (!strcmp(isolatedWorks[i]->name, arguments[0])) work = isolatedWorks[i];
   }
   if (!work) {
@@ -152,9 +183,10 @@ int RunIsolatedWorkProcess(int count, char** arguments) {
     return 2;
   }
   resultPipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(arguments[1], nullptr, 10)));
+  processLimits.memoryMegabytes = static_cast<unsigned>(strtoul(arguments[2], nullptr, 10));
   InstallCrashGuard(ReportCrash);
   WriteFrame(BegunFrame, nullptr, 0);
-  work->run(count - 2, arguments + 2);
+  work->run(count - 3, arguments + 3);
   fflush(nullptr);
   TerminateProcess(GetCurrentProcess(), 0);
   return 0;
@@ -187,9 +219,10 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   char program[4 * MAX_PATH];
   ModulePathUtf8(nullptr, program, sizeof program);
   char commandLine[8 * MAX_PATH];
-  FormatText(commandLine, sizeof commandLine, "\"%s\" %s %s %lu", program, IsolatedWorkArgument,
+  FormatText(commandLine, sizeof commandLine, "\"%s\" %s %s %lu %u", program, IsolatedWorkArgument,
              running.task->work->name,
-             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(resultWrite)));
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(resultWrite)),
+             limits.memoryMegabytes);
   bool fits = true;
   for (int i = 0; i < running.task->wordCount; ++i) {
     fits &= AppendQuoted(commandLine, sizeof commandLine, running.task->words[i]);
