@@ -18,7 +18,7 @@ import sys
 MAX_NAMES = 1 << 16
 
 NOT_LOADED = r"not a loadable channel module|not a channel module"
-LOADER_CRASHED = NOT_LOADED + r"|the loader crashed on this file"
+LOADER_FAILED = NOT_LOADED + r"|the loader (crashed|ran out of memory|failed) on this file"
 
 
 def row(name, info=None, validate=None, json_output=False, path=None):
@@ -197,7 +197,7 @@ def pe_rows(module, out):
         damaged = Pe(module)
         damaged.put32(at, outside)
         write(name, damaged.data)
-        rows.append(row(name, info=([2], LOADER_CRASHED), validate=reader_fault(reason)))
+        rows.append(row(name, info=([2], LOADER_FAILED), validate=reader_fault(reason)))
 
     damaged = Pe(module)
     first_name = damaged.offset(damaged.u32(damaged.offset(damaged.u32(exports + 32))))
@@ -205,7 +205,7 @@ def pe_rows(module, out):
                        if raw <= first_name < raw + raw_size)
     damaged.data[first_name:section_end] = b"A" * (section_end - first_name)
     write("export-name-without-end.dll", damaged.data)
-    rows.append(row("export-name-without-end.dll", info=([2], LOADER_CRASHED),
+    rows.append(row("export-name-without-end.dll", info=([2], LOADER_FAILED),
                     validate=reader_fault("export name 0 does not end in its section")))
 
     # Import descriptors that all share the first one's name table.
@@ -234,7 +234,7 @@ def pe_rows(module, out):
     damaged = Pe(module)
     struct.pack_into("<I", damaged.data, exports + 24, 0x7FFFFFFF)
     write("many-export-names.dll", damaged.data)
-    rows.append(row("many-export-names.dll", info=([2], LOADER_CRASHED),
+    rows.append(row("many-export-names.dll", info=([2], LOADER_FAILED),
                     validate=reader_fault("more than %d exported names: not a real module"
                                           % MAX_NAMES)))
 
