@@ -9,6 +9,7 @@
 #include "../veltrane/format_text.h"
 #include "../veltrane/module_loader.h"
 #include "../veltrane/ozm_list.h"
+#include "../veltrane/shown_text.h"
 #include "../veltrane/standin_direct_graphics.h"
 #include "command_line.h"
 #include "harness/module_file.h"
@@ -89,7 +90,7 @@ void DescribeModule(int count, const char* const* words) {
   ModuleFileNameFor(type.primaryGuid, expectedName);
   const bool namedSo = strcmp(ModuleFileName(path), expectedName) == 0;
 
-  Line("%-14s %s\n", "module", path);
+  Line("%-14s %s\n", "module", ShownText(path).text);
   Line("%-14s %.79s\n", "type name", type.name);
   GuidLine("primary GUID", type.primaryGuid, type);
   GuidLine("secondary GUID", type.secondaryGuid, type);
@@ -99,7 +100,8 @@ void DescribeModule(int count, const char* const* words) {
 
   Ozm_Channel* channel = module.initDll();
   if (!channel) {
-    FormatText(report.error, sizeof report.error, "%s: InitDLL made no channel", path);
+    FormatText(report.error, sizeof report.error, "%s: InitDLL made no channel",
+               ShownText(path).text);
     SendReport();
   }
   Ozm_List dependencies;
@@ -146,7 +148,7 @@ int InfoCommand(int count, char** arguments) {
   if (outcome.ending != IsolatedAnswered || outcome.resultSize != sizeof received) {
     DescribeFailureOnFile(outcome.progress < InfoLoadedModule ? "the loader" : "the module",
                           outcome, limits.timeoutSeconds, error, sizeof error);
-    fprintf(stderr, "channel-host: %s: %s\n", path, error);
+    fprintf(stderr, "channel-host: %s: %s\n", ShownText(path).text, error);
     return ExitWrongUse;
   }
   received.text[sizeof received.text - 1] = received.error[sizeof received.error - 1] = '\0';

@@ -2,6 +2,7 @@
 
 #include "../veltrane/file_replace.h"
 #include "../veltrane/format_text.h"
+#include "../veltrane/shown_text.h"
 #include "png_writer.h"
 
 bool WritePng(const char* path, int width, int height, const unsigned* pixels, char* error,
@@ -9,7 +10,8 @@ bool WritePng(const char* path, int width, int height, const unsigned* pixels, c
   size_t size = 0;
   unsigned char* bytes = EncodePng(width, height, pixels, &size);
   if (!bytes) {
-    FormatText(error, errorSize, "%s: no memory to encode the picture; nothing was written", path);
+    FormatText(error, errorSize, "%s: no memory to encode the picture; nothing was written",
+               ShownText(path).text);
     return false;
   }
   const bool saved = ReplaceFileContents(path, bytes, size, error, errorSize);

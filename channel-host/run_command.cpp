@@ -11,6 +11,7 @@
 #include "../veltrane/journal.h"
 #include "../veltrane/module_loader.h"
 #include "../veltrane/ozm_list.h"
+#include "../veltrane/shown_text.h"
 #include "../veltrane/standin_value.h"
 #include "command_line.h"
 #include "known_types.h"
@@ -74,8 +75,8 @@ void PrintSummary(const RunOptions& options, const ChannelType& type,
     printf("with no device");
   }
   if (pixels) printf("; pixel (0,0) is 0x%06x", pixels[0] & 0xffffff);
-  if (options.pngPath) printf("; wrote %s", options.pngPath);
-  if (options.savePath) printf("; saved %s", options.savePath);
+  if (options.pngPath) printf("; wrote %s", ShownText(options.pngPath).text);
+  if (options.savePath) printf("; saved %s", ShownText(options.savePath).text);
   printf("\n");
 }
 
@@ -117,7 +118,8 @@ int Run(const RunOptions& options) {
   const ChannelType type = *session.module.getType();
   session.channel = session.module.initDll();
   PrintJournal("create");
-  if (!session.channel) return Fail("%s: InitDLL made no channel", options.modulePath);
+  if (!session.channel)
+    return Fail("%s: InitDLL made no channel", ShownText(options.modulePath).text);
 
   Ozm_List dependencies;
   session.channel->DoDependencyInit(&dependencies);
@@ -144,11 +146,12 @@ int Run(const RunOptions& options) {
     OzmFileLoader loader;
     if (!loader.ReadFile(options.loadPath)) return Fail("%s", loader.Error());
     const int index = FindChannelOfType(loader, type.primaryGuid);
-    if (index < 0) return Fail("%s holds no channel of the module's type", options.loadPath);
+    if (index < 0)
+      return Fail("%s holds no channel of the module's type", ShownText(options.loadPath).text);
     loader.SelectChannel(index);
     if (!session.channel->LoadChannel(loader, nullptr)) {
       return Fail("%s: the channel's base part (its \"NAME\" block) is missing or damaged",
-                  options.loadPath);
+                  ShownText(options.loadPath).text);
     }
     PrintJournal("load settings");
   }
@@ -156,7 +159,7 @@ int Run(const RunOptions& options) {
     return Fail(
         "--no-color, --no-depth and --no-stencil are settings of ClearScreen channels "
         "only, and %s is not one",
-        options.modulePath);
+        ShownText(options.modulePath).text);
   }
   PrintJournal("settings");
 

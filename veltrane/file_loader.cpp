@@ -8,6 +8,7 @@
 #include "format_text.h"
 #include "input_file.h"
 #include "journal.h"
+#include "shown_text.h"
 
 struct LoaderState {
   unsigned char* bytes;
@@ -136,7 +137,7 @@ bool CheckFile(LoaderState* state) {
 // Makes `bytes`, which the loader now owns, the loaded file once it checks out.
 bool TakeBytes(LoaderState* state, unsigned char* bytes, unsigned long size,
                const char* sourceName) {
-  FormatText(state->source, sizeof state->source, "%s", sourceName);
+  FormatText(state->source, sizeof state->source, "%s", ShownText(sourceName).text);
   state->bytes = bytes;
   state->size = size;
   if (CheckFile(state)) return true;
@@ -162,7 +163,7 @@ bool OzmFileLoader::ReadBytes(const unsigned char* bytes, unsigned long size,
   Reset(state);
   unsigned char* copy = static_cast<unsigned char*>(malloc(size ? size : 1));
   if (!copy) {
-    FormatText(state->source, sizeof state->source, "%s", sourceName);
+    FormatText(state->source, sizeof state->source, "%s", ShownText(sourceName).text);
     return Reject(state, 0, "no memory for %lu bytes", size);
   }
   if (size) memcpy(copy, bytes, size);
@@ -171,7 +172,7 @@ bool OzmFileLoader::ReadBytes(const unsigned char* bytes, unsigned long size,
 
 bool OzmFileLoader::ReadFile(const char* path) {
   Reset(state);
-  FormatText(state->source, sizeof state->source, "%s", path);
+  FormatText(state->source, sizeof state->source, "%s", ShownText(path).text);
   InputFile file;
   if (!file.Open(path, ChannelFileSizeLimit, state->error, sizeof state->error)) return false;
   // The header first: a file that is no channel file is refused before the rest is read.

@@ -10,6 +10,7 @@
 #include "file_kind.h"
 #include "file_replace.h"
 #include "format_text.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -19,11 +20,20 @@ const int MaxLinkDepth = 40;  // as the kernel allows
 // whether it is there yet (a link may point at a file still to be made).
 bool FollowLinks(const char* path, char* final, struct stat* status, bool* exists, char* error,
                  size_t errorSize) {
+  // A path cut to fit would name another file.
+  auto tooLong = [&](size_t length) {
+    if (length < PATH_MAX) return false;
+    FormatText(error, errorSize, "%s: cannot look at it: %s; left as it is", ShownText(path).text,
+               strerror(ENAMETOOLONG));
+    return true;
+  };
+  if (tooLong(strlen(path))) return false;
   FormatText(final, PATH_MAX, "%s", path);
   for (int depth = 0; depth < MaxLinkDepth; ++depth) {
     if (lstat(final, status) != 0) {
       if (errno != ENOENT) {
-        FormatText(error, errorSize, "%s: cannot look at it: %s", path, strerror(errno));
+        FormatText(error, errorSize, "%s: cannot look at it: %s", ShownText(path).text,
+                   strerror(errno));
         return false;
       }
       *exists = false;
@@ -36,7 +46,8 @@ bool FollowLinks(const char* path, char* final, struct stat* status, bool* exist
     char target[PATH_MAX];
     const ssize_t length = readlink(final, target, sizeof target - 1);
     if (length < 0) {
-      FormatText(error, errorSize, "%s: cannot follow its link: %s", path, strerror(errno));
+      FormatText(error, errorSize, "%s: cannot follow its link: %s", ShownText(path).text,
+                 strerror(errno));
       return false;
     }
     target[length] = '\0';
@@ -45,13 +56,17 @@ bool FollowLinks(const char* path, char* final, struct stat* status, bool* exist
     if (target[0] == '/' || !slash) {
       FormatText(final, PATH_MAX, "%s", target);
     } else {
+      if (tooLong(static_cast<size_t>(slash - final) + 1 + static_cast<size_t>(length))) {
+        return false;
+      }
       char followed[PATH_MAX];
       FormatText(followed, sizeof followed, "%.*s/%s", static_cast<int>(slash - final), final,
                  target);
       FormatText(final, PATH_MAX, "%s", followed);
     }
   }
-  FormatText(error, errorSize, "%s: too many levels of symbolic links; not replaced", path);
+  FormatText(error, errorSize, "%s: too many levels of symbolic links; not replaced",
+             ShownText(path).text);
   return false;
 }
 
@@ -65,18 +80,19 @@ mode_t NewFileMode() {
 
 bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char* error,
                          size_t errorSize) {
+  if (RefusedEmptyPath(path, error, errorSize)) return false;
   char final[PATH_MAX];
   struct stat status;
   bool exists = false;
   if (!FollowLinks(path, final, &status, &exists, error, errorSize)) return false;
   if (exists && !S_ISREG(status.st_mode)) {
-    FormatText(error, errorSize, "%s: is %s, not a regular file; left as it is", path,
-               FileKindName(status.st_mode));
+    FormatText(error, errorSize, "%s: is %s, not a regular file; left as it is",
+               ShownText(path).text, FileKindName(status.st_mode));
     return false;
   }
   // A file without a write bit is read-only to everyone, root included.
   if (exists && ((status.st_mode & 0222) == 0 || access(final, W_OK) != 0)) {
-    FormatText(error, errorSize, "%s: is read-only to you; left as it is", path);
+    FormatText(error, errorSize, "%s: is read-only to you; left as it is", ShownText(path).text);
     return false;
   }
 
@@ -90,8 +106,8 @@ bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char*
   }
   const int descriptor = mkstemp(temporary);
   if (descriptor < 0) {
-    FormatText(error, errorSize, "%s: cannot create a temporary file beside it: %s", path,
-               strerror(errno));
+    FormatText(error, errorSize, "%s: cannot create a temporary file beside it: %s",
+               ShownText(path).text, strerror(errno));
     return false;
   }
   // Only root may give a file away; for anyone else the new file stays their own.
@@ -109,7 +125,8 @@ bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char*
   }
   if (!saved) {
     unlink(temporary);
-    FormatText(error, errorSize, "%s: cannot save it: %s; %s", path, strerror(failure),
+    FormatText(error, errorSize, "%s: cannot save it: %s; %s", ShownText(path).text,
+               strerror(failure),
                exists ? "the old file is left as it was" : "nothing was written");
   }
   return saved;

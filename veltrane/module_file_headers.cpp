@@ -6,6 +6,7 @@
 
 #include "format_text.h"
 #include "input_file.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -96,9 +97,10 @@ bool PeFits(Headers& file, char* reason, size_t size) {
     if (!file.Holds(entry, 40)) break;
     const unsigned long long bytes = file.Read(entry + 16, 4);
     const unsigned long long offset = file.Read(entry + 20, 4);
+    char name[9] = "";
+    memcpy(name, file.bytes + entry, 8);
     char what[64];
-    FormatText(what, sizeof what, "the raw data of its section %.8s",
-               reinterpret_cast<const char*>(file.bytes + entry));
+    FormatText(what, sizeof what, "the raw data of its section %s", ShownText(name).text);
     if (bytes && Beyond(file, what, offset + bytes, reason, size)) return false;
   }
   return true;
@@ -110,10 +112,11 @@ bool ModuleFileFitsItsHeaders(const char* path, char* reason, size_t reasonSize)
   InputFile input;
   char error[512];
   if (!input.Open(path, MaxModuleBytes, error, sizeof error)) {
-    // InputFile names the path; the reason here is without it.
-    const size_t pathLength = strlen(path);
+    // InputFile names the path as it shows it; the reason here is without it.
+    const ShownText shown(path);
+    const size_t pathLength = strlen(shown.text);
     const bool named =
-        strncmp(error, path, pathLength) == 0 && !strncmp(error + pathLength, ": ", 2);
+        strncmp(error, shown.text, pathLength) == 0 && !strncmp(error + pathLength, ": ", 2);
     FormatText(reason, reasonSize, "%s", named ? error + pathLength + 2 : error);
     return false;
   }

@@ -5,10 +5,12 @@
 #include "format_text.h"
 #include "journal.h"
 #include "module_file_headers.h"
+#include "shown_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 
+#include "utf8_windows.h"
 #include "windows_error.h"
 #else
 #include <dlfcn.h>
@@ -18,7 +20,12 @@ namespace {
 
 #if defined(_WIN32)
 void* OpenLibrary(const char* path) {
-  return LoadLibraryA(path);
+  const WideText widePath(path);
+  if (!widePath.Text()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  return LoadLibraryW(widePath.Text());
 }
 void* FindEntry(void* handle, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
@@ -26,18 +33,19 @@ void* FindEntry(void* handle, const char* name) {
 void CloseLibrary(void* handle) {
   FreeLibrary(static_cast<HMODULE>(handle));
 }
-void DescribeLoadFailure(char* room, size_t size) {
+void DescribeLoadFailure(const char*, char* room, size_t size) {
   DescribeWindowsError(GetLastError(), room, size);
 }
 #else
+// The name dlopen is given: a bare file name means the file in the current folder, not one on
+// the library path.
+void LibraryName(const char* path, char* room, size_t size) {
+  FormatText(room, size, "%s%s", strchr(path, '/') ? "" : "./", path);
+}
 void* OpenLibrary(const char* path) {
-  // A bare file name means the file in the current folder, not one on the library path.
-  if (!strchr(path, '/')) {
-    char local[4096];
-    FormatText(local, sizeof local, "./%s", path);
-    return dlopen(local, RTLD_NOW | RTLD_LOCAL);
-  }
-  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  char name[4096];
+  LibraryName(path, name, sizeof name);
+  return dlopen(name, RTLD_NOW | RTLD_LOCAL);
 }
 void* FindEntry(void* handle, const char* name) {
   return dlsym(handle, name);
@@ -45,9 +53,18 @@ void* FindEntry(void* handle, const char* name) {
 void CloseLibrary(void* handle) {
   dlclose(handle);
 }
-void DescribeLoadFailure(char* room, size_t size) {
+// The loader's reason without the module's path, which the caller's line gives already, and with
+// what it quotes from the file (names of symbols and libraries) escaped.
+void DescribeLoadFailure(const char* path, char* room, size_t size) {
   const char* reason = dlerror();
-  FormatText(room, size, "%s", reason ? reason : "unknown reason");
+  if (!reason) reason = "unknown reason";
+  char name[4096];
+  LibraryName(path, name, sizeof name);
+  const size_t length = strlen(name);
+  if (strncmp(reason, name, length) == 0 && strncmp(reason + length, ": ", 2) == 0) {
+    reason += length + 2;
+  }
+  FormatText(room, size, "%s", ShownText(reason).text);
 }
 #endif
 
@@ -56,25 +73,28 @@ void DescribeLoadFailure(char* room, size_t size) {
 bool LoadChannelModule(const char* path, ChannelModule* module, char* error, size_t errorSize,
                        bool* opened) {
   *module = ChannelModule();
+  if (opened) *opened = false;
+  if (RefusedEmptyPath(path, error, errorSize)) return false;
   char refusal[256];
   if (!ModuleFileFitsItsHeaders(path, refusal, sizeof refusal)) {
-    if (opened) *opened = false;
-    FormatText(error, errorSize, "%s is not a loadable channel module: %s", path, refusal);
+    FormatText(error, errorSize, "%s is not a loadable channel module: %s", ShownText(path).text,
+               refusal);
     return false;
   }
   void* handle = OpenLibrary(path);
   if (opened) *opened = handle != nullptr;
   if (!handle) {
     char reason[512];
-    DescribeLoadFailure(reason, sizeof reason);
-    FormatText(error, errorSize, "%s is not a loadable channel module: %s", path, reason);
+    DescribeLoadFailure(path, reason, sizeof reason);
+    FormatText(error, errorSize, "%s is not a loadable channel module: %s", ShownText(path).text,
+               reason);
     return false;
   }
   void* getType = FindEntry(handle, "GetType");
   void* initDll = FindEntry(handle, "InitDLL");
   if (!getType || !initDll) {
-    FormatText(error, errorSize, "%s is not a channel module: it has no %s entry point", path,
-               !getType ? "GetType" : "InitDLL");
+    FormatText(error, errorSize, "%s is not a channel module: it has no %s entry point",
+               ShownText(path).text, !getType ? "GetType" : "InitDLL");
     CloseLibrary(handle);
     return false;
   }

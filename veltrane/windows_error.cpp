@@ -4,21 +4,61 @@
 #include <windows.h>
 
 #include "format_text.h"
+#include "utf8_windows.h"
+
+namespace {
+
+// The system's text with its inserts filled: %1 is the file the caller's line names already
+// ("the file"), %% a percent sign and %n a line break (a space in one line). A text that needs
+// an insert the caller cannot give (%2 and on, or %1 in another sense) is left out whole rather
+// than shown with a hole: false.
+bool FillInserts(const char* text, char* room, size_t size) {
+  size_t used = 0;
+  auto append = [&](const char* part, size_t length) {
+    if (used + length >= size) length = size - 1 - used;
+    memcpy(room + used, part, length);
+    used += length;
+  };
+  for (const char* c = text; *c; ++c) {
+    if (*c != '%') {
+      append(c, 1);
+      continue;
+    }
+    const char next = c[1];
+    if (next == '%' || next == '.' || next == '!') {
+      append(c + 1, 1);
+      ++c;
+    } else if (next == 'n' || next == 'r' || next == 't') {
+      append(" ", 1);
+      ++c;
+    } else if (next == '0') {
+      break;
+    } else if (next == '1' && !(c[2] >= '0' && c[2] <= '9') && c[2] != '!' &&
+               !(c > text && c[-1] == 'x')) {
+      append("the file", 8);
+      ++c;
+    } else {
+      return false;
+    }
+  }
+  room[used] = '\0';
+  return true;
+}
+
+}  // namespace
 
 void DescribeWindowsError(unsigned long code, char* room, size_t size) {
-  char text[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                code, 0, text, sizeof text, nullptr);
+  WCHAR wide[256];
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, wide, sizeof wide / sizeof *wide, nullptr);
+  wide[length < sizeof wide / sizeof *wide ? length : 0] = u'\0';
+  char text[3 * sizeof wide / sizeof *wide];
+  Utf8FromWide(wide, text, sizeof text);
+  char filled[sizeof text + 16];
+  if (!FillInserts(text, filled, sizeof filled)) filled[0] = '\0';
   // The system's texts end a sentence and a line; a one-line error has neither.
-  while (length > 0 && strchr(" .\r\n", text[length - 1])) --length;
-  text[length] = '\0';
-  if (length == 0) FormatText(text, sizeof text, "Windows error");
-  // Some texts leave a place for the file's name, which the caller's line gives already.
-  char* insert = strstr(text, "%1");
-  if (insert) {
-    char rest[sizeof text];
-    FormatText(rest, sizeof rest, "%s", insert + 2);
-    FormatText(insert, sizeof text - static_cast<size_t>(insert - text), "the file%s", rest);
-  }
-  FormatText(room, size, "%s (%lu)", text, code);
+  size_t end = strlen(filled);
+  while (end > 0 && strchr(" .\r\n", filled[end - 1])) --end;
+  filled[end] = '\0';
+  FormatText(room, size, "%s (%lu)", end ? filled : "Windows error", code);
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/utf8_windows.h"
 #include "../../veltrane/windows_error.h"
 #include "../crash_guard.h"
 #include "isolated_process.h"
@@ -215,8 +216,8 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   }
   SetHandleInformation(resultWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(outputWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  char program[MAX_PATH];
-  GetModuleFileNameA(nullptr, program, sizeof program);
+  char program[4 * MAX_PATH];
+  ModulePathUtf8(nullptr, program, sizeof program);
   char commandLine[8 * MAX_PATH];
   FormatText(commandLine, sizeof commandLine, "\"%s\" %s %s %lu %u", program, IsolatedWorkArgument,
              running.task->work->name,
@@ -226,16 +227,19 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   for (int i = 0; i < running.task->wordCount; ++i) {
     fits &= AppendQuoted(commandLine, sizeof commandLine, running.task->words[i]);
   }
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = outputWrite;
   startup.hStdError = outputWrite;
   running.process.job = JobFor(limits);
   PROCESS_INFORMATION process = {};
+  // The words are UTF-8, as this program's own arguments are: the process gets them in UTF-16.
+  const WideText wideProgram(program), wideCommandLine(commandLine);
   const bool started =
-      fits && CreateProcessA(program, commandLine, nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                             nullptr, nullptr, &startup, &process);
+      fits && wideProgram.Text() && wideCommandLine.Text() &&
+      CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
+                     nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
   if (!fits) FormatText(outcome.reason, sizeof outcome.reason, "its command line is too long");
   if (fits && !started) SayWhyNotStarted(outcome, "no process for it");
   CloseHandle(resultWrite);

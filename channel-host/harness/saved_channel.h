@@ -7,6 +7,7 @@
 
 #include "../../host/guid.h"
 #include "../../host/ozm_channel.h"
+#include "../../veltrane/channel_file_format.h"
 
 // Bytes of a channel file, owned.
 struct FileBytes {
@@ -28,7 +29,8 @@ struct FileBytes {
   unsigned long size = 0;
 };
 
-// One block of a saved channel: its tag, and where its payload lies.
+// One block of a saved channel, read as untrusted bytes: its tag, and where its payload lies;
+// every size is checked against the file before it is used.
 struct SavedBlock {
   char tag[5];
   unsigned long payload;

@@ -6,12 +6,15 @@
 
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/guids.h"
+#include "../../veltrane/shown_text.h"
 #include "../harness/module_symbols.h"
 #include "check_functions.h"
 #include "host_interface_names.h"
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "../../veltrane/utf8_windows.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -27,7 +30,7 @@ struct NameList {
 
   void Add(const char* name) {
     const size_t used = strlen(text);
-    FormatText(text + used, sizeof text - used, "%s%s", count ? ", " : "", name);
+    FormatText(text + used, sizeof text - used, "%s%s", count ? ", " : "", ShownText(name).text);
     ++count;
   }
 };
@@ -52,8 +55,8 @@ const char HostLibrary[] = "Veltrane.dll";
 // The names the module imports from the host library, sorted.
 bool SortHostImports(const ModuleSymbols& module, ValidationTarget&, HostImports* imports,
                      char* error, size_t errorSize) {
-  char hostPath[MAX_PATH];
-  if (!GetModuleFileNameA(GetModuleHandleA(HostLibrary), hostPath, sizeof hostPath)) {
+  char hostPath[4 * MAX_PATH];
+  if (!ModulePathUtf8(GetModuleHandleA(HostLibrary), hostPath, sizeof hostPath)) {
     FormatText(error, errorSize, "the host library %s is not loaded", HostLibrary);
     return false;
   }
@@ -114,7 +117,8 @@ void CheckBinaryInterface(ValidationTarget& target, CheckResult& result) {
     if (module.Exports(entry)) continue;
     const char* decorated = module.DecoratedExport(entry);
     if (decorated) {
-      FormatText(observed, sizeof observed, "%s is exported only as \"%s\"", entry, decorated);
+      FormatText(observed, sizeof observed, "%s is exported only as \"%s\"", entry,
+                 ShownText(decorated).text);
     } else {
       FormatText(observed, sizeof observed, "%s is not exported", entry);
     }

@@ -5,6 +5,7 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../../veltrane/shown_text.h"
 #include "../harness/module_heap.h"
 #include "../harness/module_symbols.h"
 
@@ -164,7 +165,7 @@ bool SavedDifference(const FileBytes& a, const FileBytes& b, char* what, size_t 
        offset = block.next) {
     if (!FindSavedBlock(b, block.tag, &other) || other.size != block.size ||
         memcmp(a.bytes + block.payload, b.bytes + other.payload, block.size) != 0) {
-      FormatText(what, whatSize, "block \"%s\"", block.tag);
+      FormatText(what, whatSize, "block \"%s\"", ShownText(block.tag).text);
       return true;
     }
   }

@@ -6,6 +6,7 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../../veltrane/shown_text.h"
 #include "check_functions.h"
 
 #if defined(_WIN32)
@@ -110,7 +111,8 @@ void TakeCheckOutcome(const IsolatedTask& task, int timeoutSeconds, CheckResult&
     result.load = LoaderFailed;
     char reason[sizeof result.loadError];
     DescribeFailureOnFile("the loader", outcome, timeoutSeconds, reason, sizeof reason);
-    FormatText(result.loadError, sizeof result.loadError, "%s: %s", task.words[1], reason);
+    FormatText(result.loadError, sizeof result.loadError, "%s: %s", ShownText(task.words[1]).text,
+               reason);
     if (check.needsEntryPoints) {
       result.outcome = CheckSkipped;
       FormatText(result.expected, sizeof result.expected, "the module did not load");

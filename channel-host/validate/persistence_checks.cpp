@@ -6,6 +6,7 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../../veltrane/shown_text.h"
 #include "../harness/saved_channel.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
@@ -23,7 +24,8 @@ bool BaseBlockFault(const FileBytes& file, char* fault, size_t faultSize) {
   for (unsigned long offset = FirstBlock; ReadSavedBlock(file, offset, &block);
        offset = block.next) {
     if (offset == FirstBlock && !IsBaseBlock(block)) {
-      FormatText(fault, faultSize, "the saved channel starts with block \"%s\"", block.tag);
+      FormatText(fault, faultSize, "the saved channel starts with block \"%s\"",
+                 ShownText(block.tag).text);
       return true;
     }
     bases += IsBaseBlock(block);
@@ -93,7 +95,7 @@ void CheckSaveLoadFixedPoint(ValidationTarget& target, CheckResult& result) {
     bool accepted = false;
     LoadFromBytes(loaded.Channel(), changed, &accepted);
     char state[64];
-    FormatText(state, sizeof state, "block \"%s\" changed", block.tag);
+    FormatText(state, sizeof state, "block \"%s\" changed", ShownText(block.tag).text);
     passed = CheckRoundTrip(target, loaded, state, result);
     loaded.Delete();
   }
@@ -180,15 +182,15 @@ void CheckDamagedFiles(ValidationTarget& target, CheckResult& result) {
     FileBytes oversized, empty, dropped;
     char what[64];
     if (Rewrite(file, offset, block, true, 4096, oversized)) {
-      FormatText(what, sizeof what, "block \"%s\" of 4 KiB", block.tag);
+      FormatText(what, sizeof what, "block \"%s\" of 4 KiB", ShownText(block.tag).text);
       CheckDamagedLoad(target, oversized, what, base, result);
     }
     if (Rewrite(file, offset, block, true, 0, empty)) {
-      FormatText(what, sizeof what, "block \"%s\" empty", block.tag);
+      FormatText(what, sizeof what, "block \"%s\" empty", ShownText(block.tag).text);
       CheckDamagedLoad(target, empty, what, base, result);
     }
     if (Rewrite(file, offset, block, false, 0, dropped)) {
-      FormatText(what, sizeof what, "block \"%s\" missing", block.tag);
+      FormatText(what, sizeof what, "block \"%s\" missing", ShownText(block.tag).text);
       CheckDamagedLoad(target, dropped, what, base, result);
     }
   }
@@ -250,7 +252,8 @@ void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result) {
     if (IsBaseBlock(block) || block.size == 0) continue;
     Block savedBlock;
     if (!FindSavedBlock(again, block.tag, &savedBlock) || savedBlock.size == 0) {
-      FormatText(observed, sizeof observed, "block \"%s\" was not saved again", block.tag);
+      FormatText(observed, sizeof observed, "block \"%s\" was not saved again",
+                 ShownText(block.tag).text);
       Fail(result, observed, "every block saved again");
       return;
     }
@@ -265,14 +268,14 @@ void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result) {
                  "block \"%s\" of %lu bytes came back with its first byte alone read: the "
                  "host's CopyTagDataToPointer gives a module one byte; CopyFoundBlock reads a "
                  "block whole",
-                 block.tag, block.size);
+                 ShownText(block.tag).text, block.size);
     } else if (at == block.size) {
       FormatText(observed, sizeof observed, "block \"%s\" of %lu bytes was saved again with %lu",
-                 block.tag, block.size, savedBlock.size);
+                 ShownText(block.tag).text, block.size, savedBlock.size);
     } else {
       FormatText(observed, sizeof observed,
                  "block \"%s\" is not read back: byte %lu loaded as 0x%02x, saved again as 0x%02x",
-                 block.tag, at, changed.bytes[block.payload + at],
+                 ShownText(block.tag).text, at, changed.bytes[block.payload + at],
                  at < savedBlock.size ? again.bytes[savedBlock.payload + at] : 0u);
     }
     Fail(result, observed, "every loaded byte saved again");

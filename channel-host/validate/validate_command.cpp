@@ -8,6 +8,7 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../../veltrane/shown_text.h"
 #include "../command_line.h"
 #include "../harness/module_file.h"
 #include "check_functions.h"
@@ -123,16 +124,24 @@ bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options)
   return true;
 }
 
+// A JSON string, valid UTF-8 whatever the text holds: a byte that is no character of it is
+// written as the text \xNN, as the one-line messages show it.
 void PrintJsonText(const char* text) {
   putchar('"');
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c;) {
+    const size_t length = PrintableCharacterLength(c);
     if (*c == '"' || *c == '\\') {
       printf("\\%c", *c);
+    } else if (length) {
+      fwrite(c, 1, length, stdout);
+      c += length;
+      continue;
     } else if (*c < 0x20) {
       printf("\\u%04x", *c);
     } else {
-      putchar(*c);
+      printf("\\\\x%02x", *c);
     }
+    ++c;
   }
   putchar('"');
 }

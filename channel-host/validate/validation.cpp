@@ -4,6 +4,7 @@
 
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/shown_text.h"
 #include "../harness/host_state.h"
 #include "../harness/thread_watch.h"
 #include "check_functions.h"
@@ -101,7 +102,7 @@ namespace {
 
 // Each distinct message once, with how often it came.
 struct ModuleMessage {
-  char text[96];
+  char text[sizeof ShownText::text];
   int times;
 };
 const int MaxModuleMessages = 8;
@@ -109,15 +110,16 @@ ModuleMessage moduleMessages[MaxModuleMessages];
 int moduleMessageCount;
 
 void NoteModuleMessage(const char* text) {
+  const ShownText shown(text);
   for (int i = 0; i < moduleMessageCount; ++i) {
-    if (strncmp(moduleMessages[i].text, text, sizeof moduleMessages[i].text - 1) == 0) {
+    if (strcmp(moduleMessages[i].text, shown.text) == 0) {
       ++moduleMessages[i].times;
       return;
     }
   }
   if (moduleMessageCount == MaxModuleMessages) return;
   ModuleMessage& message = moduleMessages[moduleMessageCount++];
-  FormatText(message.text, sizeof message.text, "%s", text);
+  FormatText(message.text, sizeof message.text, "%s", shown.text);
   message.times = 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "check.h"
 #include "device_checks.h"
+#include "message_checks.h"
 #include "table_checks.h"
 #include "timing.h"
 #include "veltrane/format_text.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   } else {
     RunTableChecks(module);
     RunDeviceChecks(module);
+    RunMessageChecks();
   }
   printf("%d passed, %d failed\n", checkCounts.passed, checkCounts.failed);
   return checkCounts.failed == 0 && checkCounts.passed > 0 ? 0 : 1;
