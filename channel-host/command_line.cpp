@@ -30,3 +30,17 @@ int WrongUse(const char* command, const char* format, ...) {
           command ? command : "");
   return ExitWrongUse;
 }
+
+void PrintJsonText(const char* text) {
+  putchar('"');
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+    if (*c == '"' || *c == '\\') {
+      printf("\\%c", *c);
+    } else if (*c < 0x20) {
+      printf("\\u%04x", *c);
+    } else {
+      putchar(*c);
+    }
+  }
+  putchar('"');
+}

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "command_line.h"
+#include "fuzz/fuzz_command.h"
 #if defined(_WIN32)
 #include "crash_guard.h"
 #endif
@@ -15,6 +16,7 @@ const Command commands[] = {
     {"run", RunHelp, RunCommand},
     {"info", InfoHelp, InfoCommand},
     {"validate", ValidateHelp, ValidateCommand},
+    {"fuzz", FuzzHelp, FuzzCommand},
 };
 const int commandCount = sizeof commands / sizeof commands[0];
 
@@ -28,6 +30,7 @@ const char Overview[] =
     "  run MODULE        make one channel of the module and evaluate it\n"
     "  info MODULE       what the module tells the host about itself\n"
     "  validate MODULE   conformance checks that hold for every channel module\n"
+    "  fuzz MODULE       random host-call sequences, each failure shrunk to a replay file\n"
     "  help [COMMAND]    this text, or a command's\n"
     "\n"
     "channel-host COMMAND --help describes a command; --version prints the version.\n";
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
 #if defined(_WIN32)
   InstallCrashGuard();
 #endif
-  if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info or validate");
+  if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info, validate or fuzz");
   const char* word = argv[1];
   if (!strcmp(word, "--help") || !strcmp(word, "-h")) return Help(Overview);
   if (!strcmp(word, "--version")) {

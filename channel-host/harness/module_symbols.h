@@ -17,6 +17,8 @@ class ModuleSymbols {
   bool Read(const char* path, char* error, size_t errorSize);
 
   bool Exports(const char* name) const;
+  int ExportCount() const { return exportCount; }
+  const char* ExportName(int index) const { return exports[index]; }
   // An exported name that holds `plain` without being it (a decorated form), or null.
   const char* DecoratedExport(const char* plain) const;
 

@@ -1,12 +1,11 @@
 // Checks of passes over the life of an instance: frame after frame, and what each pass asks
 // of the device.
-#include <stdio.h>
-#include <string.h>
 
 #include "../../host/direct_graphics.h"
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/rules.h"
 #include "../harness/saved_channel.h"
 #include "check_functions.h"
 #include "check_helpers.h"
@@ -55,25 +54,6 @@ void CheckManyFrames(ValidationTarget& target, CheckResult& result) {
 
 namespace {
 
-// What is wrong with a Clear call, as the journal shows it, on a device whose HasStencilBuffer
-// answers `stencilAllowed`; null when nothing is.
-const char* ClearFault(const char* line, bool stencilAllowed) {
-  unsigned count = 0;
-  char list[8] = "";
-  char flags[48] = "";
-  if (sscanf(line, "Clear(%u, %7[a-z], %47[^,],", &count, list, flags) != 3) {
-    return "a Clear the host cannot read";
-  }
-  if ((count == 0) != (strcmp(list, "null") == 0)) {
-    return count == 0 ? "a rectangle list with a count of 0" : "a rectangle count with no list";
-  }
-  if (strstr(flags, "0x")) return "flags the device does not know";
-  if (strstr(flags, "STENCIL") && !stencilAllowed)
-    return "STENCIL where HasStencilBuffer said false";
-  if (!strstr(line, "-> D3D_OK")) return "a call the device refused";
-  return nullptr;
-}
-
 // Every Clear of one pass on a device with or without a stencil buffer is one the device takes.
 bool ClearsValidly(ValidationTarget& target, StandInDirectGraphics& graphics, bool stencil,
                    CheckResult& result) {
@@ -81,21 +61,17 @@ bool ClearsValidly(ValidationTarget& target, StandInDirectGraphics& graphics, bo
   Ozm_Channel* channel = NewChannel(target);
   ValueChildren children(channel);
   Pass(channel);
-  bool valid = true;
-  for (int i = 0; i < JournalLineCount() && valid; ++i) {
-    const char* line = JournalLine(i);
-    if (strncmp(line, "Clear(", 6) != 0) continue;
-    const char* fault = ClearFault(line, stencil);
-    if (!fault) continue;
+  const char* fault = nullptr;
+  const char* invalid = InvalidClear(stencil, &fault);
+  if (invalid) {
     char observed[sizeof result.observed];
     FormatText(observed, sizeof observed, "%s, on a device %s a stencil buffer: %s", fault,
-               stencil ? "with" : "without", line);
+               stencil ? "with" : "without", invalid);
     Fail(result, observed, "calls the device takes");
-    valid = false;
   }
   delete channel;
   ShareChannel(DirectGraphicsTypeGuid, target.graphics);
-  return valid;
+  return !invalid;
 }
 
 }  // namespace

@@ -6,28 +6,11 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../harness/module_heap.h"
+#include "../harness/rules.h"
 #include "../known_types.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
 #include "check_helpers.h"
-
-namespace {
-
-// Lookups of shared channels that found nothing.
-int FailedLookups() {
-  const char prefix[] = "GetSharedChannel(";
-  const char found[] = "-> null";
-  int failed = 0;
-  for (int i = 0; i < JournalLineCount(); ++i) {
-    const char* line = JournalLine(i);
-    const size_t length = strlen(line);
-    failed += strncmp(line, prefix, sizeof prefix - 1) == 0 && length >= sizeof found - 1 &&
-              strcmp(line + length - (sizeof found - 1), found) == 0;
-  }
-  return failed;
-}
-
-}  // namespace
 
 void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
   Ozm_Channel* complete = NewChannel(target);
@@ -38,7 +21,7 @@ void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
   JournalReset();
   Ozm_Channel* channel = NewChannel(target);
   const int failedLookups = FailedLookups();
-  const int messages = CountJournalLines("ShowDebugMessage(");
+  const int messages = ModuleMessages();
   char observed[128];
   char expected[128];
   if (messages != failedLookups) {

@@ -99,20 +99,6 @@ bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options)
   return true;
 }
 
-void PrintJsonText(const char* text) {
-  putchar('"');
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
-    if (*c == '"' || *c == '\\') {
-      printf("\\%c", *c);
-    } else if (*c < 0x20) {
-      printf("\\u%04x", *c);
-    } else {
-      putchar(*c);
-    }
-  }
-  putchar('"');
-}
-
 const char* OutcomeName(CheckOutcome outcome, bool json) {
   if (outcome == CheckPassed) return "pass";
   if (outcome == CheckSkipped) return "skip";
