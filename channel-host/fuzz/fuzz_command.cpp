@@ -171,7 +171,7 @@ int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
     }
     printf("}\n");
   } else if (outcome.failed) {
-    printf("replay %s: %s FAIL at %s: %s (the file's rule: %s)\n", options.replayPath, outcome.rule,
+    printf("replay %s: FAIL %s at %s: %s (the file's rule: %s)\n", options.replayPath, outcome.rule,
            where, outcome.observed, rule);
   } else {
     printf("replay %s: %d steps held (the file's rule: %s)\n", options.replayPath, sequence.count,

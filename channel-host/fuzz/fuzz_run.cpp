@@ -91,12 +91,16 @@ void FuzzHost::Run(bool trace) {
   for (int i = 0; i < sequence.count && !outcome.failed; ++i) {
     ++outcome.stepsRun;
     JournalReset();
-    Do(sequence.steps[i]);
     if (trace) {
       char line[160];
       FormatFuzzStep(sequence.steps[i], target.facts, line, sizeof line);
       printf("%s\n", line);
+      fflush(stdout);
+    }
+    Do(sequence.steps[i]);
+    if (trace) {
       for (int j = 0; j < JournalLineCount(); ++j) printf("  %s\n", JournalLine(j));
+      fflush(stdout);
     }
   }
   JournalSetRecording(false);

@@ -21,6 +21,7 @@ class Shrinker {
     for (bool progress = true; progress && trials < MaxTrials;) {
       progress = DropRuns();
       progress |= DropInstances();
+      progress |= MergeInstances();
       progress |= Simplify();
     }
     NumberInstancesInOrder();
@@ -90,6 +91,31 @@ class Shrinker {
         }
       }
       if (candidate.count < sequence.count) progress |= Try(candidate);
+    }
+    return progress;
+  }
+
+  // Every step on instance `from` made on instance `into` instead, which then is not made twice.
+  bool MergeInstances() {
+    bool progress = false;
+    for (int from = 1; from < MaxFuzzInstances; ++from) {
+      for (int into = 0; into < from; ++into) {
+        candidate = sequence;
+        candidate.count = 0;
+        bool made = false;
+        for (int i = 0; i < sequence.count; ++i) {
+          FuzzStep step = sequence.steps[i];
+          const bool copying = step.operation == OpCopy || step.operation == OpAssign;
+          if (OnInstance(step) && step.instance == from) step.instance = static_cast<uint8_t>(into);
+          if (copying && step.source == from) step.source = static_cast<uint8_t>(into);
+          if (step.operation == OpInitDll && step.instance == into) {
+            if (made) continue;
+            made = true;
+          }
+          candidate.steps[candidate.count++] = step;
+        }
+        if (candidate.count < sequence.count) progress |= Try(candidate);
+      }
     }
     return progress;
   }

@@ -27,6 +27,11 @@
 #define FAULT_BLOCK_OVERRUN 13          // writes more payload than the size it gave
 #define FAULT_MISSING_HOST_NAME 14      // built against a host operation this host lacks
 #define FAULT_DECORATED_ENTRY_POINT 15  // GetType exported under its C++ name
+// Faults only an order of host calls shows: validate passes them, fuzz finds them.
+#define FAULT_CRASHES_AFTER_DISCONNECT 40    // takes a child it once saw for one that stays
+#define FAULT_SELF_ASSIGNMENT_LOSES_ROOM 41  // assignment drops its load room before copying
+#define FAULT_TENTH_FRAME 42                 // its tenth frame clears one rectangle it never gives
+#define FAULT_NAN_IN_SECOND_SLOT 43          // a NaN in its second slot makes the pass allocate
 
 namespace {
 
@@ -47,7 +52,15 @@ HOST_IMPORT const char* DescribeHostChannel(Ozm_Channel* channel);
 namespace {
 #endif
 
-class SampleChannel : public Ozm_Channel {
+#if SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
+}  // namespace
+// Exported with its copy operations, as a host that copies channels finds them.
+#define SAMPLE_CLASS_API HOST_EXPORT
+#else
+#define SAMPLE_CLASS_API
+#endif
+
+class SAMPLE_CLASS_API SampleChannel : public Ozm_Channel {
  public:
   SampleChannel() {
     SetChannelName("SampleClear");
@@ -63,13 +76,25 @@ class SampleChannel : public Ozm_Channel {
     if (!engine->GetSharedChannel(ClockTypeGuid, 0)) engine->showDebugMessage("no clock");
 #endif
     ChildCreation record;
-    SetChildCreationCount(1);
+#if SAMPLE_FAULT == FAULT_NAN_IN_SECOND_SLOT
+    const int slots = 2;
+#else
+    const int slots = 1;
+#endif
+    SetChildCreationCount(slots);
     strcpy(record.type.name, "Value");
     record.type.primaryGuid = ValueTypeGuid;
-    record.childIndex = 0;
-    strcpy(record.label, "V");
-    SetChildCreateType(record, 0);
+    for (int slot = 0; slot < slots; ++slot) {
+      record.childIndex = slot;
+      strcpy(record.label, slot ? "W" : "V");
+      SetChildCreateType(record, slot);
+    }
   }
+#if SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
+  SampleChannel(const SampleChannel& source);
+  SampleChannel& operator=(const SampleChannel& source);
+  ~SampleChannel() override;
+#endif
 
   void CallChannel() override {
     if (!graphics || !graphics->GetDevice()) return;
@@ -85,7 +110,21 @@ class SampleChannel : public Ozm_Channel {
     free(scratch);
 #endif
     Ozm_Channel* child = GetChild(0);
+#if SAMPLE_FAULT == FAULT_CRASHES_AFTER_DISCONNECT
+    if (child) hadChild = true;
+    const double value = hadChild ? static_cast<Value*>(child)->GetValue() : level / 255.0;
+#else
     const double value = child ? static_cast<Value*>(child)->GetValue() : level / 255.0;
+#endif
+#if SAMPLE_FAULT == FAULT_NAN_IN_SECOND_SLOT
+    if (Ozm_Channel* second = GetChild(1)) {
+      const double weight = static_cast<Value*>(second)->GetValue();
+      if (weight != weight) {
+        char* volatile note = static_cast<char*>(malloc(32));  // a warning it never shows
+        free(note);
+      }
+    }
+#endif
     const unsigned char grey = static_cast<unsigned char>(value > 0 && value < 1 ? value * 255 : 0);
     *greyStore = grey;
 #if SAMPLE_FAULT == FAULT_STENCIL_UNASKED
@@ -93,7 +132,12 @@ class SampleChannel : public Ozm_Channel {
 #else
     const DWORD flags = D3DCLEAR_TARGET;
 #endif
-    graphics->GetDevice()->Clear(0, nullptr, flags, grey * 0x010101u, 1.0f, 0);
+#if SAMPLE_FAULT == FAULT_TENTH_FRAME
+    const DWORD rectangles = ++frames == 10 ? 1 : 0;
+#else
+    const DWORD rectangles = 0;
+#endif
+    graphics->GetDevice()->Clear(rectangles, nullptr, flags, grey * 0x010101u, 1.0f, 0);
   }
 
   bool SaveChannel(OzmFileSaver& saver) override {
@@ -123,6 +167,9 @@ class SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_LOAD_IGNORES_PAYLOAD
     unsigned char stored = level;
     loader.CopyTagDataToPointer(&stored);
+#elif SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
+    loader.CopyTagDataToPointer(loadRoom);
+    level = *loadRoom;
 #else
     loader.CopyTagDataToPointer(&level);
 #endif
@@ -140,7 +187,40 @@ class SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_CLEARS_FIRST_FRAME_ONLY
   bool cleared = false;
 #endif
+#if SAMPLE_FAULT == FAULT_CRASHES_AFTER_DISCONNECT
+  bool hadChild = false;
+#endif
+#if SAMPLE_FAULT == FAULT_TENTH_FRAME
+  int frames = 0;
+#endif
+#if SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
+  unsigned char* loadRoom = new (std::nothrow) unsigned char(128);
+#endif
 };
+
+#if SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
+SampleChannel::SampleChannel(const SampleChannel& source)
+    : Ozm_Channel(source),
+      graphics(source.graphics),
+      level(source.level),
+      loadRoom(new (std::nothrow) unsigned char(source.level)) {}
+
+SampleChannel& SampleChannel::operator=(const SampleChannel& source) {
+  Ozm_Channel::operator=(source);
+  graphics = source.graphics;
+  level = source.level;
+  delete loadRoom;  // before the source's is copied: on self-assignment none is left to copy
+  loadRoom = nullptr;
+  if (source.loadRoom) loadRoom = new (std::nothrow) unsigned char(*source.loadRoom);
+  return *this;
+}
+
+SampleChannel::~SampleChannel() {
+  delete loadRoom;
+}
+
+namespace {
+#endif
 
 ChannelType sampleType;
 
