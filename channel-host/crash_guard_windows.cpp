@@ -45,6 +45,7 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
   DescribeException(record->ExceptionCode, record->ExceptionAddress,
                     reinterpret_cast<const unsigned long*>(record->ExceptionInformation),
                     record->NumberParameters, description, sizeof description);
+  fflush(stdout);  // what the report said so far is kept
   if (crashReport) {
     crashReport(description);
   } else {

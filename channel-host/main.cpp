@@ -5,11 +5,14 @@
 
 #include "command_line.h"
 #include "fuzz/fuzz_command.h"
+#include "fuzz/fuzz_jobs.h"
 #if defined(_WIN32)
 #include "crash_guard.h"
 #endif
+#include "harness/process_isolation.h"
 #include "info_command.h"
 #include "run_command.h"
+#include "validate/check_isolation.h"
 #include "validate/validate_command.h"
 
 const Command commands[] = {
@@ -19,6 +22,9 @@ const Command commands[] = {
     {"fuzz", FuzzHelp, FuzzCommand},
 };
 const int commandCount = sizeof commands / sizeof commands[0];
+
+const IsolatedWork* const isolatedWorks[] = {&checkWork, &fuzzFactsWork, &fuzzRunWork};
+const int isolatedWorkCount = sizeof isolatedWorks / sizeof isolatedWorks[0];
 
 namespace {
 
@@ -45,6 +51,9 @@ int Help(const char* text) {
 int main(int argc, char** argv) {
 #if defined(_WIN32)
   InstallCrashGuard();
+  if (argc > 1 && !strcmp(argv[1], IsolatedWorkArgument)) {
+    return RunIsolatedWorkProcess(argc - 2, argv + 2);
+  }
 #endif
   if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info, validate or fuzz");
   const char* word = argv[1];

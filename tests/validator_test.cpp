@@ -113,7 +113,9 @@ TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
 #if defined(UNDER_ADDRESS_SANITIZER)
   const char* observed = "observed: ended without a result";  // the sanitizer ends it first
 #else
-  const char* observed = "observed: crashed: Segmentation fault (signal 11); expected: returns\n";
+  // The address, and the module and offset it is in.
+  const char* observed = "observed: crashed: Segmentation fault (signal 11) at 0x";
+  EXPECT_THAT(crash.output, ::testing::HasSubstr(".so+0x"));
 #endif
   EXPECT_THAT(crash.output, ::testing::HasSubstr(observed));
   EXPECT_EQ(crash.status, 1);

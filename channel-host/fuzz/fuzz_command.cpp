@@ -25,6 +25,7 @@ struct FuzzOptions {
   long timeoutSeconds = 10;
   const char* replayPath = nullptr;
   const char* saveReplayPath = nullptr;
+  long jobs = 0;  // 0: one a processor
   bool json = false;
   bool trace = false;
 };
@@ -72,6 +73,8 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
       runsGiven = true;
     } else if (!strcmp(argument, "--steps")) {
       parsed = ParseNumber(count, arguments, i, 1, MaxFuzzSteps, &options->steps);
+    } else if (!strcmp(argument, "--jobs")) {
+      parsed = ParseNumber(count, arguments, i, 1, 256, &options->jobs);
     } else if (!strcmp(argument, "--timeout")) {
       parsed = ParseNumber(count, arguments, i, 1, 86400, &options->timeoutSeconds);
     } else if (!strcmp(argument, "--replay") || !strcmp(argument, "--save-replay")) {
@@ -112,8 +115,8 @@ struct TrialContext {
 
 void RunTrial(const FuzzSequence& candidate, void* context, FuzzOutcome& outcome) {
   const TrialContext& trial = *static_cast<const TrialContext*>(context);
-  RunIsolated(trial.options->modulePath, *trial.facts, candidate, false,
-              static_cast<int>(trial.options->timeoutSeconds), outcome);
+  RunIsolated(trial.options->modulePath, *trial.facts, &candidate, 1, 1,
+              static_cast<int>(trial.options->timeoutSeconds), &outcome);
 }
 
 void PrintSequence(const FuzzSequence& sequence, const FuzzModuleFacts& facts, bool json,
@@ -140,6 +143,47 @@ void DescribeStep(const FuzzOutcome& outcome, char* room, size_t size) {
   }
 }
 
+// A run whose process gave no answer names no step: the step is the end of the shortest prefix
+// that ends the same way, found by halving.
+void FindCrashingStep(const FuzzOptions& options, const FuzzModuleFacts& facts,
+                      const FuzzSequence& sequence, FuzzOutcome& outcome) {
+  static FuzzSequence prefix;
+  prefix = sequence;
+  int low = 1, high = sequence.count;
+  while (low < high) {
+    prefix.count = (low + high) / 2;
+    FuzzOutcome tried;
+    RunIsolated(options.modulePath, facts, &prefix, 1, 1, static_cast<int>(options.timeoutSeconds),
+                &tried);
+    if (tried.failed && !strcmp(tried.rule, outcome.rule)) {
+      high = prefix.count;
+    } else {
+      low = prefix.count + 1;
+    }
+  }
+  outcome.step = high - 1;
+}
+
+// The run's trace; when its process gave none, the trace of the steps before the one that ended
+// it, and that step.
+void PrintTrace(const FuzzOptions& options, const FuzzModuleFacts& facts,
+                const FuzzSequence& sequence, const FuzzOutcome& outcome, FuzzTrace& trace) {
+  if (trace.size || !outcome.failed || outcome.step < 0) {
+    if (trace.text) fputs(trace.text, stdout);
+    return;
+  }
+  static FuzzSequence before;
+  before = sequence;
+  before.count = outcome.step;
+  FuzzOutcome held;
+  RunIsolated(options.modulePath, facts, &before, 1, 1, static_cast<int>(options.timeoutSeconds),
+              &held, &trace);
+  if (trace.text) fputs(trace.text, stdout);
+  char line[160];
+  FormatFuzzStep(sequence.steps[outcome.step], facts, line, sizeof line);
+  printf("%s\n  (%s)\n", line, outcome.observed);
+}
+
 int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
   FuzzSequence sequence;
   char rule[32];
@@ -150,8 +194,11 @@ int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
     return ExitWrongUse;
   }
   FuzzOutcome outcome;
-  RunIsolated(options.modulePath, facts, sequence, options.trace,
-              static_cast<int>(options.timeoutSeconds), outcome);
+  FuzzTrace trace;
+  RunIsolated(options.modulePath, facts, &sequence, 1, 1, static_cast<int>(options.timeoutSeconds),
+              &outcome, options.trace ? &trace : nullptr);
+  if (outcome.failed && outcome.step < 0) FindCrashingStep(options, facts, sequence, outcome);
+  if (options.trace) PrintTrace(options, facts, sequence, outcome, trace);
   char where[48];
   DescribeStep(outcome, where, sizeof where);
   if (options.json) {
@@ -206,30 +253,51 @@ int FuzzCommand(int count, char** arguments) {
     PrintJsonText(options.modulePath);
     printf(", \"seed\": %lu, \"runs\": [", options.seed);
   }
+  const int jobs = static_cast<int>(options.jobs ? options.jobs : ProcessorCount());
+  FuzzSequence* batch = new FuzzSequence[jobs];
+  FuzzOutcome* outcomes = new FuzzOutcome[jobs];
+  static FuzzSequence sequence;
+  FuzzOutcome outcome = FuzzOutcome();
+  unsigned long seed = options.seed;
   const double start = FuzzSeconds();
   long runs = 0;
   long steps = 0;
-  FuzzSequence sequence;
-  FuzzOutcome outcome = FuzzOutcome();
-  unsigned long seed = options.seed;
-  for (;;) {
-    const bool more =
-        options.seconds ? FuzzSeconds() - start < options.seconds : runs < options.runs;
-    if (!more) break;
-    seed = (options.seed + static_cast<unsigned long>(runs)) & 0xFFFFFFFFUL;
-    GenerateFuzzSequence(seed, static_cast<int>(options.steps), facts, sequence);
-    RunIsolated(options.modulePath, facts, sequence, options.trace,
-                static_cast<int>(options.timeoutSeconds), outcome);
-    ++runs;
-    steps += outcome.stepsRun;
-    if (options.json) {
-      PrintRunJson(seed, outcome, runs == 1);
-    } else {
-      printf("run %ld seed %lu: %s, %d steps\n", runs, seed, outcome.failed ? "FAIL" : "held",
-             outcome.stepsRun);
+  while (!outcome.failed) {
+    int filled = 0;
+    const bool timeLeft = !options.seconds || FuzzSeconds() - start < options.seconds;
+    while (timeLeft && filled < jobs && (options.seconds || runs + filled < options.runs)) {
+      GenerateFuzzSequence(
+          (options.seed + static_cast<unsigned long>(runs + filled)) & 0xFFFFFFFFUL,
+          static_cast<int>(options.steps), facts, batch[filled]);
+      ++filled;
     }
-    if (outcome.failed) break;
+    if (filled == 0) break;
+    FuzzTrace* traces = options.trace ? new FuzzTrace[filled] : nullptr;
+    RunIsolated(options.modulePath, facts, batch, filled, jobs,
+                static_cast<int>(options.timeoutSeconds), outcomes, traces);
+    for (int i = 0; i < filled && !outcome.failed; ++i) {
+      ++runs;
+      seed = static_cast<unsigned long>(batch[i].seed);
+      steps += outcomes[i].stepsRun;
+      if (outcomes[i].failed && outcomes[i].step < 0) {
+        FindCrashingStep(options, facts, batch[i], outcomes[i]);
+      }
+      if (traces && !options.json) PrintTrace(options, facts, batch[i], outcomes[i], traces[i]);
+      if (options.json) {
+        PrintRunJson(seed, outcomes[i], runs == 1);
+      } else {
+        printf("run %ld seed %lu: %s, %d steps\n", runs, seed, outcomes[i].failed ? "FAIL" : "held",
+               outcomes[i].stepsRun);
+      }
+      if (outcomes[i].failed) {
+        outcome = outcomes[i];
+        sequence = batch[i];
+      }
+    }
+    delete[] traces;
   }
+  delete[] outcomes;
+  delete[] batch;
   const double elapsed = FuzzSeconds() - start;
   const double perSecond = elapsed > 0 ? static_cast<double>(steps) / elapsed : 0.0;
 

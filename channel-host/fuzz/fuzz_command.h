@@ -4,7 +4,8 @@
 
 inline constexpr const char FuzzHelp[] =
     "usage: channel-host fuzz MODULE [--seed N] [--seconds S | --runs N] [--steps N]\n"
-    "                                [--timeout S] [--save-replay FILE] [--json] [--trace]\n"
+    "                                [--timeout S] [--jobs N] [--save-replay FILE] [--json]\n"
+    "                                [--trace]\n"
     "       channel-host fuzz MODULE --replay FILE [--timeout S] [--json] [--trace]\n"
     "Runs random sequences of host calls on the module, each run in a process of its own with a\n"
     "fresh engine and device, and checks after every call the rules every module holds. A\n"
@@ -16,6 +17,7 @@ inline constexpr const char FuzzHelp[] =
     "  --runs N           run N sequences, 1 to 1000000 (100 when neither is given)\n"
     "  --steps N          host calls in a sequence, 1 to 1000 (100)\n"
     "  --timeout S        the time a run may take, 1 to 86400 (10)\n"
+    "  --jobs N           runs side by side, 1 to 256 (one a processor)\n"
     "  --save-replay FILE where the shrunk failure goes (fuzz-SEED.replay)\n"
     "  --replay FILE      run the sequence of a replay file exactly, once\n"
     "  --json             print the runs, the failure and the shrunk sequence as JSON\n"

@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "../../host/direct_graphics.h"
@@ -34,7 +35,7 @@ class FuzzHost {
   FuzzHost(const FuzzHost&) = delete;
   FuzzHost& operator=(const FuzzHost&) = delete;
 
-  void Run(bool trace);
+  void Run(FuzzTrace* trace);
 
  private:
   static GraphicsSettings Settings(const FuzzSequence& sequence) {
@@ -80,7 +81,7 @@ void FuzzHost::Fail(const char* rule, const char* format, ...) {
   va_end(arguments);
 }
 
-void FuzzHost::Run(bool trace) {
+void FuzzHost::Run(FuzzTrace* trace) {
   if (!graphics.Device()) {
     Fail("device", "no device for the run: %s", graphics.Error());
     return;
@@ -91,16 +92,12 @@ void FuzzHost::Run(bool trace) {
   for (int i = 0; i < sequence.count && !outcome.failed; ++i) {
     ++outcome.stepsRun;
     JournalReset();
+    Do(sequence.steps[i]);
     if (trace) {
       char line[160];
       FormatFuzzStep(sequence.steps[i], target.facts, line, sizeof line);
-      printf("%s\n", line);
-      fflush(stdout);
-    }
-    Do(sequence.steps[i]);
-    if (trace) {
-      for (int j = 0; j < JournalLineCount(); ++j) printf("  %s\n", JournalLine(j));
-      fflush(stdout);
+      trace->Line("%s", line);
+      for (int j = 0; j < JournalLineCount(); ++j) trace->Line("  %s", JournalLine(j));
     }
   }
   JournalSetRecording(false);
@@ -364,7 +361,31 @@ bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarge
   return true;
 }
 
-void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, bool trace,
+void FuzzTrace::Append(const char* bytes, size_t count) {
+  if (size + count + 1 > room) {
+    const size_t grown = (size + count + 1) * 2;
+    char* more = static_cast<char*>(realloc(text, grown));
+    if (!more) return;
+    text = more;
+    room = grown;
+  }
+  memcpy(text + size, bytes, count);
+  size += count;
+  text[size] = '\0';
+}
+
+void FuzzTrace::Line(const char* format, ...) {
+  char line[256];
+  va_list arguments;
+  va_start(arguments, format);
+  FormatTextV(line, sizeof line - 1, format, arguments);
+  va_end(arguments);
+  const size_t length = strlen(line);
+  line[length] = '\n';
+  Append(line, length + 1);
+}
+
+void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace* trace,
                      FuzzOutcome& outcome) {
   outcome = FuzzOutcome();
   outcome.step = -1;

@@ -2,6 +2,8 @@
 // one after another on the module, and after each the rules that every module holds.
 #pragma once
 
+#include <stdlib.h>
+
 #include "../../veltrane/module_loader.h"
 #include "../known_types.h"
 #include "../raw_channel.h"
@@ -36,6 +38,25 @@ struct FuzzOutcome {
   char observed[256];
 };
 
-// Runs `sequence` on the target; `trace` prints every step and the host calls it made.
-void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, bool trace,
+// A run's trace: each step, and under it the host calls it made, as text.
+struct FuzzTrace {
+  FuzzTrace() = default;
+  ~FuzzTrace() { free(text); }
+  FuzzTrace(const FuzzTrace&) = delete;
+  FuzzTrace& operator=(const FuzzTrace&) = delete;
+
+  void Append(const char* bytes, size_t count);
+  void Line(const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+
+  char* text = nullptr;
+  size_t size = 0;
+  size_t room = 0;
+};
+
+// Runs `sequence` on the target; with a `trace`, every step and the host calls it made go in it.
+void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace* trace,
                      FuzzOutcome& outcome);

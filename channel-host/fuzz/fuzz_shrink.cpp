@@ -8,6 +8,26 @@ namespace {
 // takes its whole time limit.
 const int MaxTrials = 400;
 
+// Where a crash happened, as its description gives it: "(module.so+0x24bb)"; null when it says
+// no place.
+const char* CrashPlace(const char* observed, size_t* length) {
+  const char* at = strstr(observed, " at 0x");
+  const char* open = at ? strchr(at, '(') : nullptr;
+  const char* close = open ? strchr(open, ')') : nullptr;
+  if (!close) return nullptr;
+  *length = static_cast<size_t>(close - open);
+  return open;
+}
+
+// A candidate fails the same way when a crash it ends with is in the same place.
+bool SamePlace(const char* tried, const char* first) {
+  size_t triedLength = 0, firstLength = 0;
+  const char* triedPlace = CrashPlace(tried, &triedLength);
+  const char* firstPlace = CrashPlace(first, &firstLength);
+  return !triedPlace || !firstPlace ||
+         (triedLength == firstLength && !strncmp(triedPlace, firstPlace, firstLength));
+}
+
 class Shrinker {
  public:
   Shrinker(FuzzSequence& sequence, FuzzOutcome& outcome, FuzzTrial trial, void* context)
@@ -36,7 +56,10 @@ class Shrinker {
     ++trials;
     FuzzOutcome tried;
     trial(attempt, context, tried);
-    if (!tried.failed || strcmp(tried.rule, outcome.rule) != 0) return false;
+    if (!tried.failed || strcmp(tried.rule, outcome.rule) != 0 ||
+        !SamePlace(tried.observed, outcome.observed)) {
+      return false;
+    }
     sequence = attempt;
     if (tried.step >= 0 && tried.step + 1 < sequence.count) sequence.count = tried.step + 1;
     outcome = tried;

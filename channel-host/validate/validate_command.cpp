@@ -26,16 +26,6 @@ struct ValidateOptions {
   bool anySelected = false;
 };
 
-int FindCheck(const char* name, size_t length) {
-  for (int i = 0; i < validationCheckCount; ++i) {
-    if (strlen(validationChecks[i].name) == length &&
-        strncmp(validationChecks[i].name, name, length) == 0) {
-      return i;
-    }
-  }
-  return -1;
-}
-
 // Check names, comma-separated; every name must be one of the checks.
 bool SelectChecks(const char* list, ValidateOptions* options) {
   for (const char* name = list;;) {
@@ -45,7 +35,7 @@ bool SelectChecks(const char* list, ValidateOptions* options) {
       WrongUse("validate", "--only \"%s\" holds an empty check name", list);
       return false;
     }
-    const int check = FindCheck(name, length);
+    const int check = FindValidationCheck(name, length);
     if (check < 0) {
       char known[1024] = "";
       for (int i = 0; i < validationCheckCount; ++i) {
@@ -122,6 +112,11 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
       printf(", \"said\": ");
       PrintJsonText(result.said);
     }
+    if (result.outputBytes) {
+      printf(", \"output\": {\"bytes\": %llu, \"first line\": ", result.outputBytes);
+      PrintJsonText(result.outputFirstLine);
+      printf("}");
+    }
     printf("}");
     return;
   }
@@ -132,6 +127,10 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
     printf("  (%s)", result.expected);
   }
   if (result.said[0]) printf("  module said: %s", result.said);
+  if (result.outputBytes) {
+    printf("  module wrote %llu byte%s: \"%s\"", result.outputBytes,
+           result.outputBytes == 1 ? "" : "s", result.outputFirstLine);
+  }
   printf("\n");
 }
 
@@ -158,24 +157,9 @@ GraphicsSettings CheckDevice() {
   return settings;
 }
 
-#if defined(_WIN32)
-// validate --run-check NAME RESULT_HANDLE MODULE, in a process the validator started.
-int RunOneCheck(int count, char** arguments) {
-  const int check = count == 4 ? FindCheck(arguments[1], strlen(arguments[1])) : -1;
-  if (check < 0) return WrongUse("validate", "%s is for the validator's own use", RunCheckArgument);
-  ValidationTarget target;
-  StandInDirectGraphics graphics(CheckDevice());
-  if (!PrepareTarget(arguments[3], target, graphics)) return ExitWrongUse;
-  return RunCheckProcess(validationChecks[check], target, arguments[2]);
-}
-#endif
-
 }  // namespace
 
 int ValidateCommand(int count, char** arguments) {
-#if defined(_WIN32)
-  if (count > 0 && !strcmp(arguments[0], RunCheckArgument)) return RunOneCheck(count, arguments);
-#endif
   if (count == 1 && !strcmp(arguments[0], "--list")) {
     for (int i = 0; i < validationCheckCount; ++i) {
       printf("%-26s %s\n", validationChecks[i].name, validationChecks[i].description);
@@ -211,7 +195,17 @@ int ValidateCommand(int count, char** arguments) {
       result.outcome = CheckSkipped;
       strcpy(result.expected, "needs a sound binary interface");
     } else {
-      RunIsolated(check, target, options.timeoutSeconds, result);
+      const char* words[] = {check.name, options.modulePath};
+      IsolatedTask task;
+      task.work = &checkWork;
+      task.wordCount = 2;
+      task.words = words;
+      task.result = &result;
+      task.resultRoom = sizeof result;
+      IsolationLimits limits;
+      limits.timeoutSeconds = options.timeoutSeconds;
+      RunIsolatedTasks(&task, 1, 1, limits);
+      TakeCheckOutcome(task, options.timeoutSeconds, result);
       interfaceBroken |= check.run == CheckBinaryInterface && result.outcome == CheckFailed;
     }
     passed += result.outcome == CheckPassed;

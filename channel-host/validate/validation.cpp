@@ -53,6 +53,16 @@ const int validationCheckCount = sizeof validationChecks / sizeof validationChec
 static_assert(sizeof validationChecks / sizeof validationChecks[0] <= MaxValidationChecks,
               "validate selects checks in a room of MaxValidationChecks");
 
+int FindValidationCheck(const char* name, size_t length) {
+  for (int i = 0; i < validationCheckCount; ++i) {
+    if (strlen(validationChecks[i].name) == length &&
+        strncmp(validationChecks[i].name, name, length) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 namespace {
 
 // Each distinct message once, with how often it came.

@@ -13,6 +13,9 @@ struct CheckResult {
   char observed[256] = "";
   char expected[256] = "";  // for a skip: why
   char said[256] = "";      // what the module showed through ShowDebugMessage, quoted
+  // What the check's process wrote to standard output and error: how much, and its first line.
+  unsigned long long outputBytes = 0;
+  char outputFirstLine[128] = "";
 };
 
 // What every check runs against: the module, loaded once, and the host's graphics service.
@@ -36,6 +39,8 @@ struct ValidationCheck {
 inline constexpr int MaxValidationChecks = 32;
 extern const ValidationCheck validationChecks[];
 extern const int validationCheckCount;
+// The index of the check of that name, or -1.
+int FindValidationCheck(const char* name, size_t length);
 
 // Sets `result` to a failure with what was observed against what was expected.
 void Fail(CheckResult& result, const char* observed, const char* expected);

@@ -1,0 +1,88 @@
+// Inside process isolation: what the platform's half (fork and poll, or CreateProcess and a job
+// object) gives the half that schedules tasks and reads what comes back.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "process_isolation.h"
+
+// What a work's process sends on its result pipe: frames of a header and `size` bytes.
+enum IsolatedFrameKind : uint32_t {
+  ResultFrame,  // the result
+  CrashFrame,   // the text that describes a crash, sent as it happens
+  MemoryFrame,  // no bytes: the process ends near its memory limit
+};
+struct IsolatedFrameHeader {
+  uint32_t kind;
+  uint32_t size;
+};
+inline constexpr size_t MaxCrashText = 200;
+
+// The bytes that came from one process, read as they arrive.
+struct IsolatedStreams {
+  // The result pipe: the frame being read.
+  IsolatedFrameHeader header;
+  size_t headerGot;
+  size_t payloadGot;
+  bool resultComplete;
+  char crash[MaxCrashText + 1];
+  bool nearMemoryLimit;
+  // The output pipe.
+  bool firstLineDone;
+  size_t firstLineUsed;
+};
+
+void StartStreams(IsolatedStreams& streams, IsolatedTask& task);
+void TakeResultBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
+                     size_t count);
+void TakeOutputBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
+                     size_t count);
+
+// A frame on the result pipe, from the work's process.
+bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size);
+
+// The outcome of a process that ended without its result: a crash its process described, or
+// `endingText` ("crashed: Aborted (signal 6)", "ended without a result (exit status 1)"), said
+// to be out of memory when its process said it was near the limit.
+void DescribeEnding(IsolatedTask& task, const IsolatedStreams& streams, IsolatedEnding ending,
+                    const char* endingText, const IsolationLimits& limits);
+
+#if defined(_WIN32)
+struct PlatformProcess {
+  void* process;
+  void* job;
+  void* resultRead;
+  void* outputRead;
+};
+#else
+struct PlatformProcess {
+  int id;
+  int resultRead;
+  int outputRead;
+};
+#endif
+
+struct RunningTask {
+  IsolatedTask* task;
+  IsolatedStreams streams;
+  long long startedAt;  // Milliseconds()
+  bool ended;           // its outcome is final
+  PlatformProcess process;
+};
+
+// False, with the task's outcome saying why, when there is no process for it.
+bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits);
+// Waits at most `milliseconds` for bytes or for a process to end, reads what came, and ends (with
+// its outcome) each task whose process ended.
+void WaitForRunning(RunningTask* running, int count, int milliseconds,
+                    const IsolationLimits& limits);
+// Ends a task's process, and every process it started, at the time limit.
+void KillPlatformProcess(RunningTask& running);
+long long Milliseconds();
+
+// A process that used this much of its memory limit and ended without a result ran out of it.
+inline bool NearMemoryLimit(unsigned long long peakBytes, const IsolationLimits& limits) {
+  const unsigned long long limit = static_cast<unsigned long long>(limits.memoryMegabytes) << 20;
+  return limits.memoryMegabytes && peakBytes >= limit / 4 * 3;
+}

@@ -1,0 +1,165 @@
+#include "process_isolation.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "../../veltrane/format_text.h"
+#include "isolated_process.h"
+
+void StartStreams(IsolatedStreams& streams, IsolatedTask& task) {
+  memset(&streams, 0, sizeof streams);
+  task.outcome = IsolatedOutcome();
+}
+
+namespace {
+
+void FinishFrame(IsolatedStreams& streams, IsolatedTask& task) {
+  streams.nearMemoryLimit |= streams.header.kind == MemoryFrame;
+  if (streams.header.kind == ResultFrame) {
+    streams.resultComplete = true;
+    task.outcome.resultSize =
+        streams.header.size < task.resultRoom ? streams.header.size : task.resultRoom;
+  }
+  streams.headerGot = 0;
+}
+
+}  // namespace
+
+void TakeResultBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
+                     size_t count) {
+  while (count > 0) {
+    if (streams.headerGot < sizeof streams.header) {
+      const size_t take = sizeof streams.header - streams.headerGot < count
+                              ? sizeof streams.header - streams.headerGot
+                              : count;
+      memcpy(reinterpret_cast<unsigned char*>(&streams.header) + streams.headerGot, bytes, take);
+      streams.headerGot += take;
+      streams.payloadGot = 0;
+      bytes += take;
+      count -= take;
+      if (streams.headerGot == sizeof streams.header && streams.header.size == 0) {
+        FinishFrame(streams, task);
+      }
+      continue;
+    }
+    const size_t left = streams.header.size - streams.payloadGot;
+    const size_t take = left < count ? left : count;
+    const bool result = streams.header.kind == ResultFrame;
+    unsigned char* room = result ? static_cast<unsigned char*>(task.result)
+                                 : reinterpret_cast<unsigned char*>(streams.crash);
+    const size_t roomSize = result ? task.resultRoom : MaxCrashText;
+    if (streams.payloadGot < roomSize) {
+      const size_t fits =
+          roomSize - streams.payloadGot < take ? roomSize - streams.payloadGot : take;
+      memcpy(room + streams.payloadGot, bytes, fits);
+    }
+    streams.payloadGot += take;
+    bytes += take;
+    count -= take;
+    if (streams.payloadGot == streams.header.size) FinishFrame(streams, task);
+  }
+}
+
+void TakeOutputBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
+                     size_t count) {
+  IsolatedOutcome& outcome = task.outcome;
+  outcome.outputBytes += count;
+  const size_t room = sizeof outcome.outputFirstLine;
+  for (size_t i = 0; i < count && !streams.firstLineDone; ++i) {
+    const unsigned char c = bytes[i];
+    if (c == '\n' || (c == '\r' && streams.firstLineUsed > 0)) {
+      streams.firstLineDone = true;
+      break;
+    }
+    char escaped[5] = {static_cast<char>(c), '\0'};
+    if (c < 0x20 || c > 0x7e || c == '\\') FormatText(escaped, sizeof escaped, "\\x%02x", c);
+    const size_t length = strlen(escaped);
+    if (streams.firstLineUsed + length >= room) {
+      streams.firstLineDone = true;
+      break;
+    }
+    memcpy(outcome.outputFirstLine + streams.firstLineUsed, escaped, length + 1);
+    streams.firstLineUsed += length;
+  }
+}
+
+void DescribeEnding(IsolatedTask& task, const IsolatedStreams& streams, IsolatedEnding ending,
+                    const char* endingText, const IsolationLimits& limits) {
+  IsolatedOutcome& outcome = task.outcome;
+  char described[sizeof outcome.reason];
+  if (streams.crash[0]) {
+    FormatText(described, sizeof described, "crashed: %s", streams.crash);
+    ending = IsolatedCrashed;
+  } else {
+    FormatText(described, sizeof described, "%s", endingText);
+  }
+  if (streams.nearMemoryLimit) {
+    FormatText(outcome.reason, sizeof outcome.reason, "ran out of memory (%u MiB), then %s",
+               limits.memoryMegabytes, described);
+    outcome.ending = IsolatedOutOfMemory;
+  } else {
+    FormatText(outcome.reason, sizeof outcome.reason, "%s", described);
+    outcome.ending = ending;
+  }
+}
+
+void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationLimits& limits,
+                      void (*ended)(IsolatedTask& task, void* context), void* context) {
+  RunningTask* running = static_cast<RunningTask*>(calloc(count > 0 ? count : 1, sizeof *running));
+  if (!running) {
+    for (int i = 0; i < count; ++i) {
+      tasks[i].outcome = IsolatedOutcome();
+      FormatText(tasks[i].outcome.reason, sizeof tasks[i].outcome.reason,
+                 "no memory to run it in a process of its own");
+      if (ended) ended(tasks[i], context);
+    }
+    return;
+  }
+  const long long limit = static_cast<long long>(limits.timeoutSeconds) * 1000;
+  int next = 0, active = 0;
+  while (next < count || active > 0) {
+    const long long now = Milliseconds();
+    int holdingSlots = 0;
+    for (int i = 0; i < active; ++i) holdingSlots += now - running[i].startedAt < limit / 4;
+    while (next < count && holdingSlots < jobs) {
+      RunningTask& started = running[active];
+      started.task = &tasks[next++];
+      started.ended = false;
+      started.startedAt = Milliseconds();
+      StartStreams(started.streams, *started.task);
+      if (!StartPlatformProcess(started, limits)) {
+        if (ended) ended(*started.task, context);
+        continue;
+      }
+      ++active;
+      ++holdingSlots;
+    }
+    if (active == 0) continue;
+    long long wait = limit;
+    for (int i = 0; i < active; ++i) {
+      const long long left = running[i].startedAt + limit - now;
+      const long long untilFree = running[i].startedAt + limit / 4 - now;
+      if (left < wait) wait = left;
+      if (next < count && untilFree > 0 && untilFree < wait) wait = untilFree;
+    }
+    WaitForRunning(running, active, static_cast<int>(wait < 1 ? 1 : wait), limits);
+    const long long after = Milliseconds();
+    for (int i = 0; i < active;) {
+      RunningTask& task = running[i];
+      if (!task.ended && after - task.startedAt >= limit) {
+        KillPlatformProcess(task);
+        task.task->outcome.ending = IsolatedTimedOut;
+        FormatText(task.task->outcome.reason, sizeof task.task->outcome.reason,
+                   "timed out after %d s", limits.timeoutSeconds);
+        task.ended = true;
+      }
+      if (!task.ended) {
+        ++i;
+        continue;
+      }
+      if (ended) ended(*task.task, context);
+      running[i] = running[--active];
+    }
+  }
+  free(running);
+}

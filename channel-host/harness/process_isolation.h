@@ -1,0 +1,87 @@
+// Runs pieces of work in processes of their own, so that nothing a piece of work does reaches
+// the process that asked for it: a crash, a hang, an early exit, a thread left running, memory
+// used up, or bytes written to standard output or error. The caller gets back the bytes the work
+// sent as its result, or one line that says why there are none, and what the process wrote,
+// counted, with its first line.
+//
+// How to use it:
+//  - A piece of work is an IsolatedWork: a name and a function of text words. The program lists
+//    every one in `isolatedWorks` (main.cpp). Natively its process is a fork that calls the
+//    function with the words; on Windows channel-host.exe starts itself again as
+//      channel-host.exe --isolated NAME RESULT_HANDLE WORD...
+//    and main hands such a command line to RunIsolatedWorkProcess, which finds the work by name.
+//    So the function takes all it needs from its words, never from the caller's memory.
+//  - The function ends with SendIsolatedResult: the bytes go back and the process ends there,
+//    unloading nothing (no DLL detach, no static destructors, no atexit), so that nothing a module
+//    left running can change or lose what was sent. A process that ends any other way gives no
+//    result; a crash is described in its own process (signal or exception, the address and the
+//    module and offset it is in).
+//  - The caller fills IsolatedTasks and calls RunIsolatedTasks, which runs them at most `jobs` at
+//    a time within the limits and fills each task's outcome. The standard output and error of a
+//    task's process go to the caller only as its outcome's count and first line.
+#pragma once
+
+#include <stddef.h>
+
+struct IsolatedWork {
+  const char* name;
+  // In the work's own process; ends with SendIsolatedResult.
+  void (*run)(int count, const char* const* words);
+};
+
+extern const IsolatedWork* const isolatedWorks[];
+extern const int isolatedWorkCount;
+
+struct IsolationLimits {
+  int timeoutSeconds = 10;
+  // The address space a process may take, in MiB; 0 for no limit.
+  unsigned memoryMegabytes = 1024;
+};
+
+enum IsolatedEnding {
+  IsolatedAnswered,     // the result arrived
+  IsolatedTimedOut,     // killed at the time limit
+  IsolatedCrashed,      // a signal or an unhandled exception
+  IsolatedOutOfMemory,  // ended without a result after an allocation the limit refused
+  IsolatedEndedEarly,   // ended without a result, by its own exit
+  IsolatedNotStarted,   // no process could be made
+};
+
+struct IsolatedOutcome {
+  IsolatedEnding ending = IsolatedNotStarted;
+  size_t resultSize = 0;  // bytes of the result received, when answered
+  // For every ending but IsolatedAnswered, one line: "timed out after 10 s", "crashed:
+  // Segmentation fault (signal 11) at 0x7f3a00001139 (module.so+0x1139)", "ran out of memory
+  // ...", "ended without a result (exit status 1)", "no process for it: ...".
+  char reason[256] = "";
+  unsigned long long outputBytes = 0;  // written to standard output and error together
+  char outputFirstLine[128] = "";  // the first line of it, bytes outside printable ASCII as \xNN
+};
+
+struct IsolatedTask {
+  const IsolatedWork* work = nullptr;
+  int wordCount = 0;
+  const char* const* words = nullptr;
+  void* result = nullptr;  // room for the result; what does not fit is dropped
+  size_t resultRoom = 0;
+  IsolatedOutcome outcome;
+};
+
+// Runs every task, at most `jobs` at a time (a task that has run for a quarter of the time limit
+// no longer holds its place, so that hanging work costs about one time limit in all), and
+// returns when all have ended; `ended`, when given, is called for each task as it ends.
+void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationLimits& limits,
+                      void (*ended)(IsolatedTask& task, void* context) = nullptr,
+                      void* context = nullptr);
+
+// In the work's process: sends `size` bytes as its result and ends the process at once.
+[[noreturn]] void SendIsolatedResult(const void* bytes, size_t size);
+
+// How many processors there are to run tasks side by side.
+int ProcessorCount();
+
+#if defined(_WIN32)
+inline constexpr char IsolatedWorkArgument[] = "--isolated";
+// channel-host.exe --isolated NAME RESULT_HANDLE WORD...: `count` and `arguments` from NAME on.
+int RunIsolatedWorkProcess(int count, char** arguments);
+#endif

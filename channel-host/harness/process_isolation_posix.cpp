@@ -1,0 +1,299 @@
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include "../../veltrane/descriptor_io.h"
+#include "../../veltrane/format_text.h"
+#include "isolated_process.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define SANITIZER_RESERVES_ADDRESS_SPACE 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZER_RESERVES_ADDRESS_SPACE 1
+#endif
+
+namespace {
+
+// In a work's process.
+int resultPipe = -1;
+IsolationLimits processLimits;
+
+const int CrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+// The most address space the process has held, from /proc/self/status; 0 when unknown.
+unsigned long long PeakAddressSpace() {
+  const int status = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (status < 0) return 0;
+  char text[4096];
+  const ssize_t got = read(status, text, sizeof text - 1);
+  close(status);
+  if (got <= 0) return 0;
+  text[got] = '\0';
+  const char* peak = strstr(text, "VmPeak:");
+  return peak ? strtoull(peak + 7, nullptr, 10) * 1024 : 0;
+}
+
+void SayWhetherNearMemoryLimit() {
+  if (NearMemoryLimit(PeakAddressSpace(), processLimits)) WriteFrame(MemoryFrame, nullptr, 0);
+}
+
+const void* InstructionAddress(const void* context) {
+  const ucontext_t* machine = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+  return reinterpret_cast<const void*>(machine->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+  return reinterpret_cast<const void*>(machine->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+  return reinterpret_cast<const void*>(machine->uc_mcontext.pc);
+#else
+  (void)machine;
+  return nullptr;
+#endif
+}
+
+// "Segmentation fault (signal 11) at 0x7f3a00001139 (module.so+0x1139), accessing 0x0".
+void DescribeSignal(int number, const siginfo_t* info, const void* context, char* room,
+                    size_t size) {
+  const int used = snprintf(room, size, "%s (signal %d)", strsignal(number), number);
+  if (number == SIGABRT || used < 0 || static_cast<size_t>(used) >= size) return;
+  const void* at = InstructionAddress(context);
+  char place[160] = "";
+  Dl_info found;
+  if (at && dladdr(at, &found) && found.dli_fname && found.dli_fname[0]) {
+    const char* slash = strrchr(found.dli_fname, '/');
+    FormatText(place, sizeof place, " (%s+0x%lx)", slash ? slash + 1 : found.dli_fname,
+               static_cast<unsigned long>(static_cast<const char*>(at) -
+                                          static_cast<const char*>(found.dli_fbase)));
+  }
+  char accessed[40] = "";
+  if (number == SIGSEGV || number == SIGBUS) {
+    FormatText(accessed, sizeof accessed, ", accessing 0x%lx",
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(info->si_addr)));
+  }
+  FormatText(room + used, size - used, " at 0x%lx%s%s",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(at)), place, accessed);
+}
+
+void ReportCrash(int number, siginfo_t* info, void* context) {
+  char description[MaxCrashText];
+  DescribeSignal(number, info, context, description, sizeof description);
+  SayWhetherNearMemoryLimit();
+  WriteFrame(CrashFrame, description, strlen(description));
+  raise(number);  // the handler was reset: the process ends by the signal as it would have
+}
+
+void InstallCrashReport() {
+  static char alternateStack[64 * 1024];  // so that a stack overflow is reported too
+  stack_t stack = {};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction report = {};
+  report.sa_sigaction = ReportCrash;
+  report.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&report.sa_mask);
+  for (int number : CrashSignals) sigaction(number, &report, nullptr);
+}
+
+void LimitMemory(const IsolationLimits& limits) {
+#if !defined(SANITIZER_RESERVES_ADDRESS_SPACE)
+  if (limits.memoryMegabytes == 0) return;
+  const rlim_t bytes = static_cast<rlim_t>(limits.memoryMegabytes) << 20;
+  const rlimit limit = {bytes, bytes};
+  setrlimit(RLIMIT_AS, &limit);
+#else
+  (void)limits;  // the sanitizer's shadow memory takes terabytes of address space
+#endif
+}
+
+[[noreturn]] void BecomeWork(const IsolatedTask& task, const IsolationLimits& limits, int result,
+                             int output) {
+  setpgid(0, 0);
+  const int nothing = open("/dev/null", O_RDONLY);
+  if (nothing >= 0) dup2(nothing, STDIN_FILENO);
+  dup2(output, STDOUT_FILENO);
+  dup2(output, STDERR_FILENO);
+  if (nothing > STDERR_FILENO) close(nothing);
+  close(output);
+  resultPipe = result;
+  processLimits = limits;
+  LimitMemory(limits);
+  InstallCrashReport();
+  atexit(SayWhetherNearMemoryLimit);
+  task.work->run(task.wordCount, task.words);
+  fflush(nullptr);
+  _exit(0);
+}
+
+void CloseIfOpen(int& descriptor) {
+  if (descriptor >= 0) close(descriptor);
+  descriptor = -1;
+}
+
+// Reads what the pipe holds now; closes it at its end.
+void Drain(RunningTask& running, int& descriptor, bool result) {
+  unsigned char bytes[16384];
+  while (descriptor >= 0) {
+    const ssize_t got = read(descriptor, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return;  // nothing more for now
+    if (got == 0) {
+      CloseIfOpen(descriptor);
+      return;
+    }
+    if (result) {
+      TakeResultBytes(running.streams, *running.task, bytes, static_cast<size_t>(got));
+    } else {
+      TakeOutputBytes(running.streams, *running.task, bytes, static_cast<size_t>(got));
+    }
+  }
+}
+
+void Finish(RunningTask& running, int status, const IsolationLimits& limits) {
+  Drain(running, running.process.resultRead, true);
+  Drain(running, running.process.outputRead, false);
+  CloseIfOpen(running.process.resultRead);
+  CloseIfOpen(running.process.outputRead);
+  running.ended = true;
+  if (running.streams.resultComplete) {
+    running.task->outcome.ending = IsolatedAnswered;
+    return;
+  }
+  char ending[96];
+  if (WIFSIGNALED(status)) {
+    FormatText(ending, sizeof ending, "crashed: %s (signal %d)", strsignal(WTERMSIG(status)),
+               WTERMSIG(status));
+  } else {
+    FormatText(ending, sizeof ending, "ended without a result (exit status %d)",
+               WIFEXITED(status) ? WEXITSTATUS(status) : status);
+  }
+  DescribeEnding(*running.task, running.streams,
+                 WIFSIGNALED(status) ? IsolatedCrashed : IsolatedEndedEarly, ending, limits);
+}
+
+// Reaps the process when it has ended, after ending what it left running in its group.
+bool Reap(RunningTask& running, const IsolationLimits& limits) {
+  siginfo_t ended = {};
+  if (waitid(P_PID, running.process.id, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+      ended.si_pid != running.process.id) {
+    return false;
+  }
+  kill(-running.process.id, SIGKILL);  // the group lives while its leader is unreaped
+  int status = 0;
+  while (waitpid(running.process.id, &status, 0) < 0 && errno == EINTR) {
+  }
+  Finish(running, status, limits);
+  return true;
+}
+
+}  // namespace
+
+bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size) {
+  const IsolatedFrameHeader header = {kind, static_cast<uint32_t>(size)};
+  return WriteFully(resultPipe, &header, sizeof header) &&
+         (size == 0 || WriteFully(resultPipe, bytes, size));
+}
+
+void SendIsolatedResult(const void* bytes, size_t size) {
+  fflush(nullptr);
+  const bool sent = WriteFrame(ResultFrame, bytes, size);
+  _exit(sent ? 0 : 1);
+}
+
+int ProcessorCount() {
+  cpu_set_t usable;
+  if (sched_getaffinity(0, sizeof usable, &usable) == 0) return CPU_COUNT(&usable);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+long long Milliseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
+  int result[2], output[2];
+  IsolatedOutcome& outcome = running.task->outcome;
+  if (pipe(result) != 0) {
+    FormatText(outcome.reason, sizeof outcome.reason, "no pipe to a process: %s", strerror(errno));
+    return false;
+  }
+  if (pipe(output) != 0) {
+    FormatText(outcome.reason, sizeof outcome.reason, "no pipe to a process: %s", strerror(errno));
+    close(result[0]);
+    close(result[1]);
+    return false;
+  }
+  fflush(nullptr);  // what is buffered here is not the work's to write again
+  const pid_t child = fork();
+  if (child == 0) {
+    close(result[0]);
+    close(output[0]);
+    BecomeWork(*running.task, limits, result[1], output[1]);
+  }
+  close(result[1]);
+  close(output[1]);
+  if (child < 0) {
+    FormatText(outcome.reason, sizeof outcome.reason, "no process for it: %s", strerror(errno));
+    close(result[0]);
+    close(output[0]);
+    return false;
+  }
+  setpgid(child, child);
+  fcntl(result[0], F_SETFL, O_NONBLOCK);
+  fcntl(output[0], F_SETFL, O_NONBLOCK);
+  running.process = {child, result[0], output[0]};
+  return true;
+}
+
+void WaitForRunning(RunningTask* running, int count, int milliseconds,
+                    const IsolationLimits& limits) {
+  pollfd* waiting = static_cast<pollfd*>(calloc(2 * static_cast<size_t>(count), sizeof *waiting));
+  if (!waiting) return;
+  int watched = 0;
+  bool ending = false;  // a process sent its result or closed its pipe: it is about to end
+  for (int i = 0; i < count; ++i) {
+    const PlatformProcess& process = running[i].process;
+    ending |= running[i].streams.resultComplete || process.resultRead < 0;
+    if (process.resultRead >= 0) waiting[watched++] = {process.resultRead, POLLIN, 0};
+    if (process.outputRead >= 0) waiting[watched++] = {process.outputRead, POLLIN, 0};
+  }
+  // A process the work started may hold the pipes open: look for ends now and then anyway.
+  const int most = ending ? 1 : 50;
+  poll(waiting, watched, milliseconds < most ? milliseconds : most);  // EINTR: look again
+  free(waiting);
+  for (int i = 0; i < count; ++i) {
+    if (running[i].ended) continue;
+    Drain(running[i], running[i].process.resultRead, true);
+    Drain(running[i], running[i].process.outputRead, false);
+    Reap(running[i], limits);
+  }
+}
+
+void KillPlatformProcess(RunningTask& running) {
+  kill(-running.process.id, SIGKILL);
+  kill(running.process.id, SIGKILL);
+  int status = 0;
+  while (waitpid(running.process.id, &status, 0) < 0 && errno == EINTR) {
+  }
+  Drain(running, running.process.outputRead, false);
+  CloseIfOpen(running.process.resultRead);
+  CloseIfOpen(running.process.outputRead);
+}

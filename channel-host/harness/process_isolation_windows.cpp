@@ -1,0 +1,248 @@
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include "../../veltrane/format_text.h"
+#include "../../veltrane/windows_error.h"
+#include "../crash_guard.h"
+#include "isolated_process.h"
+
+namespace {
+
+// In a work's process.
+HANDLE resultPipe = INVALID_HANDLE_VALUE;
+
+const DWORD OutputPipeRoom = 64 * 1024;
+
+void ReportCrash(const char* description) {
+  WriteFrame(CrashFrame, description, strlen(description));
+}
+
+void Unreason(IsolatedOutcome& outcome, const char* what) {
+  char reason[200];
+  DescribeWindowsError(GetLastError(), reason, sizeof reason);
+  FormatText(outcome.reason, sizeof outcome.reason, "%s: %s", what, reason);
+}
+
+// Appends `word` to `line` as the C runtime splits a command line: in quotes, with every
+// backslash before a quote (or before the closing quote) doubled.
+bool AppendQuoted(char* line, size_t size, const char* word) {
+  size_t used = strlen(line);
+  auto put = [&](char c) {
+    if (used + 1 >= size) return false;
+    line[used++] = c;
+    line[used] = '\0';
+    return true;
+  };
+  if (!put(' ') || !put('"')) return false;
+  for (const char* c = word;; ++c) {
+    size_t backslashes = 0;
+    while (*c == '\\') {
+      ++backslashes;
+      ++c;
+    }
+    const bool quoteNext = *c == '"' || *c == '\0';
+    for (size_t i = 0; i < (quoteNext ? 2 * backslashes : backslashes); ++i) {
+      if (!put('\\')) return false;
+    }
+    if (*c == '\0') break;
+    if (*c == '"' && !put('\\')) return false;
+    if (!put(*c)) return false;
+  }
+  return put('"');
+}
+
+// A job that holds the process and all it starts: ended together, limited in memory together.
+HANDLE JobFor(const IsolationLimits& limits) {
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (!job) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION information = {};
+  information.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (limits.memoryMegabytes) {
+    information.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    information.ProcessMemoryLimit = static_cast<SIZE_T>(limits.memoryMegabytes) << 20;
+  }
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &information, sizeof information);
+  return job;
+}
+
+unsigned long long PeakMemory(HANDLE job) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION information = {};
+  if (!job || !QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &information,
+                                         sizeof information, nullptr)) {
+    return 0;
+  }
+  return information.PeakProcessMemoryUsed;
+}
+
+void CloseIfOpen(HANDLE& handle) {
+  if (handle) CloseHandle(handle);
+  handle = nullptr;
+}
+
+// Reads what the pipe holds now, never waiting for more.
+void Drain(RunningTask& running, HANDLE pipe, bool result) {
+  unsigned char bytes[2048];  // within one page of stack: there is no stack probe here
+  DWORD waiting = 0, got = 0;
+  while (pipe && PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
+         ReadFile(pipe, bytes, waiting < sizeof bytes ? waiting : sizeof bytes, &got, nullptr) &&
+         got > 0) {
+    if (result) {
+      TakeResultBytes(running.streams, *running.task, bytes, got);
+    } else {
+      TakeOutputBytes(running.streams, *running.task, bytes, got);
+    }
+  }
+}
+
+void CloseProcess(RunningTask& running) {
+  CloseIfOpen(running.process.process);
+  CloseIfOpen(running.process.job);  // ends whatever the process started
+  CloseIfOpen(running.process.resultRead);
+  CloseIfOpen(running.process.outputRead);
+}
+
+void Finish(RunningTask& running, const IsolationLimits& limits) {
+  // Only what is there is read: a process the work started may still hold the write ends.
+  Drain(running, running.process.resultRead, true);
+  Drain(running, running.process.outputRead, false);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(running.process.process, &exitCode);
+  running.streams.nearMemoryLimit |= NearMemoryLimit(PeakMemory(running.process.job), limits);
+  CloseProcess(running);
+  running.ended = true;
+  if (running.streams.resultComplete) {
+    running.task->outcome.ending = IsolatedAnswered;
+    return;
+  }
+  char ending[96];
+  FormatText(ending, sizeof ending, "ended without a result (exit status %lu)", exitCode);
+  DescribeEnding(*running.task, running.streams, IsolatedEndedEarly, ending, limits);
+}
+
+}  // namespace
+
+bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size) {
+  const IsolatedFrameHeader header = {kind, static_cast<uint32_t>(size)};
+  DWORD written = 0;
+  return WriteFile(resultPipe, &header, sizeof header, &written, nullptr) &&
+         written == sizeof header &&
+         (size == 0 || (WriteFile(resultPipe, bytes, static_cast<DWORD>(size), &written, nullptr) &&
+                        written == size));
+}
+
+void SendIsolatedResult(const void* bytes, size_t size) {
+  fflush(nullptr);
+  const bool sent = WriteFrame(ResultFrame, bytes, size);
+  // Nothing of a module's runs after this: no DLL detach, no static destructors.
+  TerminateProcess(GetCurrentProcess(), sent ? 0 : 1);
+  for (;;) {
+  }
+}
+
+int RunIsolatedWorkProcess(int count, char** arguments) {
+  const IsolatedWork* work = nullptr;
+  for (int i = 0; count >= 2 && i < isolatedWorkCount; ++i) {
+    if (!strcmp(isolatedWorks[i]->name, arguments[0])) work = isolatedWorks[i];
+  }
+  if (!work) {
+    fprintf(stderr, "channel-host: %s is for channel-host's own use\n", IsolatedWorkArgument);
+    return 2;
+  }
+  resultPipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(arguments[1], nullptr, 10)));
+  InstallCrashGuard(ReportCrash);
+  work->run(count - 2, arguments + 2);
+  fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), 0);
+  return 0;
+}
+
+int ProcessorCount() {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  return system.dwNumberOfProcessors > 0 ? static_cast<int>(system.dwNumberOfProcessors) : 1;
+}
+
+long long Milliseconds() {
+  return static_cast<long long>(GetTickCount64());
+}
+
+bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
+  IsolatedOutcome& outcome = running.task->outcome;
+  running.process = {};
+  // Made inheritable only for the one CreateProcess, so that no other task's process holds them.
+  HANDLE resultWrite = nullptr, outputWrite = nullptr;
+  if (!CreatePipe(&running.process.resultRead, &resultWrite, nullptr, 0) ||
+      !CreatePipe(&running.process.outputRead, &outputWrite, nullptr, OutputPipeRoom)) {
+    Unreason(outcome, "no pipe to a process");
+    CloseIfOpen(resultWrite);
+    CloseProcess(running);
+    return false;
+  }
+  SetHandleInformation(resultWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  SetHandleInformation(outputWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  char commandLine[8 * MAX_PATH];
+  FormatText(commandLine, sizeof commandLine, "\"%s\" %s %s %lu", program, IsolatedWorkArgument,
+             running.task->work->name,
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(resultWrite)));
+  bool fits = true;
+  for (int i = 0; i < running.task->wordCount; ++i) {
+    fits &= AppendQuoted(commandLine, sizeof commandLine, running.task->words[i]);
+  }
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = outputWrite;
+  startup.hStdError = outputWrite;
+  running.process.job = JobFor(limits);
+  PROCESS_INFORMATION process = {};
+  const bool started =
+      fits && CreateProcessA(program, commandLine, nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                             nullptr, nullptr, &startup, &process);
+  if (!fits) FormatText(outcome.reason, sizeof outcome.reason, "its command line is too long");
+  if (fits && !started) Unreason(outcome, "no process for it");
+  CloseHandle(resultWrite);
+  CloseHandle(outputWrite);
+  if (!started) {
+    CloseProcess(running);
+    return false;
+  }
+  // Outside a job (one this process is in may refuse another) it still has its time limit.
+  if (running.process.job && !AssignProcessToJobObject(running.process.job, process.hProcess)) {
+    CloseIfOpen(running.process.job);
+  }
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
+  running.process.process = process.hProcess;
+  return true;
+}
+
+void WaitForRunning(RunningTask* running, int count, int milliseconds,
+                    const IsolationLimits& limits) {
+  HANDLE processes[MAXIMUM_WAIT_OBJECTS];
+  const int waitedOn = count < MAXIMUM_WAIT_OBJECTS ? count : MAXIMUM_WAIT_OBJECTS;
+  for (int i = 0; i < waitedOn; ++i) processes[i] = running[i].process.process;
+  // Pipes have no wait of their own here: they are emptied now and then, so no writer blocks.
+  const DWORD most = 5;
+  WaitForMultipleObjects(static_cast<DWORD>(waitedOn), processes, FALSE,
+                         static_cast<DWORD>(milliseconds) < most ? milliseconds : most);
+  for (int i = 0; i < count; ++i) {
+    if (running[i].ended) continue;
+    Drain(running[i], running[i].process.resultRead, true);
+    Drain(running[i], running[i].process.outputRead, false);
+    if (WaitForSingleObject(running[i].process.process, 0) == WAIT_OBJECT_0) {
+      Finish(running[i], limits);
+    }
+  }
+}
+
+void KillPlatformProcess(RunningTask& running) {
+  if (running.process.job) TerminateJobObject(running.process.job, 1);
+  TerminateProcess(running.process.process, 1);
+  WaitForSingleObject(running.process.process, INFINITE);
+  Drain(running, running.process.outputRead, false);
+  CloseProcess(running);
+}
