@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include "../../veltrane/format_text.h"
 #include "../command_line.h"
@@ -35,12 +34,12 @@ bool ParseNumber(int count, char** arguments, int& i, long low, long high, long*
   const char* name = arguments[i];
   const char* text = i + 1 < count ? arguments[i + 1] : "";
   char* end = nullptr;
-  const long long number = strtoll(text, &end, 10);
+  const long number = strtol(text, &end, 10);
   if (!*text || *end != '\0' || number < low || number > high) {
     WrongUse("fuzz", "%s needs a whole number from %ld to %ld, not \"%s\"", name, low, high, text);
     return false;
   }
-  *value = static_cast<long>(number);
+  *value = number;
   ++i;
   return true;
 }
@@ -55,15 +54,15 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
     } else if (!strcmp(argument, "--trace")) {
       options->trace = true;
     } else if (!strcmp(argument, "--seed")) {
-      // Parsed as a long long: a 32-bit long holds no 4294967295.
       const char* text = i + 1 < count ? arguments[i + 1] : "";
       char* end = nullptr;
-      const long long seed = strtoll(text, &end, 10);
-      parsed = *text && *end == '\0' && seed >= 0 && seed <= 4294967295LL;
+      const unsigned long seed = strtoul(text, &end, 10);
+      parsed = *text >= '0' && *text <= '9' && *end == '\0' && seed <= 0xFFFFFFFFUL &&
+               strlen(text) <= 10;
       if (!parsed) {
         WrongUse("fuzz", "--seed needs a whole number from 0 to 4294967295, not \"%s\"", text);
       }
-      options->seed = static_cast<unsigned long>(seed);
+      options->seed = seed;
       options->seedGiven = true;
       ++i;
     } else if (!strcmp(argument, "--seconds")) {
@@ -111,12 +110,17 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
 struct TrialContext {
   const FuzzOptions* options;
   const FuzzModuleFacts* facts;
+  int jobs;
 };
 
-void RunTrial(const FuzzSequence& candidate, void* context, FuzzOutcome& outcome) {
+void RunTrials(const FuzzSequence* candidates, int count, void* context, FuzzOutcome* outcomes) {
   const TrialContext& trial = *static_cast<const TrialContext*>(context);
-  RunIsolated(trial.options->modulePath, *trial.facts, &candidate, 1, 1,
-              static_cast<int>(trial.options->timeoutSeconds), &outcome);
+  RunIsolated(trial.options->modulePath, *trial.facts, candidates, count, trial.jobs,
+              static_cast<int>(trial.options->timeoutSeconds), outcomes);
+}
+
+int JobsOf(const FuzzOptions& options) {
+  return static_cast<int>(options.jobs ? options.jobs : ProcessorCount());
 }
 
 void PrintSequence(const FuzzSequence& sequence, const FuzzModuleFacts& facts, bool json,
@@ -144,24 +148,11 @@ void DescribeStep(const FuzzOutcome& outcome, char* room, size_t size) {
 }
 
 // A run whose process gave no answer names no step: the step is the end of the shortest prefix
-// that ends the same way, found by halving.
+// that ends the same way.
 void FindCrashingStep(const FuzzOptions& options, const FuzzModuleFacts& facts,
                       const FuzzSequence& sequence, FuzzOutcome& outcome) {
-  static FuzzSequence prefix;
-  prefix = sequence;
-  int low = 1, high = sequence.count;
-  while (low < high) {
-    prefix.count = (low + high) / 2;
-    FuzzOutcome tried;
-    RunIsolated(options.modulePath, facts, &prefix, 1, 1, static_cast<int>(options.timeoutSeconds),
-                &tried);
-    if (tried.failed && !strcmp(tried.rule, outcome.rule)) {
-      high = prefix.count;
-    } else {
-      low = prefix.count + 1;
-    }
-  }
-  outcome.step = high - 1;
+  TrialContext context = {&options, &facts, JobsOf(options)};
+  FindFailingStep(sequence, outcome, {RunTrials, &context, context.jobs});
 }
 
 // The run's trace; when its process gave none, the trace of the steps before the one that ended
@@ -185,7 +176,7 @@ void PrintTrace(const FuzzOptions& options, const FuzzModuleFacts& facts,
 }
 
 int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
-  FuzzSequence sequence;
+  static FuzzSequence sequence;
   char rule[32];
   char error[512];
   if (!ReadReplayFile(options.replayPath, facts, sequence, rule, sizeof rule, error,
@@ -247,13 +238,15 @@ int FuzzCommand(int count, char** arguments) {
   const FuzzModuleFacts& facts = learned.facts;
   if (options.replayPath) return Replay(options, facts);
 
-  if (!options.seedGiven) options.seed = static_cast<unsigned long>(time(nullptr)) & 0xFFFFFFFFUL;
+  if (!options.seedGiven) {
+    options.seed = static_cast<unsigned long>(FuzzSeconds() * 1e6) & 0xFFFFFFFFUL;
+  }
   if (options.json) {
     printf("{\"module\": ");
     PrintJsonText(options.modulePath);
     printf(", \"seed\": %lu, \"runs\": [", options.seed);
   }
-  const int jobs = static_cast<int>(options.jobs ? options.jobs : ProcessorCount());
+  const int jobs = JobsOf(options);
   FuzzSequence* batch = new FuzzSequence[jobs];
   FuzzOutcome* outcomes = new FuzzOutcome[jobs];
   static FuzzSequence sequence;
@@ -302,10 +295,11 @@ int FuzzCommand(int count, char** arguments) {
   const double perSecond = elapsed > 0 ? static_cast<double>(steps) / elapsed : 0.0;
 
   if (outcome.failed) {
-    FuzzSequence shrunk = sequence;
+    static FuzzSequence shrunk;
+    shrunk = sequence;
     FuzzOutcome shrunkOutcome = outcome;
-    TrialContext context = {&options, &facts};
-    const int trials = ShrinkFuzzSequence(shrunk, shrunkOutcome, RunTrial, &context);
+    TrialContext context = {&options, &facts, jobs};
+    const int trials = ShrinkFuzzSequence(shrunk, shrunkOutcome, {RunTrials, &context, jobs});
     char replayPath[64];
     const char* path = options.saveReplayPath;
     if (!path) {

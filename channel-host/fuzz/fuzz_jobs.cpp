@@ -121,14 +121,11 @@ void RunSequence(int count, const char* const* words) {
   if (!PrepareFuzzTarget(words[0], facts, target, outcome.observed, sizeof outcome.observed)) {
     SendOutcome(outcome, nullptr);
   }
-  static FuzzTrace trace;
+  FuzzTrace trace;
   const bool tracing = !strcmp(words[4], "trace");
   RunFuzzSequence(target, sequence, tracing ? &trace : nullptr, outcome);
   SendOutcome(outcome, tracing ? &trace : nullptr);
 }
-
-// The trace of a run goes back with its outcome: room for a long one.
-const size_t TraceRoom = 16UL << 20;
 
 }  // namespace
 
@@ -177,7 +174,7 @@ void RunIsolated(const char* path, const FuzzModuleFacts& facts, const FuzzSeque
     tasks[i].work = &fuzzRunWork;
     tasks[i].wordCount = RunWords;
     tasks[i].words = own;
-    tasks[i].resultRoom = sizeof(FuzzOutcome) + (traces ? TraceRoom : 0);
+    tasks[i].resultRoom = sizeof(FuzzOutcome) + (traces ? FuzzTraceRoom : 0);
     tasks[i].result = malloc(tasks[i].resultRoom);
   }
   IsolationLimits limits;

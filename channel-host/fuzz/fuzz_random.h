@@ -14,8 +14,9 @@ class FuzzRandom {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
-  // A number below `bound`, which must not be 0.
-  unsigned Below(unsigned bound) { return static_cast<unsigned>(Next() % bound); }
+  // A number below `bound`, which must not be 0, from the high half (the Windows target has no
+  // 64-bit remainder of its own).
+  unsigned Below(unsigned bound) { return static_cast<uint32_t>(Next() >> 32) % bound; }
   bool OneIn(unsigned chance) { return Below(chance) == 0; }
 
  private:

@@ -88,6 +88,7 @@ void FuzzHost::Run(FuzzTrace* trace) {
   }
   ShareChannel(DirectGraphicsTypeGuid, &graphics);
   JournalSetRecording(true);
+  if (trace) trace->Reserve(FuzzTraceRoom);
   const long heapBefore = HeapInUse();
   for (int i = 0; i < sequence.count && !outcome.failed; ++i) {
     ++outcome.stepsRun;
@@ -361,7 +362,16 @@ bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarge
   return true;
 }
 
+void FuzzTrace::Reserve(size_t bytes) {
+  char* reserved = static_cast<char*>(realloc(text, bytes));
+  if (!reserved) return;
+  text = reserved;
+  room = bytes;
+  fixed = true;
+}
+
 void FuzzTrace::Append(const char* bytes, size_t count) {
+  if (size + count + 1 > room && fixed) return;
   if (size + count + 1 > room) {
     const size_t grown = (size + count + 1) * 2;
     char* more = static_cast<char*>(realloc(text, grown));
@@ -389,6 +399,8 @@ void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace
                      FuzzOutcome& outcome) {
   outcome = FuzzOutcome();
   outcome.step = -1;
-  FuzzHost host(target, sequence, outcome);
-  host.Run(trace);
+  // Its children's room is too large for the stack the Windows target probes without help.
+  FuzzHost* host = new FuzzHost(target, sequence, outcome);
+  host->Run(trace);
+  delete host;
 }

@@ -45,6 +45,9 @@ struct FuzzTrace {
   FuzzTrace(const FuzzTrace&) = delete;
   FuzzTrace& operator=(const FuzzTrace&) = delete;
 
+  // Takes all the room a run's trace may have at once, so that the trace does not change what
+  // the run's heap holds; what does not fit is dropped.
+  void Reserve(size_t bytes);
   void Append(const char* bytes, size_t count);
   void Line(const char* format, ...)
 #if defined(__GNUC__)
@@ -55,7 +58,11 @@ struct FuzzTrace {
   char* text = nullptr;
   size_t size = 0;
   size_t room = 0;
+  bool fixed = false;
 };
+
+// The most trace a run sends back.
+inline constexpr size_t FuzzTraceRoom = 16UL << 20;
 
 // Runs `sequence` on the target; with a `trace`, every step and the host calls it made go in it.
 void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace* trace,

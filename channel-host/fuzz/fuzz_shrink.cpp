@@ -6,7 +6,7 @@ namespace {
 
 // Enough for a few hundred steps to come down to a handful, and an end when each candidate
 // takes its whole time limit.
-const int MaxTrials = 400;
+const int MaxTrials = 1000;
 
 // Where a crash happened, as its description gives it: "(module.so+0x24bb)"; null when it says
 // no place.
@@ -19,153 +19,206 @@ const char* CrashPlace(const char* observed, size_t* length) {
   return open;
 }
 
-// A candidate fails the same way when a crash it ends with is in the same place.
-bool SamePlace(const char* tried, const char* first) {
+// A candidate fails the same way when it breaks the same rule, and a crash is in the same place.
+bool SameFailure(const FuzzOutcome& tried, const FuzzOutcome& first) {
+  if (!tried.failed || strcmp(tried.rule, first.rule) != 0) return false;
   size_t triedLength = 0, firstLength = 0;
-  const char* triedPlace = CrashPlace(tried, &triedLength);
-  const char* firstPlace = CrashPlace(first, &firstLength);
+  const char* triedPlace = CrashPlace(tried.observed, &triedLength);
+  const char* firstPlace = CrashPlace(first.observed, &firstLength);
   return !triedPlace || !firstPlace ||
          (triedLength == firstLength && !strncmp(triedPlace, firstPlace, firstLength));
 }
 
+bool OnInstance(const FuzzStep& step) {
+  return step.operation != OpDevice && step.operation != OpService;
+}
+
+bool Copying(const FuzzStep& step) {
+  return step.operation == OpCopy || step.operation == OpAssign;
+}
+
 class Shrinker {
  public:
-  Shrinker(FuzzSequence& sequence, FuzzOutcome& outcome, FuzzTrial trial, void* context)
-      : sequence(sequence), outcome(outcome), trial(trial), context(context) {}
+  Shrinker(FuzzSequence& sequence, FuzzOutcome& outcome, const FuzzTrials& trials)
+      : sequence(sequence),
+        outcome(outcome),
+        trials(trials),
+        jobs(trials.jobs < 1 ? 1 : trials.jobs),
+        candidates(new FuzzSequence[jobs]),
+        outcomes(new FuzzOutcome[jobs]) {}
+  ~Shrinker() {
+    delete[] candidates;
+    delete[] outcomes;
+  }
   Shrinker(const Shrinker&) = delete;
   Shrinker& operator=(const Shrinker&) = delete;
 
+  int FindStep() {
+    int low = 1, high = sequence.count;  // the prefix of `high` steps fails
+    while (low < high && trialsRun < MaxTrials) {
+      const int span = high - low;
+      const int count = span < jobs ? span : jobs;
+      for (int i = 0; i < count; ++i) {
+        candidates[i] = sequence;
+        candidates[i].count = low + static_cast<int>(static_cast<long>(span) * i / count);
+      }
+      const int first = RunCandidates(count);
+      if (first >= 0) {
+        high = candidates[first].count;
+        low = first ? candidates[first - 1].count + 1 : low;
+      } else {
+        low = candidates[count - 1].count + 1;
+      }
+    }
+    outcome.step = high - 1;
+    return trialsRun;
+  }
+
   int Shrink() {
-    if (outcome.step >= 0) sequence.count = outcome.step + 1;
-    ShortestFailingPrefix();
-    for (bool progress = true; progress && trials < MaxTrials;) {
-      progress = DropRuns();
-      progress |= DropInstances();
-      progress |= MergeInstances();
-      progress |= Simplify();
+    if (outcome.step >= 0 && outcome.step + 1 < sequence.count) sequence.count = outcome.step + 1;
+    for (bool progress = true; progress && trialsRun < MaxTrials;) {
+      // Whole instances first: few candidates that take many steps at once.
+      progress = Edit(&Shrinker::DropInstance, MaxFuzzInstances);
+      progress |= Edit(&Shrinker::MergeInstances, MaxFuzzInstances * MaxFuzzInstances);
+      progress |= DropRuns();
+      progress |= Edit(&Shrinker::Simplify, sequence.count * 2);
     }
     NumberInstancesInOrder();
-    return trials;
+    return trialsRun;
   }
 
  private:
-  // Runs `candidate`; when it fails the same rule it becomes the sequence, cut after the step
-  // that failed.
-  bool Try(const FuzzSequence& attempt) {
-    if (trials >= MaxTrials || attempt.count == 0) return false;
-    ++trials;
-    FuzzOutcome tried;
-    trial(attempt, context, tried);
-    if (!tried.failed || strcmp(tried.rule, outcome.rule) != 0 ||
-        !SamePlace(tried.observed, outcome.observed)) {
-      return false;
+  // Runs candidates[0..count); the first that fails the same way, or -1.
+  int RunCandidates(int count) {
+    if (count > MaxTrials - trialsRun) count = MaxTrials - trialsRun;
+    if (count <= 0) return -1;
+    trialsRun += count;
+    trials.run(candidates, count, trials.context, outcomes);
+    for (int i = 0; i < count; ++i) {
+      if (SameFailure(outcomes[i], outcome)) return i;
     }
-    sequence = attempt;
-    if (tried.step >= 0 && tried.step + 1 < sequence.count) sequence.count = tried.step + 1;
-    outcome = tried;
+    return -1;
+  }
+
+  // Runs candidates[0..count); the first that fails the same way becomes the sequence, cut after
+  // the step that failed.
+  bool TakeFirstFailing(int count) {
+    const int first = RunCandidates(count);
+    if (first < 0) return false;
+    sequence = candidates[first];
+    outcome = outcomes[first];
+    if (outcome.step >= 0 && outcome.step + 1 < sequence.count) sequence.count = outcome.step + 1;
     return true;
-  }
-
-  // A crash or a hang names no step: the shortest prefix that still fails, by halving.
-  void ShortestFailingPrefix() {
-    if (outcome.step >= 0) return;
-    int low = 1;
-    while (low < sequence.count) {
-      candidate = sequence;
-      candidate.count = (low + sequence.count) / 2;
-      if (!Try(candidate)) low = candidate.count + 1;
-      if (trials >= MaxTrials) return;
-    }
-  }
-
-  bool Without(int from, int count) {
-    candidate = sequence;
-    memmove(candidate.steps + from, candidate.steps + from + count,
-            sizeof(FuzzStep) * static_cast<size_t>(candidate.count - from - count));
-    candidate.count -= count;
-    return Try(candidate);
   }
 
   bool DropRuns() {
     bool progress = false;
     for (int run = sequence.count / 2; run >= 1; run /= 2) {
-      for (int from = 0; from + run <= sequence.count;) {
-        if (Without(from, run)) {
+      for (int from = 0; from + run <= sequence.count && trialsRun < MaxTrials;) {
+        int count = 0;
+        for (int start = from; count < jobs && start + run <= sequence.count; start += run) {
+          FuzzSequence& candidate = candidates[count++];
+          candidate = sequence;
+          memmove(candidate.steps + start, candidate.steps + start + run,
+                  sizeof(FuzzStep) * static_cast<size_t>(candidate.count - start - run));
+          candidate.count -= run;
+        }
+        const int first = RunCandidates(count);
+        if (first >= 0) {
+          sequence = candidates[first];
+          outcome = outcomes[first];
+          if (outcome.step >= 0 && outcome.step + 1 < sequence.count) {
+            sequence.count = outcome.step + 1;
+          }
+          from += first * run;
           progress = true;
         } else {
-          from += run;
+          from += count * run;
         }
       }
     }
     return progress;
   }
 
-  bool DropInstances() {
+  // Makes edit `index` of one kind into `candidate`; false when it changes nothing.
+  typedef bool (Shrinker::*EditMaker)(int index, FuzzSequence& candidate);
+
+  // Tries every edit of one kind, a batch at a time, keeping the first that still fails.
+  bool Edit(EditMaker make, int edits) {
     bool progress = false;
-    for (int instance = 0; instance < MaxFuzzInstances; ++instance) {
-      candidate = sequence;
-      candidate.count = 0;
-      for (int i = 0; i < sequence.count; ++i) {
-        const FuzzStep& step = sequence.steps[i];
-        const bool copying = step.operation == OpCopy || step.operation == OpAssign;
-        const bool onIt = OnInstance(step) && step.instance == instance;
-        if (!onIt && !(copying && step.source == instance)) {
-          candidate.steps[candidate.count++] = step;
-        }
+    for (int index = 0; index < edits && trialsRun < MaxTrials;) {
+      int count = 0;
+      int indexes[256];
+      while (count < jobs && count < 256 && index < edits) {
+        if ((this->*make)(index, candidates[count])) indexes[count++] = index;
+        ++index;
       }
-      if (candidate.count < sequence.count) progress |= Try(candidate);
+      const int first = RunCandidates(count);
+      if (first >= 0) {
+        sequence = candidates[first];
+        outcome = outcomes[first];
+        if (outcome.step >= 0 && outcome.step + 1 < sequence.count) {
+          sequence.count = outcome.step + 1;
+        }
+        index = indexes[first] + 1;
+        progress = true;
+      }
     }
     return progress;
+  }
+
+  // Every step on one instance left out.
+  bool DropInstance(int instance, FuzzSequence& candidate) {
+    candidate = sequence;
+    candidate.count = 0;
+    for (int i = 0; i < sequence.count; ++i) {
+      const FuzzStep& step = sequence.steps[i];
+      const bool onIt = OnInstance(step) && step.instance == instance;
+      if (!onIt && !(Copying(step) && step.source == instance)) {
+        candidate.steps[candidate.count++] = step;
+      }
+    }
+    return candidate.count < sequence.count;
   }
 
   // Every step on instance `from` made on instance `into` instead, which then is not made twice.
-  bool MergeInstances() {
-    bool progress = false;
-    for (int from = 1; from < MaxFuzzInstances; ++from) {
-      for (int into = 0; into < from; ++into) {
-        candidate = sequence;
-        candidate.count = 0;
-        bool made = false;
-        for (int i = 0; i < sequence.count; ++i) {
-          FuzzStep step = sequence.steps[i];
-          const bool copying = step.operation == OpCopy || step.operation == OpAssign;
-          if (OnInstance(step) && step.instance == from) step.instance = static_cast<uint8_t>(into);
-          if (copying && step.source == from) step.source = static_cast<uint8_t>(into);
-          if (step.operation == OpInitDll && step.instance == into) {
-            if (made) continue;
-            made = true;
-          }
-          candidate.steps[candidate.count++] = step;
-        }
-        if (candidate.count < sequence.count) progress |= Try(candidate);
-      }
-    }
-    return progress;
-  }
-
-  // Each value as 0, each damage as none, each place a damage falls at as the first.
-  bool Simplify() {
-    bool progress = false;
+  bool MergeInstances(int index, FuzzSequence& candidate) {
+    const int from = index / MaxFuzzInstances, into = index % MaxFuzzInstances;
+    if (into >= from) return false;
+    candidate = sequence;
+    candidate.count = 0;
+    bool made = false;
     for (int i = 0; i < sequence.count; ++i) {
-      FuzzStep& step = sequence.steps[i];
-      const bool connect = step.operation == OpConnect, load = step.operation == OpLoad;
-      if ((!connect && !load) || (step.value == 0 && step.at == 0)) continue;
-      candidate = sequence;
-      candidate.steps[i].value = 0;
-      candidate.steps[i].at = 0;
-      if (Try(candidate)) {
-        progress = true;
-      } else if (load && step.at != 0) {
-        candidate = sequence;
-        candidate.steps[i].at = 0;
-        progress |= Try(candidate);
+      FuzzStep step = sequence.steps[i];
+      if (OnInstance(step) && step.instance == from) step.instance = static_cast<uint8_t>(into);
+      if (Copying(step) && step.source == from) step.source = static_cast<uint8_t>(into);
+      if (step.operation == OpInitDll && step.instance == into) {
+        if (made) continue;
+        made = true;
       }
+      candidate.steps[candidate.count++] = step;
     }
-    return progress;
+    return candidate.count < sequence.count;
   }
 
-  static bool OnInstance(const FuzzStep& step) {
-    return step.operation != OpDevice && step.operation != OpService;
+  // Edit 2k: step k's value as 0 and its damage as none, falling at the start; 2k+1: only where
+  // its damage falls.
+  bool Simplify(int index, FuzzSequence& candidate) {
+    const int at = index / 2;
+    if (at >= sequence.count) return false;
+    const FuzzStep& step = sequence.steps[at];
+    const bool connect = step.operation == OpConnect, load = step.operation == OpLoad;
+    if (!connect && !load) return false;
+    candidate = sequence;
+    FuzzStep& plain = candidate.steps[at];
+    if (index % 2 == 0) {
+      if (step.value == 0 && step.at == 0) return false;
+      plain.value = 0;
+    } else if (!load || step.at == 0 || step.value == 0) {
+      return false;
+    }
+    plain.at = 0;
+    return true;
   }
 
   // Instance numbers are the host's own bookkeeping: renumbering changes no call.
@@ -175,34 +228,39 @@ class Shrinker {
     int next = 0;
     for (int i = 0; i < sequence.count; ++i) {
       FuzzStep& step = sequence.steps[i];
-      if (!OnInstance(step)) continue;
-      if (number[step.instance] < 0) number[step.instance] = next++;
-      if (step.operation == OpCopy || step.operation == OpAssign) {
-        if (number[step.source] < 0) number[step.source] = next++;
-      }
+      if (OnInstance(step) && number[step.instance] < 0) number[step.instance] = next++;
+      if (Copying(step) && number[step.source] < 0) number[step.source] = next++;
     }
     for (int i = 0; i < sequence.count; ++i) {
       FuzzStep& step = sequence.steps[i];
-      if (!OnInstance(step)) continue;
-      step.instance = static_cast<uint8_t>(number[step.instance]);
-      if (step.operation == OpCopy || step.operation == OpAssign) {
-        step.source = static_cast<uint8_t>(number[step.source]);
-      }
+      if (OnInstance(step)) step.instance = static_cast<uint8_t>(number[step.instance]);
+      if (Copying(step)) step.source = static_cast<uint8_t>(number[step.source]);
     }
   }
 
   FuzzSequence& sequence;
   FuzzOutcome& outcome;
-  FuzzTrial trial;
-  void* context;
-  FuzzSequence candidate;
-  int trials = 0;
+  FuzzTrials trials;
+  int jobs;
+  FuzzSequence* candidates;  // too large for the stack
+  FuzzOutcome* outcomes;
+  int trialsRun = 0;
 };
 
 }  // namespace
 
-int ShrinkFuzzSequence(FuzzSequence& sequence, FuzzOutcome& outcome, FuzzTrial trial,
-                       void* context) {
-  Shrinker shrinker(sequence, outcome, trial, context);
-  return shrinker.Shrink();
+int FindFailingStep(const FuzzSequence& sequence, FuzzOutcome& outcome, const FuzzTrials& trials) {
+  FuzzSequence* searched = new FuzzSequence(sequence);
+  Shrinker* shrinker = new Shrinker(*searched, outcome, trials);
+  const int run = shrinker->FindStep();
+  delete shrinker;
+  delete searched;
+  return run;
+}
+
+int ShrinkFuzzSequence(FuzzSequence& sequence, FuzzOutcome& outcome, const FuzzTrials& trials) {
+  Shrinker* shrinker = new Shrinker(sequence, outcome, trials);
+  const int run = shrinker->Shrink();
+  delete shrinker;
+  return run;
 }
