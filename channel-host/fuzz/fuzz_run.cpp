@@ -308,6 +308,15 @@ void FuzzHost::Do(const FuzzStep& step) {
   }
 }
 
+// The settings of a type the host knows, by name, for the steps that set them.
+void NameKnownSettings(const KnownChannelType* known, FuzzModuleFacts& facts) {
+  facts.settingCount = 0;
+  for (int i = 0; known && i < known->settingCount; ++i) {
+    FormatText(facts.settingNames[facts.settingCount++], sizeof facts.settingNames[0], "%s",
+               known->settings[i].name);
+  }
+}
+
 }  // namespace
 
 bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_t errorSize) {
@@ -315,12 +324,7 @@ bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_
   SetDebugMessageReceiver(KeepMessageInJournal);
   ChannelModule module;
   if (!LoadChannelModule(path, &module, error, errorSize)) return false;
-  if (const KnownChannelType* known = FindKnownChannelType(module.getType()->primaryGuid)) {
-    for (int i = 0; i < known->settingCount; ++i) {
-      FormatText(facts.settingNames[facts.settingCount++], sizeof facts.settingNames[0], "%s",
-                 known->settings[i].name);
-    }
-  }
+  NameKnownSettings(FindKnownChannelType(module.getType()->primaryGuid), facts);
   ModuleSymbols symbols;
   CopyOperationNames names;
   char unread[200];
@@ -351,6 +355,7 @@ bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarge
   SetDebugMessageReceiver(KeepMessageInJournal);
   if (!LoadChannelModule(path, &target.module, error, errorSize)) return false;
   target.known = FindKnownChannelType(target.module.getType()->primaryGuid);
+  NameKnownSettings(target.known, target.facts);
   if (facts.copyConstructor[0]) {
     target.copyConstructor =
         reinterpret_cast<FuzzCopyOperation>(FindModuleSymbol(target.module, facts.copyConstructor));
