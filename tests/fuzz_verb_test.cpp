@@ -90,6 +90,7 @@ TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
       {"stencil_unasked", "clear-arguments"},
       {"reports_twice", "no-service"},
       {"block_overrun", "save-load-fixed-point"},
+      {"save_leaks", "virtual-delete"},
   };
   for (const auto& [variant, rule] : cases) {
     SCOPED_TRACE(variant);

@@ -101,14 +101,14 @@ class Shrinker {
   }
 
   // Runs candidates[0..count); the first that fails the same way becomes the sequence, cut after
-  // the step that failed.
-  bool TakeFirstFailing(int count) {
+  // the step that failed. Which one that was, or -1.
+  int TakeFirstFailing(int count) {
     const int first = RunCandidates(count);
-    if (first < 0) return false;
+    if (first < 0) return -1;
     sequence = candidates[first];
     outcome = outcomes[first];
     if (outcome.step >= 0 && outcome.step + 1 < sequence.count) sequence.count = outcome.step + 1;
-    return true;
+    return first;
   }
 
   bool DropRuns() {
@@ -123,13 +123,8 @@ class Shrinker {
                   sizeof(FuzzStep) * static_cast<size_t>(candidate.count - start - run));
           candidate.count -= run;
         }
-        const int first = RunCandidates(count);
+        const int first = TakeFirstFailing(count);
         if (first >= 0) {
-          sequence = candidates[first];
-          outcome = outcomes[first];
-          if (outcome.step >= 0 && outcome.step + 1 < sequence.count) {
-            sequence.count = outcome.step + 1;
-          }
           from += first * run;
           progress = true;
         } else {
@@ -153,13 +148,8 @@ class Shrinker {
         if ((this->*make)(index, candidates[count])) indexes[count++] = index;
         ++index;
       }
-      const int first = RunCandidates(count);
+      const int first = TakeFirstFailing(count);
       if (first >= 0) {
-        sequence = candidates[first];
-        outcome = outcomes[first];
-        if (outcome.step >= 0 && outcome.step + 1 < sequence.count) {
-          sequence.count = outcome.step + 1;
-        }
         index = indexes[first] + 1;
         progress = true;
       }

@@ -32,6 +32,7 @@
 #define FAULT_SELF_ASSIGNMENT_LOSES_ROOM 41  // assignment drops its load room before copying
 #define FAULT_TENTH_FRAME 42                 // its tenth frame clears one rectangle it never gives
 #define FAULT_NAN_IN_SECOND_SLOT 43          // a NaN in its second slot makes the pass allocate
+#define FAULT_SAVE_LEAKS 44                  // each save keeps a buffer nothing frees
 
 namespace {
 
@@ -44,6 +45,9 @@ const GUID ClockTypeGuid = {
 char LevelTag[] = "SMPL";
 
 unsigned char lastGrey;
+#if SAMPLE_FAULT == FAULT_SAVE_LEAKS
+void* volatile saveScratch;
+#endif
 
 #if SAMPLE_FAULT == FAULT_MISSING_HOST_NAME
 }  // namespace
@@ -142,6 +146,9 @@ class SAMPLE_CLASS_API SampleChannel : public Ozm_Channel {
 
   bool SaveChannel(OzmFileSaver& saver) override {
     if (!Ozm_Channel::SaveChannel(saver)) return false;
+#if SAMPLE_FAULT == FAULT_SAVE_LEAKS
+    saveScratch = malloc(16);
+#endif
     saver.SaveTag(LevelTag);
     saver.SaveBlockSize(1);
 #if SAMPLE_FAULT == FAULT_BLOCK_OVERRUN

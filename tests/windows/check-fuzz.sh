@@ -72,6 +72,9 @@ CallChannel #0 new-frame" &
 check_fault tenth_frame clear-arguments "InitDLL #0
 $(for i in 1 2 3 4 5 6 7 8 9 10; do echo "CallChannel #0 new-frame"; done)" &
 wait
+# What an instance's life leaves on the heap, seen through the C runtime's heap under Wine.
+check_fault save_leaks virtual-delete "InitDLL #0
+SaveChannel #0"
 
 # A damaged replay file gets one line and status 2, through the DLL's host too.
 printf 'channel-host fuzz replay 1\nseed 3\nstencil-buffer yes\nrule crash\nInitDLL #0\nCallChannel #9 new-frame\n' \
