@@ -8,7 +8,6 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<bool> failing{false};
 std::atomic<std::size_t> allocations{0};
-std::atomic<long> bytesInUse{0};
 
 void Note() {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
@@ -42,6 +41,8 @@ std::size_t malloc_usable_size(void*);
 }
 
 namespace {
+
+std::atomic<long> bytesInUse{0};
 
 // What the heap gives, and how much of it the process holds.
 void* Held(void* memory) {
