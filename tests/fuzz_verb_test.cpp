@@ -82,22 +82,30 @@ TEST(FuzzVerb, FindsEachOrderedFaultAndShrinksItToTheCallsThatMatter) {
   }
 }
 
-// Faults validate finds are found too, each named by the check it belongs to.
+// Faults validate finds are found too, each named by the check it belongs to; a hang by the time
+// a run may take.
 TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"allocates_in_pass", "pass-allocates-nothing"},
-      {"clears_without_render_check", "pass-frame-rendered"},
-      {"stencil_unasked", "clear-arguments"},
-      {"reports_twice", "no-service"},
-      {"block_overrun", "save-load-fixed-point"},
-      {"save_leaks", "virtual-delete"},
+  struct Case {
+    std::string variant;
+    std::string rule;
+    std::string options;
   };
-  for (const auto& [variant, rule] : cases) {
-    SCOPED_TRACE(variant);
-    const std::string replay = ::testing::TempDir() + variant + ".replay";
-    const Fuzzing found = Fuzz(Sample(variant) + " --seed 1 --runs 50 --save-replay " + replay);
+  const Case cases[] = {
+      {"allocates_in_pass", "pass-allocates-nothing", ""},
+      {"clears_without_render_check", "pass-frame-rendered", ""},
+      {"stencil_unasked", "clear-arguments", ""},
+      {"reports_twice", "no-service", ""},
+      {"block_overrun", "save-load-fixed-point", ""},
+      {"save_leaks", "virtual-delete", ""},
+      {"retries_missing_block", "timeout", " --timeout 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    const std::string replay = ::testing::TempDir() + c.variant + ".replay";
+    const Fuzzing found =
+        Fuzz(Sample(c.variant) + " --seed 1 --runs 50 --save-replay " + replay + c.options);
     EXPECT_EQ(found.status, 1) << found.output;
-    EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL " + rule + " at step "));
+    EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL " + c.rule + " at step "));
     std::remove(replay.c_str());
   }
 }
