@@ -271,10 +271,10 @@ int FuzzCommand(int count, char** arguments) {
     for (int i = 0; i < filled && !outcome.failed; ++i) {
       ++runs;
       seed = static_cast<unsigned long>(batch[i].seed);
-      steps += outcomes[i].stepsRun;
       if (outcomes[i].failed && outcomes[i].step < 0) {
         FindCrashingStep(options, facts, batch[i], outcomes[i]);
       }
+      steps += outcomes[i].stepsRun;
       if (traces && !options.json) PrintTrace(options, facts, batch[i], outcomes[i], traces[i]);
       if (options.json) {
         PrintRunJson(seed, outcomes[i], runs == 1);

@@ -71,6 +71,7 @@ class Shrinker {
       }
     }
     outcome.step = high - 1;
+    outcome.stepsRun = high;
     return trialsRun;
   }
 
