@@ -97,6 +97,7 @@ TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
       {"reports_twice", "no-service", ""},
       {"block_overrun", "save-load-fixed-point", ""},
       {"save_leaks", "virtual-delete", ""},
+      {"undeclared_lookup", "dependencies-cover-lookups", ""},
       {"retries_missing_block", "timeout", " --timeout 1"},
   };
   for (const Case& c : cases) {

@@ -6,15 +6,17 @@
 #include <string.h>
 
 #include "../../host/direct_graphics.h"
+#include "../../veltrane/channel_file_format.h"
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../../veltrane/ozm_list.h"
 #include "../../veltrane/standin_direct_graphics.h"
 #include "../../veltrane/standin_value.h"
 #include "../harness/copy_operations.h"
 #include "../harness/heap_in_use.h"
+#include "../harness/journal_rules.h"
 #include "../harness/module_heap.h"
-#include "../harness/rules.h"
 #include "../harness/saved_blocks.h"
 #include "../harness/saved_channel.h"
 
@@ -68,6 +70,8 @@ class FuzzHost {
   int valueCount = 0;
   FileBytes* saved = nullptr;
   bool deviceAvailable = true;
+  Ozm_List dependencies;  // what an instance declares, once one could be made
+  bool knowsDependencies = false;
 };
 
 void FuzzHost::Fail(const char* rule, const char* format, ...) {
@@ -89,11 +93,23 @@ void FuzzHost::Run(FuzzTrace* trace) {
   ShareChannel(DirectGraphicsTypeGuid, &graphics);
   JournalSetRecording(true);
   if (trace) trace->Reserve(FuzzTraceRoom);
+  {
+    JournalPause pause;
+    Ozm_Channel* declaring = target.module.initDll();
+    if (declaring) declaring->DoDependencyInit(&dependencies);
+    knowsDependencies = declaring != nullptr;
+    delete declaring;
+  }
   const long heapBefore = HeapInUse();
   for (int i = 0; i < sequence.count && !outcome.failed; ++i) {
     ++outcome.stepsRun;
     JournalReset();
     Do(sequence.steps[i]);
+    const char* undeclared = knowsDependencies ? UndeclaredLookup(dependencies) : nullptr;
+    if (undeclared) {
+      Fail("dependencies-cover-lookups",
+           "a lookup of %.36s, which DoDependencyInit does not declare", undeclared);
+    }
     if (trace) {
       char line[160];
       FormatFuzzStep(sequence.steps[i], target.facts, line, sizeof line);
@@ -165,11 +181,11 @@ bool FuzzHost::Save(Ozm_Channel* channel, FileBytes& file) {
 // The last save, damaged as the step says; false when the damage does not apply to it.
 bool FuzzHost::Damaged(const FuzzStep& step, FileBytes& damaged) {
   const FileBytes& file = *saved;
-  Block blocks[64];
+  SavedBlock blocks[64];
   unsigned long offsets[64];
   int blockCount = 0;
-  for (unsigned long offset = FirstBlock;
-       blockCount < 64 && ReadBlock(file, offset, &blocks[blockCount]);
+  for (unsigned long offset = FirstSavedBlock();
+       blockCount < 64 && ReadSavedBlock(file, offset, &blocks[blockCount]);
        offset = blocks[blockCount++].next) {
     offsets[blockCount] = offset;
   }
@@ -194,7 +210,7 @@ bool FuzzHost::Damaged(const FuzzStep& step, FileBytes& damaged) {
                                         blocks[chosen].next - offsets[chosen], damaged);
     case DamageUnknownTag: {
       const unsigned char unknown[BlockHeaderSize + 1] = {'Q', 'Z', 'X', 'J', 1, 0, 0, 0, 0x5A};
-      const unsigned long at = blockCount ? offsets[chosen] : FirstBlock;
+      const unsigned long at = blockCount ? offsets[chosen] : FirstSavedBlock();
       return InsertBlocks(file, at, unknown, sizeof unknown, damaged);
     }
     default:
@@ -264,9 +280,11 @@ void FuzzHost::Do(const FuzzStep& step) {
   }
   if (!channel) return;
   switch (step.operation) {
-    case OpDependencyInit:
-      channel->DoDependencyInit(nullptr);
+    case OpDependencyInit: {
+      Ozm_List declared;
+      channel->DoDependencyInit(&declared);
       break;
+    }
     case OpConnect: {
       JournalPause pause;
       values[valueCount] = new StandInValue(FuzzValue(step.value));

@@ -3,39 +3,18 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "../../veltrane/channel_file_format.h"
+
 namespace {
 
 void SetChannelSize(FileBytes& file) {
-  WriteLittleEndian32(file.bytes + FirstBlock - 4, static_cast<unsigned>(file.size - FirstBlock));
+  WriteLittleEndian32(file.bytes + FirstSavedBlock() - 4,
+                      static_cast<unsigned>(file.size - FirstSavedBlock()));
 }
 
 }  // namespace
 
-bool ReadBlock(const FileBytes& file, unsigned long offset, Block* block) {
-  if (offset < FirstBlock || offset >= file.size || file.size - offset < BlockHeaderSize) {
-    return false;
-  }
-  block->size = ReadLittleEndian32(file.bytes + offset + TagSize);
-  block->payload = offset + BlockHeaderSize;
-  if (block->size > file.size - block->payload) return false;
-  memcpy(block->tag, file.bytes + offset, TagSize);
-  block->tag[TagSize] = '\0';
-  block->next = block->payload + block->size;
-  return true;
-}
-
-bool FindBlock(const FileBytes& file, const char* tag, Block* found) {
-  for (unsigned long offset = FirstBlock; ReadBlock(file, offset, found); offset = found->next) {
-    if (strcmp(found->tag, tag) == 0) return true;
-  }
-  return false;
-}
-
-bool IsBaseBlock(const Block& block) {
-  return strcmp(block.tag, "NAME") == 0;
-}
-
-bool Rewrite(const FileBytes& file, unsigned long offset, const Block& block, bool keepBlock,
+bool Rewrite(const FileBytes& file, unsigned long offset, const SavedBlock& block, bool keepBlock,
              unsigned long size, FileBytes& out) {
   unsigned char header[BlockHeaderSize];
   memcpy(header, block.tag, TagSize);
@@ -54,8 +33,8 @@ bool Rewrite(const FileBytes& file, unsigned long offset, const Block& block, bo
 
 bool InsertBlocks(const FileBytes& file, unsigned long offset, const unsigned char* blocks,
                   unsigned long count, FileBytes& out) {
-  const bool made = offset >= FirstBlock && offset <= file.size && out.Append(file.bytes, offset) &&
-                    out.Append(blocks, count) &&
+  const bool made = offset >= FirstSavedBlock() && offset <= file.size &&
+                    out.Append(file.bytes, offset) && out.Append(blocks, count) &&
                     out.Append(file.bytes + offset, file.size - offset);
   if (made) SetChannelSize(out);
   return made;

@@ -1,11 +1,13 @@
 // Checks of passes over the life of an instance: frame after frame, and what each pass asks
 // of the device.
+#include <stdio.h>
+#include <string.h>
 
 #include "../../host/direct_graphics.h"
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
-#include "../harness/rules.h"
+#include "../harness/journal_rules.h"
 #include "../harness/saved_channel.h"
 #include "check_functions.h"
 #include "check_helpers.h"
@@ -61,17 +63,21 @@ bool ClearsValidly(ValidationTarget& target, StandInDirectGraphics& graphics, bo
   Ozm_Channel* channel = NewChannel(target);
   ValueChildren children(channel);
   Pass(channel);
-  const char* fault = nullptr;
-  const char* invalid = InvalidClear(stencil, &fault);
-  if (invalid) {
+  bool valid = true;
+  for (int i = 0; i < JournalLineCount() && valid; ++i) {
+    const char* line = JournalLine(i);
+    if (strncmp(line, "Clear(", 6) != 0) continue;
+    const char* fault = ClearFault(line, stencil);
+    if (!fault) continue;
     char observed[sizeof result.observed];
     FormatText(observed, sizeof observed, "%s, on a device %s a stencil buffer: %s", fault,
-               stencil ? "with" : "without", invalid);
+               stencil ? "with" : "without", line);
     Fail(result, observed, "calls the device takes");
+    valid = false;
   }
   delete channel;
   ShareChannel(DirectGraphicsTypeGuid, target.graphics);
-  return !invalid;
+  return valid;
 }
 
 }  // namespace

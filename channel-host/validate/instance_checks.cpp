@@ -5,8 +5,8 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/journal_rules.h"
 #include "../harness/module_heap.h"
-#include "../harness/rules.h"
 #include "../known_types.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
@@ -21,7 +21,7 @@ void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
   JournalReset();
   Ozm_Channel* channel = NewChannel(target);
   const int failedLookups = FailedLookups();
-  const int messages = ModuleMessages();
+  const int messages = CountJournalLines("ShowDebugMessage(");
   char observed[128];
   char expected[128];
   if (messages != failedLookups) {

@@ -5,13 +5,51 @@
 #include "../../veltrane/channel_file_format.h"
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
-#include "../harness/saved_blocks.h"
 #include "../harness/saved_channel.h"
 #include "../known_types.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
 
 namespace {
+
+// One block of a saved channel: its tag, and where its payload lies.
+struct Block {
+  char tag[TagSize + 1];
+  unsigned long payload;
+  unsigned long size;
+  unsigned long next;  // offset of the block after it
+};
+
+// The block at `offset` of the channel file's one channel; false past the channel's end or when
+// the block does not fit in the file.
+bool ReadBlock(const FileBytes& file, unsigned long offset, Block* block) {
+  if (offset < FileHeaderSize + ChannelHeaderSize || offset >= file.size ||
+      file.size - offset < BlockHeaderSize) {
+    return false;
+  }
+  block->size = ReadLittleEndian32(file.bytes + offset + TagSize);
+  block->payload = offset + BlockHeaderSize;
+  if (block->size > file.size - block->payload) return false;
+  memcpy(block->tag, file.bytes + offset, TagSize);
+  block->tag[TagSize] = '\0';
+  block->next = block->payload + block->size;
+  return true;
+}
+
+const unsigned long FirstBlock = FileHeaderSize + ChannelHeaderSize;
+
+// The first block with `tag`; false when there is none.
+bool FindBlock(const FileBytes& file, const char* tag, Block* found) {
+  for (unsigned long offset = FirstBlock; ReadBlock(file, offset, found); offset = found->next) {
+    if (strcmp(found->tag, tag) == 0) return true;
+  }
+  return false;
+}
+
+// The host's own block, which every channel's saved data starts with.
+bool IsBaseBlock(const Block& block) {
+  return strcmp(block.tag, "NAME") == 0;
+}
 
 // Saves, loads into a new instance, saves again: the same bytes, and the same settings.
 bool CheckRoundTrip(ValidationTarget& target, RawChannel& channel, const char* state,
@@ -78,6 +116,27 @@ void CheckSaveLoadFixedPoint(ValidationTarget& target, CheckResult& result) {
 }
 
 namespace {
+
+// A copy of `file`, whose one channel has `block` replaced by a payload of `size` bytes of 0xAA,
+// or dropped when `keepBlock` is false.
+bool Rewrite(const FileBytes& file, unsigned long offset, const Block& block, bool keepBlock,
+             unsigned long size, FileBytes& out) {
+  unsigned char header[BlockHeaderSize];
+  memcpy(header, block.tag, TagSize);
+  WriteLittleEndian32(header + TagSize, static_cast<unsigned>(size));
+  unsigned char* filler = static_cast<unsigned char*>(malloc(size ? size : 1));
+  if (!filler) return false;
+  memset(filler, 0xAA, size);
+  const bool made =
+      out.Append(file.bytes, offset) &&
+      (!keepBlock || (out.Append(header, sizeof header) && out.Append(filler, size))) &&
+      out.Append(file.bytes + block.next, file.size - block.next);
+  free(filler);
+  if (made) {
+    WriteLittleEndian32(out.bytes + FirstBlock - 4, static_cast<unsigned>(out.size - FirstBlock));
+  }
+  return made;
+}
 
 // Loads one damaged file into a new instance, which must then still pass and save.
 void CheckDamagedLoad(ValidationTarget& target, const FileBytes& file, const char* what,
