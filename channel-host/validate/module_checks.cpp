@@ -4,6 +4,7 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../../veltrane/ozm_list.h"
+#include "../harness/journal_rules.h"
 #include "../known_types.h"
 #include "check_functions.h"
 
@@ -89,26 +90,13 @@ void CheckTypeRecord(ValidationTarget& target, CheckResult& result) {
 void CheckDependenciesCoverLookups(ValidationTarget& target, CheckResult& result) {
   JournalReset();
   Ozm_Channel* channel = NewChannel(target);
-  const int constructionLines = JournalLineCount();
   Ozm_List dependencies;
   channel->DoDependencyInit(&dependencies);
   delete channel;
-  const char prefix[] = "GetSharedChannel(";
-  for (int i = 0; i < constructionLines; ++i) {
-    const char* line = JournalLine(i);
-    if (strncmp(line, prefix, sizeof prefix - 1) != 0) continue;
-    const char* lookedUp = line + sizeof prefix - 1;
-    bool declared = false;
-    for (int d = 0; d < dependencies.Count() && !declared; ++d) {
-      char text[GuidTextSize];
-      FormatGuid(dependencies.At(d), text);
-      declared = strncmp(text, lookedUp, GuidTextSize - 1) == 0;
-    }
-    if (declared) continue;
-    char observed[128];
-    FormatText(observed, sizeof observed, "the constructor looks up %.36s, which is not declared",
-               lookedUp);
-    Fail(result, observed, "each type it looks up declared by DoDependencyInit");
-    return;
-  }
+  const char* lookedUp = UndeclaredLookup(dependencies);
+  if (!lookedUp) return;
+  char observed[128];
+  FormatText(observed, sizeof observed, "the constructor looks up %.36s, which is not declared",
+             lookedUp);
+  Fail(result, observed, "each type it looks up declared by DoDependencyInit");
 }

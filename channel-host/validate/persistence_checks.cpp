@@ -5,6 +5,7 @@
 #include "../../veltrane/channel_file_format.h"
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
+#include "../harness/saved_blocks.h"
 #include "../harness/saved_channel.h"
 #include "../known_types.h"
 #include "../raw_channel.h"
@@ -12,44 +13,7 @@
 
 namespace {
 
-// One block of a saved channel: its tag, and where its payload lies.
-struct Block {
-  char tag[TagSize + 1];
-  unsigned long payload;
-  unsigned long size;
-  unsigned long next;  // offset of the block after it
-};
-
-// The block at `offset` of the channel file's one channel; false past the channel's end or when
-// the block does not fit in the file.
-bool ReadBlock(const FileBytes& file, unsigned long offset, Block* block) {
-  if (offset < FileHeaderSize + ChannelHeaderSize || offset >= file.size ||
-      file.size - offset < BlockHeaderSize) {
-    return false;
-  }
-  block->size = ReadLittleEndian32(file.bytes + offset + TagSize);
-  block->payload = offset + BlockHeaderSize;
-  if (block->size > file.size - block->payload) return false;
-  memcpy(block->tag, file.bytes + offset, TagSize);
-  block->tag[TagSize] = '\0';
-  block->next = block->payload + block->size;
-  return true;
-}
-
-const unsigned long FirstBlock = FileHeaderSize + ChannelHeaderSize;
-
-// The first block with `tag`; false when there is none.
-bool FindBlock(const FileBytes& file, const char* tag, Block* found) {
-  for (unsigned long offset = FirstBlock; ReadBlock(file, offset, found); offset = found->next) {
-    if (strcmp(found->tag, tag) == 0) return true;
-  }
-  return false;
-}
-
-// The host's own block, which every channel's saved data starts with.
-bool IsBaseBlock(const Block& block) {
-  return strcmp(block.tag, "NAME") == 0;
-}
+const unsigned long FirstBlock = FirstSavedBlock();
 
 // Saves, loads into a new instance, saves again: the same bytes, and the same settings.
 bool CheckRoundTrip(ValidationTarget& target, RawChannel& channel, const char* state,
@@ -117,27 +81,6 @@ void CheckSaveLoadFixedPoint(ValidationTarget& target, CheckResult& result) {
 
 namespace {
 
-// A copy of `file`, whose one channel has `block` replaced by a payload of `size` bytes of 0xAA,
-// or dropped when `keepBlock` is false.
-bool Rewrite(const FileBytes& file, unsigned long offset, const Block& block, bool keepBlock,
-             unsigned long size, FileBytes& out) {
-  unsigned char header[BlockHeaderSize];
-  memcpy(header, block.tag, TagSize);
-  WriteLittleEndian32(header + TagSize, static_cast<unsigned>(size));
-  unsigned char* filler = static_cast<unsigned char*>(malloc(size ? size : 1));
-  if (!filler) return false;
-  memset(filler, 0xAA, size);
-  const bool made =
-      out.Append(file.bytes, offset) &&
-      (!keepBlock || (out.Append(header, sizeof header) && out.Append(filler, size))) &&
-      out.Append(file.bytes + block.next, file.size - block.next);
-  free(filler);
-  if (made) {
-    WriteLittleEndian32(out.bytes + FirstBlock - 4, static_cast<unsigned>(out.size - FirstBlock));
-  }
-  return made;
-}
-
 // Loads one damaged file into a new instance, which must then still pass and save.
 void CheckDamagedLoad(ValidationTarget& target, const FileBytes& file, const char* what,
                       bool baseMissing, CheckResult& result) {
@@ -182,9 +125,9 @@ void CheckDamagedFiles(ValidationTarget& target, CheckResult& result) {
   CheckDamagedLoad(target, newerVersion, "a newer version", false, result);
 
   // Every block the channel saved, made 4 KiB long, emptied, and dropped.
-  Block block;
+  SavedBlock block;
   for (unsigned long offset = FirstBlock;
-       result.outcome == CheckPassed && ReadBlock(file, offset, &block); offset = block.next) {
+       result.outcome == CheckPassed && ReadSavedBlock(file, offset, &block); offset = block.next) {
     const bool base = IsBaseBlock(block);
     FileBytes oversized, empty, dropped;
     char what[64];
@@ -217,8 +160,9 @@ void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result) {
     return;
   }
   changed.Append(saved.bytes, saved.size);
-  Block block;
-  for (unsigned long offset = FirstBlock; ReadBlock(changed, offset, &block); offset = block.next) {
+  SavedBlock block;
+  for (unsigned long offset = FirstBlock; ReadSavedBlock(changed, offset, &block);
+       offset = block.next) {
     if (!IsBaseBlock(block) && block.size > 0) changed.bytes[block.payload] ^= 1;
   }
   Ozm_Channel* loaded = NewChannel(target);
@@ -238,11 +182,12 @@ void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result) {
     Fail(result, observed, "a saved channel");
     return;
   }
-  for (unsigned long offset = FirstBlock; ReadBlock(changed, offset, &block); offset = block.next) {
+  for (unsigned long offset = FirstBlock; ReadSavedBlock(changed, offset, &block);
+       offset = block.next) {
     if (IsBaseBlock(block) || block.size == 0) continue;
     const unsigned char loadedByte = changed.bytes[block.payload];
-    Block savedBlock;
-    if (!FindBlock(again, block.tag, &savedBlock) || savedBlock.size == 0) {
+    SavedBlock savedBlock;
+    if (!FindSavedBlock(again, block.tag, &savedBlock) || savedBlock.size == 0) {
       FormatText(observed, sizeof observed, "block \"%s\" was not saved again", block.tag);
       Fail(result, observed, "every block saved again");
       return;
