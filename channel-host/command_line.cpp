@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "../veltrane/format_text.h"
+#include "../veltrane/shown_text.h"
 
 const Command* FindCommand(const char* name) {
   for (int i = 0; i < commandCount; ++i) {
@@ -29,4 +30,24 @@ int WrongUse(const char* command, const char* format, ...) {
   fprintf(stderr, "channel-host: %s (see channel-host%s%s --help)\n", message, command ? " " : "",
           command ? command : "");
   return ExitWrongUse;
+}
+
+void PrintJsonText(const char* text) {
+  putchar('"');
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c;) {
+    const size_t length = PrintableCharacterLength(c);
+    if (*c == '"' || *c == '\\') {
+      printf("\\%c", *c);
+    } else if (length) {
+      fwrite(c, 1, length, stdout);
+      c += length;
+      continue;
+    } else if (*c < 0x20) {
+      printf("\\u%04x", *c);
+    } else {
+      printf("\\\\x%02x", *c);
+    }
+    ++c;
+  }
+  putchar('"');
 }

@@ -26,3 +26,6 @@ int WrongUse(const char* command, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// `text` as a JSON string, quoted and escaped, on standard output.
+void PrintJsonText(const char* text);

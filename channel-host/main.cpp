@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "command_line.h"
+#include "fuzz/fuzz_command.h"
+#include "fuzz/fuzz_jobs.h"
 #if defined(_WIN32)
 #include "crash_guard.h"
 #endif
@@ -17,10 +19,11 @@ const Command commands[] = {
     {"run", RunHelp, RunCommand},
     {"info", InfoHelp, InfoCommand},
     {"validate", ValidateHelp, ValidateCommand},
+    {"fuzz", FuzzHelp, FuzzCommand},
 };
 const int commandCount = sizeof commands / sizeof commands[0];
 
-const IsolatedWork* const isolatedWorks[] = {&checkWork, &infoWork};
+const IsolatedWork* const isolatedWorks[] = {&checkWork, &infoWork, &fuzzFactsWork, &fuzzRunWork};
 const int isolatedWorkCount = sizeof isolatedWorks / sizeof isolatedWorks[0];
 
 namespace {
@@ -33,6 +36,7 @@ const char Overview[] =
     "  run MODULE        make one channel of the module and evaluate it\n"
     "  info MODULE       what the module tells the host about itself\n"
     "  validate MODULE   conformance checks that hold for every channel module\n"
+    "  fuzz MODULE       random host-call sequences, each failure shrunk to a replay file\n"
     "  help [COMMAND]    this text, or a command's\n"
     "\n"
     "channel-host COMMAND --help describes a command; --version prints the version.\n";
@@ -51,7 +55,7 @@ int main(int argc, char** argv) {
     return RunIsolatedWorkProcess(argc - 2, argv + 2);
   }
 #endif
-  if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info or validate");
+  if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info, validate or fuzz");
   const char* word = argv[1];
   if (!strcmp(word, "--help") || !strcmp(word, "-h")) return Help(Overview);
   if (!strcmp(word, "--version")) {

@@ -47,6 +47,7 @@ void NoteFree(const void* memory) {
 #endif
 
 #if defined(COUNT_THROUGH_SANITIZER)
+#include <sanitizer/allocator_interface.h>
 // The sanitizer owns the malloc family; it reports every allocation and free to these hooks.
 extern "C" __attribute__((visibility("default"))) void __sanitizer_malloc_hook(
     const volatile void* given, std::size_t size) {
@@ -57,11 +58,24 @@ extern "C" __attribute__((visibility("default"))) void __sanitizer_free_hook(
   NoteFree(const_cast<const void*>(memory));
 }
 #else
+extern "C" std::size_t malloc_usable_size(void*);
+
 namespace {
+std::atomic<long> bytesInUse{0};
+
+// How much of the heap the process holds, kept whether a counter is alive or not.
+void Held(void* memory) {
+  if (memory) bytesInUse.fetch_add(static_cast<long>(malloc_usable_size(memory)));
+}
+void Released(void* memory) {
+  if (memory) bytesInUse.fetch_sub(static_cast<long>(malloc_usable_size(memory)));
+}
+
 // A counted allocation of `size` that `allocate` makes unless the heap is failing.
 template <typename Allocate>
 void* Counted(std::size_t size, Allocate allocate) {
   void* given = failing ? nullptr : allocate();
+  Held(given);
   NoteAllocation(given, size);
   return given;
 }
@@ -90,8 +104,13 @@ INTERPOSED void* realloc(void* memory, std::size_t size) {
     NoteAllocation(nullptr, size);
     return nullptr;
   }
+  const long before = memory ? static_cast<long>(malloc_usable_size(memory)) : 0;
   void* given = __libc_realloc(memory, size);
-  if (given || size == 0) NoteFree(memory);
+  if (given || size == 0) {
+    bytesInUse.fetch_sub(before);
+    NoteFree(memory);
+  }
+  Held(given);
   NoteAllocation(given, size);
   return given;
 }
@@ -122,6 +141,7 @@ INTERPOSED void* pvalloc(std::size_t size) {
   return Counted(size, [=] { return __libc_pvalloc(size); });
 }
 INTERPOSED void free(void* memory) {
+  Released(memory);
   NoteFree(memory);
   __libc_free(memory);
 }
@@ -153,6 +173,14 @@ int AllocationCounter::Outstanding() const {
 std::size_t AllocationCounter::BlockSize(const void* address) const {
   BlocksLock lock;
   return blocks.SizeOf(address);
+}
+
+long AllocationCounter::BytesInUse() {
+#if defined(COUNT_THROUGH_SANITIZER)
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+  return bytesInUse.load();
+#endif
 }
 
 void AllocationCounter::SetFailing(bool fail) {

@@ -18,6 +18,9 @@ class AllocationCounter {
   int Outstanding() const;
   std::size_t BlockSize(const void* address) const;
 
+  // The bytes of the heap the process holds now, whether a counter is alive or not.
+  static long BytesInUse();
+
   // While failing, every malloc family call in the process gives null (and is still counted);
   // only where CanFail says so: the address sanitizer owns malloc.
   static void SetFailing(bool failing);

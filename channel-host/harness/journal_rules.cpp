@@ -54,3 +54,30 @@ const char* ClearFault(const char* line, bool stencilAllowed) {
   if (!strstr(line, "-> D3D_OK")) return "a call the device refused";
   return nullptr;
 }
+
+const char* InvalidClear(bool stencilAllowed, const char** fault) {
+  for (int i = 0; i < JournalLineCount(); ++i) {
+    const char* line = JournalLine(i);
+    if (strncmp(line, "Clear(", 6) != 0) continue;
+    *fault = ClearFault(line, stencilAllowed);
+    if (*fault) return line;
+  }
+  return nullptr;
+}
+
+const char* ClearInRenderedFrame() {
+  const char answer[] = "CheckRenderCount() -> ";
+  bool mayRender = false;
+  for (int i = 0; i < JournalLineCount(); ++i) {
+    const char* line = JournalLine(i);
+    if (strncmp(line, answer, sizeof answer - 1) == 0) {
+      mayRender = strcmp(line + sizeof answer - 1, "true") == 0;
+    }
+    if (strncmp(line, "Clear(", 6) == 0 && !mayRender) return line;
+  }
+  return nullptr;
+}
+
+int ModuleMessages() {
+  return CountJournalLines("ShowDebugMessage(");
+}

@@ -14,3 +14,14 @@ const char* UndeclaredLookup(const Ozm_List& dependencies);
 // What is wrong with a Clear call, as its journal line shows it, on a device whose
 // HasStencilBuffer answers `stencilAllowed`; null when nothing is.
 const char* ClearFault(const char* line, bool stencilAllowed);
+
+// The first Clear of the journal that is not one the device takes, with what is wrong with it in
+// `fault`; null when every Clear is valid.
+const char* InvalidClear(bool stencilAllowed, const char** fault);
+
+// The first Clear of the journal that no CheckRenderCount() -> true came before: a pass in a
+// frame already rendered must clear nothing. Null when there is none.
+const char* ClearInRenderedFrame();
+
+// Messages shown through ShowDebugMessage in the journal.
+int ModuleMessages();

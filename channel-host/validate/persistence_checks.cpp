@@ -7,6 +7,7 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../../veltrane/shown_text.h"
+#include "../harness/saved_blocks.h"
 #include "../harness/saved_channel.h"
 #include "../raw_channel.h"
 #include "check_functions.h"
@@ -102,27 +103,6 @@ void CheckSaveLoadFixedPoint(ValidationTarget& target, CheckResult& result) {
 }
 
 namespace {
-
-// A copy of `file`, whose one channel has `block` replaced by a payload of `size` bytes of 0xAA,
-// or dropped when `keepBlock` is false.
-bool Rewrite(const FileBytes& file, unsigned long offset, const Block& block, bool keepBlock,
-             unsigned long size, FileBytes& out) {
-  unsigned char header[BlockHeaderSize];
-  memcpy(header, block.tag, TagSize);
-  WriteLittleEndian32(header + TagSize, static_cast<unsigned>(size));
-  unsigned char* filler = static_cast<unsigned char*>(malloc(size ? size : 1));
-  if (!filler) return false;
-  memset(filler, 0xAA, size);
-  const bool made =
-      out.Append(file.bytes, offset) &&
-      (!keepBlock || (out.Append(header, sizeof header) && out.Append(filler, size))) &&
-      out.Append(file.bytes + block.next, file.size - block.next);
-  free(filler);
-  if (made) {
-    WriteLittleEndian32(out.bytes + FirstBlock - 4, static_cast<unsigned>(out.size - FirstBlock));
-  }
-  return made;
-}
 
 // Loads one damaged file into a new instance, which must then still pass and save.
 void CheckDamagedLoad(ValidationTarget& target, const FileBytes& file, const char* what,

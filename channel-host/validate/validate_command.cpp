@@ -124,28 +124,6 @@ bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options)
   return true;
 }
 
-// A JSON string, valid UTF-8 whatever the text holds: a byte that is no character of it is
-// written as the text \xNN, as the one-line messages show it.
-void PrintJsonText(const char* text) {
-  putchar('"');
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c;) {
-    const size_t length = PrintableCharacterLength(c);
-    if (*c == '"' || *c == '\\') {
-      printf("\\%c", *c);
-    } else if (length) {
-      fwrite(c, 1, length, stdout);
-      c += length;
-      continue;
-    } else if (*c < 0x20) {
-      printf("\\u%04x", *c);
-    } else {
-      printf("\\\\x%02x", *c);
-    }
-    ++c;
-  }
-  putchar('"');
-}
-
 const char* OutcomeName(CheckOutcome outcome, bool json) {
   if (outcome == CheckPassed) return "pass";
   if (outcome == CheckSkipped) return "skip";

@@ -45,6 +45,12 @@
 #define FAULT_SAVES_BASE_TWICE 34            // saves the base's part before and after its own
 #define FAULT_DELETES_BORROWED_SERVICE 35    // the destructor deletes the engine's DirectGraphics
 #define FAULT_ROUNDS_UPWARD_AT_LOAD 36       // a static initialiser leaves the FPU rounding upward
+// Faults only an order of host calls shows: validate passes them, fuzz finds them.
+#define FAULT_CRASHES_AFTER_DISCONNECT 40    // takes a child it once saw for one that stays
+#define FAULT_SELF_ASSIGNMENT_LOSES_ROOM 41  // assignment drops its load room before copying
+#define FAULT_TENTH_FRAME 42                 // its tenth frame clears one rectangle it never gives
+#define FAULT_NAN_IN_SECOND_SLOT 43          // a NaN in its second slot makes the pass allocate
+#define FAULT_SAVE_LEAKS 44                  // each save keeps a buffer nothing frees
 // Built against the whole stand-in library, using a name of its own that the host lacks.
 #define FAULT_STANDIN_LOADER_MEMBER 60  // the loader's host-side FoundBlockSize
 #define FAULT_STANDIN_FUNCTION 61       // the stand-in's journal
@@ -101,6 +107,9 @@ const GUID ClockTypeGuid = {
 char LevelTag[] = "SMPL";
 
 unsigned char lastGrey;
+#if SAMPLE_FAULT == FAULT_SAVE_LEAKS
+void* volatile saveScratch;
+#endif
 
 #if SAMPLE_FAULT == FAULT_WIDE_SETTING_ONE_BYTE
 typedef unsigned Level;  // saved in four bytes
@@ -213,12 +222,19 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
     if (!engine->GetSharedChannel(ClockTypeGuid, 0)) engine->showDebugMessage("no clock");
 #endif
     ChildCreation record;
-    SetChildCreationCount(1);
+#if SAMPLE_FAULT == FAULT_NAN_IN_SECOND_SLOT
+    const int slots = 2;
+#else
+    const int slots = 1;
+#endif
+    SetChildCreationCount(slots);
     strcpy(record.type.name, "Value");
     record.type.primaryGuid = ValueTypeGuid;
-    record.childIndex = 0;
-    strcpy(record.label, "V");
-    SetChildCreateType(record, 0);
+    for (int slot = 0; slot < slots; ++slot) {
+      record.childIndex = slot;
+      strcpy(record.label, slot ? "W" : "V");
+      SetChildCreateType(record, slot);
+    }
   }
 
   SampleChannel(const SampleChannel& source);
@@ -282,7 +298,21 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
     *block = 1;  // the allocation that failed, used as if it had not
 #endif
     Ozm_Channel* child = GetChild(0);
+#if SAMPLE_FAULT == FAULT_CRASHES_AFTER_DISCONNECT
+    if (child) hadChild = true;
+    const double value = hadChild ? static_cast<Value*>(child)->GetValue() : level / 255.0;
+#else
     const double value = child ? static_cast<Value*>(child)->GetValue() : level / 255.0;
+#endif
+#if SAMPLE_FAULT == FAULT_NAN_IN_SECOND_SLOT
+    if (Ozm_Channel* second = GetChild(1)) {
+      const double weight = static_cast<Value*>(second)->GetValue();
+      if (weight != weight) {
+        char* volatile note = static_cast<char*>(malloc(32));  // a warning it never shows
+        free(note);
+      }
+    }
+#endif
     const unsigned char grey = static_cast<unsigned char>(value > 0 && value < 1 ? value * 255 : 0);
     *greyStore = grey;
 #if SAMPLE_FAULT == FAULT_STENCIL_UNASKED
@@ -290,10 +320,15 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
 #else
     const DWORD flags = D3DCLEAR_TARGET;
 #endif
-#if SAMPLE_FAULT == FAULT_KEEPS_FIRST_DEVICE
-    device->Clear(0, nullptr, flags, grey * 0x010101u, 1.0f, 0);
+#if SAMPLE_FAULT == FAULT_TENTH_FRAME
+    const DWORD rectangles = ++frames == 10 ? 1 : 0;
 #else
-    graphics->GetDevice()->Clear(0, nullptr, flags, grey * 0x010101u, 1.0f, 0);
+    const DWORD rectangles = 0;
+#endif
+#if SAMPLE_FAULT == FAULT_KEEPS_FIRST_DEVICE
+    device->Clear(rectangles, nullptr, flags, grey * 0x010101u, 1.0f, 0);
+#else
+    graphics->GetDevice()->Clear(rectangles, nullptr, flags, grey * 0x010101u, 1.0f, 0);
 #endif
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS
     RoundUpward();
@@ -302,6 +337,9 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
 
   bool SaveChannel(OzmFileSaver& saver) override {
     if (!Ozm_Channel::SaveChannel(saver)) return false;
+#if SAMPLE_FAULT == FAULT_SAVE_LEAKS
+    saveScratch = malloc(16);
+#endif
     saver.SaveTag(LevelTag);
     saver.SaveBlockSize(sizeof level);
 #if SAMPLE_FAULT == FAULT_BLOCK_OVERRUN
@@ -333,6 +371,9 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_LOAD_IGNORES_PAYLOAD
     unsigned char stored = level;
     loader.CopyTagDataToPointer(&stored);
+#elif SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
+    loader.CopyTagDataToPointer(loadRoom);
+    level = *loadRoom;
 #else
     loader.CopyTagDataToPointer(&level);
 #endif
@@ -357,6 +398,9 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_GROWS_HISTORY_IN_PASS
     free(history);
 #endif
+#if SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
+    delete loadRoom;
+#endif
   }
 #endif
 
@@ -376,9 +420,18 @@ class HOST_EXPORT SampleChannel : public Ozm_Channel {
   bool loadedSince = false;
 #endif
   Level level = DefaultLevel;
+#if SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
+  unsigned char* loadRoom = new (std::nothrow) unsigned char(128);
+#endif
   unsigned char* volatile greyStore = &lastGrey;  // where the pass leaves the grey it cleared with
 #if SAMPLE_FAULT == FAULT_CLEARS_FIRST_FRAME_ONLY
   bool cleared = false;
+#endif
+#if SAMPLE_FAULT == FAULT_CRASHES_AFTER_DISCONNECT
+  bool hadChild = false;
+#endif
+#if SAMPLE_FAULT == FAULT_TENTH_FRAME
+  int frames = 0;
 #endif
 };
 
@@ -387,6 +440,9 @@ SampleChannel::SampleChannel(const SampleChannel& source)
       graphics(source.graphics),
       device(source.device),
       level(source.level),
+#if SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
+      loadRoom(new (std::nothrow) unsigned char(source.level)),
+#endif
       greyStore(source.greyStore) {
 #if SAMPLE_FAULT == FAULT_CLEARS_FIRST_FRAME_ONLY
   cleared = source.cleared;
@@ -402,6 +458,11 @@ SampleChannel& SampleChannel::operator=(const SampleChannel& source) {
   device = source.device;
   level = source.level;
   greyStore = source.greyStore;
+#if SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
+  delete loadRoom;  // before the source's is copied: on self-assignment none is left to copy
+  loadRoom = nullptr;
+  if (source.loadRoom) loadRoom = new (std::nothrow) unsigned char(*source.loadRoom);
+#endif
 #if SAMPLE_FAULT == FAULT_CLEARS_FIRST_FRAME_ONLY
   cleared = source.cleared;
 #endif

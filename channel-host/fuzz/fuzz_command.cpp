@@ -1,0 +1,355 @@
+#include "fuzz_command.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "../../veltrane/format_text.h"
+#include "../command_line.h"
+#include "fuzz_clock.h"
+#include "fuzz_generator.h"
+#include "fuzz_jobs.h"
+#include "fuzz_shrink.h"
+#include "replay_file.h"
+
+namespace {
+
+struct FuzzOptions {
+  const char* modulePath = nullptr;
+  unsigned long seed = 0;
+  bool seedGiven = false;
+  long seconds = 0;  // 0: by runs
+  long runs = 100;
+  long steps = 100;
+  long timeoutSeconds = 10;
+  const char* replayPath = nullptr;
+  const char* saveReplayPath = nullptr;
+  long jobs = 0;  // 0: one a processor
+  bool json = false;
+  bool trace = false;
+};
+
+// The whole number after option `name`, from `low` to `high`; false with a one-line error.
+bool ParseNumber(int count, char** arguments, int& i, long low, long high, long* value) {
+  const char* name = arguments[i];
+  const char* text = i + 1 < count ? arguments[i + 1] : "";
+  char* end = nullptr;
+  const long number = strtol(text, &end, 10);
+  if (!*text || *end != '\0' || number < low || number > high) {
+    WrongUse("fuzz", "%s needs a whole number from %ld to %ld, not \"%s\"", name, low, high, text);
+    return false;
+  }
+  *value = number;
+  ++i;
+  return true;
+}
+
+bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
+  bool runsGiven = false;
+  for (int i = 0; i < count; ++i) {
+    const char* argument = arguments[i];
+    bool parsed = true;
+    if (!strcmp(argument, "--json")) {
+      options->json = true;
+    } else if (!strcmp(argument, "--trace")) {
+      options->trace = true;
+    } else if (!strcmp(argument, "--seed")) {
+      const char* text = i + 1 < count ? arguments[i + 1] : "";
+      char* end = nullptr;
+      const unsigned long seed = strtoul(text, &end, 10);
+      parsed = *text >= '0' && *text <= '9' && *end == '\0' && seed <= 0xFFFFFFFFUL &&
+               strlen(text) <= 10;
+      if (!parsed) {
+        WrongUse("fuzz", "--seed needs a whole number from 0 to 4294967295, not \"%s\"", text);
+      }
+      options->seed = seed;
+      options->seedGiven = true;
+      ++i;
+    } else if (!strcmp(argument, "--seconds")) {
+      parsed = ParseNumber(count, arguments, i, 1, 86400, &options->seconds);
+    } else if (!strcmp(argument, "--runs")) {
+      parsed = ParseNumber(count, arguments, i, 1, 1000000, &options->runs);
+      runsGiven = true;
+    } else if (!strcmp(argument, "--steps")) {
+      parsed = ParseNumber(count, arguments, i, 1, MaxFuzzSteps, &options->steps);
+    } else if (!strcmp(argument, "--jobs")) {
+      parsed = ParseNumber(count, arguments, i, 1, 256, &options->jobs);
+    } else if (!strcmp(argument, "--timeout")) {
+      parsed = ParseNumber(count, arguments, i, 1, 86400, &options->timeoutSeconds);
+    } else if (!strcmp(argument, "--replay") || !strcmp(argument, "--save-replay")) {
+      parsed = i + 1 < count;
+      if (!parsed) WrongUse("fuzz", "%s needs a file", argument);
+      (!strcmp(argument, "--replay") ? options->replayPath : options->saveReplayPath) =
+          parsed ? arguments[++i] : nullptr;
+    } else if (argument[0] == '-') {
+      WrongUse("fuzz", "unknown option \"%s\"", argument);
+      parsed = false;
+    } else if (options->modulePath) {
+      WrongUse("fuzz", "one module at a time: \"%s\" is one too many", argument);
+      parsed = false;
+    } else {
+      options->modulePath = argument;
+    }
+    if (!parsed) return false;
+  }
+  if (!options->modulePath) {
+    WrongUse("fuzz", "fuzz needs the module file to run");
+    return false;
+  }
+  if (runsGiven && options->seconds) {
+    WrongUse("fuzz", "--seconds and --runs: one or the other");
+    return false;
+  }
+  if (options->replayPath && (runsGiven || options->seconds || options->seedGiven)) {
+    WrongUse("fuzz", "--replay runs its file's sequence: no --seed, --seconds or --runs with it");
+    return false;
+  }
+  return true;
+}
+
+struct TrialContext {
+  const FuzzOptions* options;
+  const FuzzModuleFacts* facts;
+  int jobs;
+};
+
+void RunTrials(const FuzzSequence* candidates, int count, void* context, FuzzOutcome* outcomes) {
+  const TrialContext& trial = *static_cast<const TrialContext*>(context);
+  RunIsolated(trial.options->modulePath, *trial.facts, candidates, count, trial.jobs,
+              static_cast<int>(trial.options->timeoutSeconds), outcomes);
+}
+
+int JobsOf(const FuzzOptions& options) {
+  return static_cast<int>(options.jobs ? options.jobs : ProcessorCount());
+}
+
+void PrintSequence(const FuzzSequence& sequence, const FuzzModuleFacts& facts, bool json,
+                   const char* indent) {
+  for (int i = 0; i < sequence.count; ++i) {
+    char line[160];
+    FormatFuzzStep(sequence.steps[i], facts, line, sizeof line);
+    if (json) {
+      printf("%s", i ? ", " : "");
+      PrintJsonText(line);
+    } else {
+      printf("%s%s\n", indent, line);
+    }
+  }
+}
+
+// Where the outcome's step is, in words: "step 4", or "a step up to 12" when its process gave
+// no answer.
+void DescribeStep(const FuzzOutcome& outcome, char* room, size_t size) {
+  if (outcome.step >= 0) {
+    FormatText(room, size, "step %d", outcome.step + 1);
+  } else {
+    FormatText(room, size, "a step up to %d", outcome.stepsRun);
+  }
+}
+
+// A run whose process gave no answer names no step: the step is the end of the shortest prefix
+// that ends the same way.
+void FindCrashingStep(const FuzzOptions& options, const FuzzModuleFacts& facts,
+                      const FuzzSequence& sequence, FuzzOutcome& outcome) {
+  TrialContext context = {&options, &facts, JobsOf(options)};
+  FindFailingStep(sequence, outcome, {RunTrials, &context, context.jobs});
+}
+
+// The run's trace; when its process gave none, the trace of the steps before the one that ended
+// it, and that step.
+void PrintTrace(const FuzzOptions& options, const FuzzModuleFacts& facts,
+                const FuzzSequence& sequence, const FuzzOutcome& outcome, FuzzTrace& trace) {
+  if (trace.size || !outcome.failed || outcome.step < 0) {
+    if (trace.text) fputs(trace.text, stdout);
+    return;
+  }
+  static FuzzSequence before;
+  before = sequence;
+  before.count = outcome.step;
+  FuzzOutcome held;
+  RunIsolated(options.modulePath, facts, &before, 1, 1, static_cast<int>(options.timeoutSeconds),
+              &held, &trace);
+  if (trace.text) fputs(trace.text, stdout);
+  char line[160];
+  FormatFuzzStep(sequence.steps[outcome.step], facts, line, sizeof line);
+  printf("%s\n  (%s)\n", line, outcome.observed);
+}
+
+int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
+  static FuzzSequence sequence;
+  char rule[32];
+  char error[512];
+  if (!ReadReplayFile(options.replayPath, facts, sequence, rule, sizeof rule, error,
+                      sizeof error)) {
+    fprintf(stderr, "channel-host: %s\n", error);
+    return ExitWrongUse;
+  }
+  FuzzOutcome outcome;
+  FuzzTrace trace;
+  RunIsolated(options.modulePath, facts, &sequence, 1, 1, static_cast<int>(options.timeoutSeconds),
+              &outcome, options.trace ? &trace : nullptr);
+  if (outcome.failed && outcome.step < 0) FindCrashingStep(options, facts, sequence, outcome);
+  if (options.trace) PrintTrace(options, facts, sequence, outcome, trace);
+  char where[48];
+  DescribeStep(outcome, where, sizeof where);
+  if (options.json) {
+    printf("{\"module\": ");
+    PrintJsonText(options.modulePath);
+    printf(", \"replay\": ");
+    PrintJsonText(options.replayPath);
+    printf(", \"seed\": %lu, \"steps\": %d, \"result\": \"%s\"",
+           static_cast<unsigned long>(sequence.seed), sequence.count,
+           outcome.failed ? "failed" : "held");
+    if (outcome.failed) {
+      printf(", \"rule\": ");
+      PrintJsonText(outcome.rule);
+      printf(", \"step\": %d, \"observed\": ", outcome.step >= 0 ? outcome.step + 1 : -1);
+      PrintJsonText(outcome.observed);
+      printf(", \"same_rule\": %s", strcmp(rule, outcome.rule) ? "false" : "true");
+    }
+    printf("}\n");
+  } else if (outcome.failed) {
+    printf("replay %s: FAIL %s at %s: %s (the file's rule: %s)\n", options.replayPath, outcome.rule,
+           where, outcome.observed, rule);
+  } else {
+    printf("replay %s: %d steps held (the file's rule: %s)\n", options.replayPath, sequence.count,
+           rule);
+  }
+  return outcome.failed ? 1 : 0;
+}
+
+void PrintRunJson(unsigned long seed, const FuzzOutcome& outcome, bool first) {
+  printf("%s\n    {\"seed\": %lu, \"steps\": %d, \"result\": \"%s\"}", first ? "" : ",", seed,
+         outcome.stepsRun, outcome.failed ? "failed" : "held");
+}
+
+}  // namespace
+
+int FuzzCommand(int count, char** arguments) {
+  FuzzOptions options;
+  if (!ParseFuzzOptions(count, arguments, &options)) return ExitWrongUse;
+  FuzzFactsResult learned;
+  const bool answered =
+      LearnFactsIsolated(options.modulePath, static_cast<int>(options.timeoutSeconds), learned);
+  if (!answered || !learned.loaded) {
+    fprintf(stderr, "channel-host: %s\n", learned.error);
+    return ExitWrongUse;
+  }
+  const FuzzModuleFacts& facts = learned.facts;
+  if (options.replayPath) return Replay(options, facts);
+
+  if (!options.seedGiven) {
+    options.seed = static_cast<unsigned long>(FuzzSeconds() * 1e6) & 0xFFFFFFFFUL;
+  }
+  if (options.json) {
+    printf("{\"module\": ");
+    PrintJsonText(options.modulePath);
+    printf(", \"seed\": %lu, \"runs\": [", options.seed);
+  }
+  const int jobs = JobsOf(options);
+  FuzzSequence* batch = new FuzzSequence[jobs];
+  FuzzOutcome* outcomes = new FuzzOutcome[jobs];
+  static FuzzSequence sequence;
+  FuzzOutcome outcome = FuzzOutcome();
+  unsigned long seed = options.seed;
+  const double start = FuzzSeconds();
+  long runs = 0;
+  long steps = 0;
+  while (!outcome.failed) {
+    int filled = 0;
+    const bool timeLeft = !options.seconds || FuzzSeconds() - start < options.seconds;
+    while (timeLeft && filled < jobs && (options.seconds || runs + filled < options.runs)) {
+      GenerateFuzzSequence(
+          (options.seed + static_cast<unsigned long>(runs + filled)) & 0xFFFFFFFFUL,
+          static_cast<int>(options.steps), facts, batch[filled]);
+      ++filled;
+    }
+    if (filled == 0) break;
+    FuzzTrace* traces = options.trace ? new FuzzTrace[filled] : nullptr;
+    RunIsolated(options.modulePath, facts, batch, filled, jobs,
+                static_cast<int>(options.timeoutSeconds), outcomes, traces);
+    for (int i = 0; i < filled && !outcome.failed; ++i) {
+      ++runs;
+      seed = static_cast<unsigned long>(batch[i].seed);
+      if (outcomes[i].failed && outcomes[i].step < 0) {
+        FindCrashingStep(options, facts, batch[i], outcomes[i]);
+      }
+      steps += outcomes[i].stepsRun;
+      if (traces && !options.json) PrintTrace(options, facts, batch[i], outcomes[i], traces[i]);
+      if (options.json) {
+        PrintRunJson(seed, outcomes[i], runs == 1);
+      } else {
+        printf("run %ld seed %lu: %s, %d steps\n", runs, seed, outcomes[i].failed ? "FAIL" : "held",
+               outcomes[i].stepsRun);
+      }
+      if (outcomes[i].failed) {
+        outcome = outcomes[i];
+        sequence = batch[i];
+      }
+    }
+    delete[] traces;
+  }
+  delete[] outcomes;
+  delete[] batch;
+  const double elapsed = FuzzSeconds() - start;
+  const double perSecond = elapsed > 0 ? static_cast<double>(steps) / elapsed : 0.0;
+
+  if (outcome.failed) {
+    static FuzzSequence shrunk;
+    shrunk = sequence;
+    FuzzOutcome shrunkOutcome = outcome;
+    TrialContext context = {&options, &facts, jobs};
+    const int trials = ShrinkFuzzSequence(shrunk, shrunkOutcome, {RunTrials, &context, jobs});
+    char replayPath[64];
+    const char* path = options.saveReplayPath;
+    if (!path) {
+      FormatText(replayPath, sizeof replayPath, "fuzz-%lu.replay", seed);
+      path = replayPath;
+    }
+    char error[512] = "";
+    const bool written =
+        WriteReplayFile(path, shrunk, shrunkOutcome.rule, facts, error, sizeof error);
+    char where[48];
+    DescribeStep(outcome, where, sizeof where);
+    if (options.json) {
+      printf("\n  ], \"failure\": {\"seed\": %lu, \"rule\": ", seed);
+      PrintJsonText(outcome.rule);
+      printf(", \"step\": %d, \"observed\": ", outcome.step >= 0 ? outcome.step + 1 : -1);
+      PrintJsonText(outcome.observed);
+      printf(", \"sequence\": [");
+      sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
+      PrintSequence(sequence, facts, true, "");
+      printf("], \"shrunk\": [");
+      PrintSequence(shrunk, facts, true, "");
+      printf("], \"shrunk_observed\": ");
+      PrintJsonText(shrunkOutcome.observed);
+      printf(", \"trials\": %d, \"replay\": ", trials);
+      if (written) {
+        PrintJsonText(path);
+      } else {
+        printf("null");
+      }
+      printf("}");
+    } else {
+      printf("FAIL %s at %s of seed %lu: %s\n", outcome.rule, where, seed, outcome.observed);
+      sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
+      printf("sequence of seed %lu, %d steps:\n", seed, sequence.count);
+      PrintSequence(sequence, facts, false, "  ");
+      printf("shrunk to %d step%s in %d trials, still %s: %s\n", shrunk.count,
+             shrunk.count == 1 ? "" : "s", trials, shrunkOutcome.rule, shrunkOutcome.observed);
+      PrintSequence(shrunk, facts, false, "  ");
+      if (written) printf("replay file: %s\n", path);
+    }
+    if (!written) fprintf(stderr, "channel-host: %s\n", error);
+  } else if (options.json) {
+    printf("\n  ], \"failure\": null");
+  }
+  if (options.json) {
+    printf(", \"run_count\": %ld, \"steps\": %ld, \"seconds\": %.2f, \"steps_per_second\": %.0f}\n",
+           runs, steps, elapsed, perSecond);
+  } else {
+    printf("fuzz: %ld runs, %ld steps in %.1f s, %.0f steps/s; %s\n", runs, steps, elapsed,
+           perSecond, outcome.failed ? "1 failed" : "every run held");
+  }
+  return outcome.failed ? 1 : 0;
+}

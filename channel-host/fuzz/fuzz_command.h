@@ -1,0 +1,29 @@
+// `channel-host fuzz`: random host-call sequences against a module, reproducible by seed, each
+// failure shrunk to the shortest sequence that still fails.
+#pragma once
+
+inline constexpr const char FuzzHelp[] =
+    "usage: channel-host fuzz MODULE [--seed N] [--seconds S | --runs N] [--steps N]\n"
+    "                                [--timeout S] [--jobs N] [--save-replay FILE] [--json]\n"
+    "                                [--trace]\n"
+    "       channel-host fuzz MODULE --replay FILE [--timeout S] [--json] [--trace]\n"
+    "Runs random sequences of host calls on the module, each run in a process of its own with a\n"
+    "fresh engine and device, and checks after every call the rules every module holds. A\n"
+    "failing sequence is shrunk to the shortest that fails the same rule and written to a\n"
+    "replay file.\n"
+    "\n"
+    "  --seed N           the first run's seed, 0 to 4294967295 (from the clock); run k has N+k\n"
+    "  --seconds S        run for S seconds, 1 to 86400\n"
+    "  --runs N           run N sequences, 1 to 1000000 (100 when neither is given)\n"
+    "  --steps N          host calls in a sequence, 1 to 1000 (100)\n"
+    "  --timeout S        the time a run may take, 1 to 86400 (10)\n"
+    "  --jobs N           runs side by side, 1 to 256 (one a processor)\n"
+    "  --save-replay FILE where the shrunk failure goes (fuzz-SEED.replay)\n"
+    "  --replay FILE      run the sequence of a replay file exactly, once\n"
+    "  --json             print the runs, the failure and the shrunk sequence as JSON\n"
+    "  --trace            print every host call\n"
+    "\n"
+    "Exit status: 0 when every run held, 1 when one failed, 2 when the module cannot be loaded\n"
+    "or an argument is wrong.\n";
+
+int FuzzCommand(int count, char** arguments);

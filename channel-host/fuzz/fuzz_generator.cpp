@@ -1,0 +1,128 @@
+#include "fuzz_generator.h"
+
+#include "fuzz_random.h"
+
+namespace {
+
+// How often each operation is drawn, out of the sum; one that cannot apply now is drawn again.
+struct Weight {
+  FuzzOperation operation;
+  unsigned weight;
+};
+const Weight weights[] = {
+    {OpPass, 30},          {OpConnect, 14}, {OpDisconnect, 5}, {OpInitDll, 6}, {OpDelete, 3},
+    {OpDependencyInit, 3}, {OpDevice, 4},   {OpService, 2},    {OpSetting, 5}, {OpSave, 6},
+    {OpLoad, 8},           {OpCopy, 3},     {OpAssign, 3},
+};
+
+// What the steps so far leave, as far as the choice of the next one goes.
+struct Drawn {
+  bool live[MaxFuzzInstances];
+  bool saved;
+};
+
+int PickInstance(FuzzRandom& random, const Drawn& drawn, bool wantLive) {
+  int candidates[MaxFuzzInstances];
+  int count = 0;
+  for (int i = 0; i < MaxFuzzInstances; ++i) {
+    if (drawn.live[i] == wantLive) candidates[count++] = i;
+  }
+  return count ? candidates[random.Below(static_cast<unsigned>(count))] : -1;
+}
+
+FuzzOperation DrawOperation(FuzzRandom& random) {
+  unsigned total = 0;
+  for (const Weight& weight : weights) total += weight.weight;
+  unsigned pick = random.Below(total);
+  for (const Weight& weight : weights) {
+    if (pick < weight.weight) return weight.operation;
+    pick -= weight.weight;
+  }
+  return OpPass;
+}
+
+// The next step, or false when the drawn operation cannot apply to what there is.
+bool DrawStep(FuzzRandom& random, const FuzzModuleFacts& facts, Drawn& drawn, FuzzStep& step) {
+  step = FuzzStep();
+  step.operation = DrawOperation(random);
+  const int live = PickInstance(random, drawn, true);
+  const int empty = PickInstance(random, drawn, false);
+  step.instance = static_cast<uint8_t>(live < 0 ? 0 : live);
+  switch (step.operation) {
+    case OpInitDll:
+      if (empty < 0) return false;
+      step.instance = static_cast<uint8_t>(empty);
+      drawn.live[empty] = true;
+      return true;
+    case OpConnect:
+    case OpDisconnect:
+      if (facts.slotCount == 0) return false;
+      step.slot = static_cast<uint8_t>(random.Below(static_cast<unsigned>(facts.slotCount)));
+      step.value = static_cast<uint8_t>(random.Below(FuzzValueCount));
+      break;
+    case OpPass:
+      step.flag = random.Below(10) < 7;
+      break;
+    case OpDevice:
+    case OpService:
+      step.flag = random.Below(2);
+      return true;
+    case OpSetting:
+      if (facts.settingCount == 0) return false;
+      step.slot = static_cast<uint8_t>(random.Below(static_cast<unsigned>(facts.settingCount)));
+      step.flag = random.Below(2);
+      break;
+    case OpSave:
+      drawn.saved = drawn.saved || live >= 0;
+      break;
+    case OpLoad:
+      if (!drawn.saved) return false;
+      step.value = random.OneIn(2) ? DamageNone
+                                   : static_cast<uint8_t>(1 + random.Below(FuzzDamageCount - 1));
+      step.at = static_cast<uint16_t>(random.Below(0x10000));
+      break;
+    case OpCopy:
+      if (!facts.copyConstructor[0] || empty < 0 || live < 0) return false;
+      step.instance = static_cast<uint8_t>(empty);
+      step.source = static_cast<uint8_t>(live);
+      drawn.live[empty] = true;
+      return true;
+    case OpAssign: {
+      if (!facts.copyAssignment[0] || live < 0) return false;
+      const int source = random.OneIn(3) ? live : PickInstance(random, drawn, true);
+      step.source = static_cast<uint8_t>(source);
+      break;
+    }
+    case OpDelete:
+      if (live >= 0) drawn.live[live] = false;
+      break;
+    case OpDependencyInit:
+    case FuzzOperationCount:
+      break;
+  }
+  return live >= 0;
+}
+
+}  // namespace
+
+void GenerateFuzzSequence(uint64_t seed, int stepCount, const FuzzModuleFacts& facts,
+                          FuzzSequence& sequence) {
+  FuzzRandom random(seed);
+  sequence.seed = seed;
+  sequence.stencilBuffer = random.Below(4) != 0;
+  sequence.count = 0;
+  Drawn drawn = {};
+  // A host makes an instance and initialises its dependencies before anything else.
+  const FuzzOperation opening[] = {OpInitDll, OpDependencyInit};
+  for (FuzzOperation operation : opening) {
+    if (sequence.count == stepCount) return;
+    FuzzStep& step = sequence.steps[sequence.count++];
+    step = FuzzStep();
+    step.operation = operation;
+  }
+  drawn.live[0] = true;
+  while (sequence.count < stepCount) {
+    FuzzStep step;
+    if (DrawStep(random, facts, drawn, step)) sequence.steps[sequence.count++] = step;
+  }
+}

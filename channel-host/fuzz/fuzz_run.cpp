@@ -1,0 +1,429 @@
+#include "fuzz_run.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "../../host/direct_graphics.h"
+#include "../../veltrane/channel_file_format.h"
+#include "../../veltrane/engine_control.h"
+#include "../../veltrane/format_text.h"
+#include "../../veltrane/journal.h"
+#include "../../veltrane/ozm_list.h"
+#include "../../veltrane/standin_direct_graphics.h"
+#include "../../veltrane/standin_value.h"
+#include "../harness/copy_operations.h"
+#include "../harness/heap_in_use.h"
+#include "../harness/journal_rules.h"
+#include "../harness/module_heap.h"
+#include "../harness/saved_blocks.h"
+#include "../harness/saved_channel.h"
+
+namespace {
+
+// What a module shows goes into the journal, which the rules read and --trace prints.
+void KeepMessageInJournal(const char*) {}
+
+// The room a copy of a type the host knows no size of is made in: far more than a channel's
+// fields.
+const unsigned long UnknownTypeCopyRoom = 4096;
+
+// Everything one run has made; given back at its end.
+class FuzzHost {
+ public:
+  FuzzHost(FuzzTarget& target, const FuzzSequence& sequence, FuzzOutcome& outcome)
+      : target(target), sequence(sequence), outcome(outcome), graphics(Settings(sequence)) {}
+  FuzzHost(const FuzzHost&) = delete;
+  FuzzHost& operator=(const FuzzHost&) = delete;
+
+  void Run(FuzzTrace* trace);
+
+ private:
+  static GraphicsSettings Settings(const FuzzSequence& sequence) {
+    GraphicsSettings settings;
+    settings.width = settings.height = 8;
+    settings.hasStencilBuffer = sequence.stencilBuffer;
+    return settings;
+  }
+
+  void Do(const FuzzStep& step);
+  void Pass(Ozm_Channel* channel, bool newFrame);
+  void Load(Ozm_Channel* channel, const FuzzStep& step);
+  bool Damaged(const FuzzStep& step, FileBytes& damaged);
+  bool Save(Ozm_Channel* channel, FileBytes& file);
+  void Connect(Ozm_Channel* channel, int slot, StandInValue* value);
+  void DeleteEverything();
+  void Fail(const char* rule, const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 3, 4)))
+#endif
+      ;
+
+  FuzzTarget& target;
+  const FuzzSequence& sequence;
+  FuzzOutcome& outcome;
+  StandInDirectGraphics graphics;
+  Ozm_Channel* instances[MaxFuzzInstances] = {};
+  // Children are never deleted before the run ends: a copy holds its source's children too.
+  StandInValue* values[MaxFuzzSteps] = {};
+  int valueCount = 0;
+  FileBytes* saved = nullptr;
+  bool deviceAvailable = true;
+  Ozm_List dependencies;  // what an instance declares, once one could be made
+  bool knowsDependencies = false;
+};
+
+void FuzzHost::Fail(const char* rule, const char* format, ...) {
+  if (outcome.failed) return;
+  outcome.failed = true;
+  outcome.step = outcome.stepsRun - 1;
+  FormatText(outcome.rule, sizeof outcome.rule, "%s", rule);
+  va_list arguments;
+  va_start(arguments, format);
+  FormatTextV(outcome.observed, sizeof outcome.observed, format, arguments);
+  va_end(arguments);
+}
+
+void FuzzHost::Run(FuzzTrace* trace) {
+  if (!graphics.Device()) {
+    Fail("device", "no device for the run: %s", graphics.Error());
+    return;
+  }
+  ShareChannel(DirectGraphicsTypeGuid, &graphics);
+  JournalSetRecording(true);
+  if (trace) trace->Reserve(FuzzTraceRoom);
+  {
+    JournalPause pause;
+    Ozm_Channel* declaring = target.module.initDll();
+    if (declaring) declaring->DoDependencyInit(&dependencies);
+    knowsDependencies = declaring != nullptr;
+    delete declaring;
+  }
+  const long heapBefore = HeapInUse();
+  for (int i = 0; i < sequence.count && !outcome.failed; ++i) {
+    ++outcome.stepsRun;
+    JournalReset();
+    Do(sequence.steps[i]);
+    const char* undeclared = knowsDependencies ? UndeclaredLookup(dependencies) : nullptr;
+    if (undeclared) {
+      Fail("dependencies-cover-lookups",
+           "a lookup of %.36s, which DoDependencyInit does not declare", undeclared);
+    }
+    if (trace) {
+      char line[160];
+      FormatFuzzStep(sequence.steps[i], target.facts, line, sizeof line);
+      trace->Line("%s", line);
+      for (int j = 0; j < JournalLineCount(); ++j) trace->Line("  %s", JournalLine(j));
+    }
+  }
+  JournalSetRecording(false);
+  if (outcome.failed) return;
+  DeleteEverything();
+  const long heapAfter = HeapInUse();
+  if (heapBefore >= 0 && heapAfter > heapBefore) {
+    Fail("virtual-delete", "%ld bytes of the heap not given back once every instance was deleted",
+         heapAfter - heapBefore);
+  }
+}
+
+void FuzzHost::DeleteEverything() {
+  for (Ozm_Channel*& channel : instances) {
+    delete channel;
+    channel = nullptr;
+  }
+  while (valueCount > 0) delete values[--valueCount];
+  delete saved;
+  saved = nullptr;
+  ShareChannel(DirectGraphicsTypeGuid, nullptr);
+}
+
+void FuzzHost::Connect(Ozm_Channel* channel, int slot, StandInValue* value) {
+  JournalPause pause;
+  channel->ConnectChild(slot, value);
+}
+
+void FuzzHost::Pass(Ozm_Channel* channel, bool newFrame) {
+  if (newFrame) BeginFrame();
+  size_t allocations = 0;
+  {
+    ModuleHeap heap(target.module, ModuleHeap::Counting);
+    channel->CallChannel();
+    allocations = heap.Allocations();
+  }
+  const char* fault = nullptr;
+  const char* line = nullptr;
+  const int clears = CountJournalLines("Clear(");
+  if (allocations > 0) {
+    Fail("pass-allocates-nothing", "%lu heap allocations in a pass",
+         static_cast<unsigned long>(allocations));
+  } else if (!deviceAvailable && (line = FindJournalLine("Clear("))) {
+    Fail("pass-no-device", "a Clear without a device: %s", line);
+  } else if ((line = ClearInRenderedFrame())) {
+    Fail("pass-frame-rendered", "a Clear in a frame already rendered: %s", line);
+  } else if ((line = InvalidClear(sequence.stencilBuffer, &fault))) {
+    Fail("clear-arguments", "%s, on a device %s a stencil buffer: %s", fault,
+         sequence.stencilBuffer ? "with" : "without", line);
+  } else if (clears > 1) {
+    Fail("many-frames", "%d clears in one pass", clears);
+  }
+}
+
+bool FuzzHost::Save(Ozm_Channel* channel, FileBytes& file) {
+  char why[160];
+  if (SaveToBytes(channel, target.module.getType()->primaryGuid, file, why, sizeof why)) {
+    return true;
+  }
+  Fail("save-load-fixed-point", "%s", why);
+  return false;
+}
+
+// The last save, damaged as the step says; false when the damage does not apply to it.
+bool FuzzHost::Damaged(const FuzzStep& step, FileBytes& damaged) {
+  const FileBytes& file = *saved;
+  SavedBlock blocks[64];
+  unsigned long offsets[64];
+  int blockCount = 0;
+  for (unsigned long offset = FirstSavedBlock();
+       blockCount < 64 && ReadSavedBlock(file, offset, &blocks[blockCount]);
+       offset = blocks[blockCount++].next) {
+    offsets[blockCount] = offset;
+  }
+  const int chosen = blockCount ? step.at % blockCount : 0;
+  switch (step.value) {
+    case DamageBitFlipped:
+      if (!damaged.Append(file.bytes, file.size)) return false;
+      damaged.bytes[(step.at / 8) % file.size] ^= static_cast<unsigned char>(1 << (step.at % 8));
+      return true;
+    case DamageTruncated:
+      return damaged.Append(file.bytes, step.at % file.size);
+    case DamageBlockResized:
+      return blockCount &&
+             Rewrite(file, offsets[chosen], blocks[chosen], true,
+                     (blocks[chosen].size + 1 + step.at % 7) * (step.at % 2 ? 2 : 1), damaged);
+    case DamageBlockEmptied:
+      return blockCount && Rewrite(file, offsets[chosen], blocks[chosen], true, 0, damaged);
+    case DamageBlockDropped:
+      return blockCount && Rewrite(file, offsets[chosen], blocks[chosen], false, 0, damaged);
+    case DamageBlockDuplicated:
+      return blockCount && InsertBlocks(file, blocks[chosen].next, file.bytes + offsets[chosen],
+                                        blocks[chosen].next - offsets[chosen], damaged);
+    case DamageUnknownTag: {
+      const unsigned char unknown[BlockHeaderSize + 1] = {'Q', 'Z', 'X', 'J', 1, 0, 0, 0, 0x5A};
+      const unsigned long at = blockCount ? offsets[chosen] : FirstSavedBlock();
+      return InsertBlocks(file, at, unknown, sizeof unknown, damaged);
+    }
+    default:
+      return damaged.Append(file.bytes, file.size);
+  }
+}
+
+void FuzzHost::Load(Ozm_Channel* channel, const FuzzStep& step) {
+  FileBytes damaged;
+  if (!Damaged(step, damaged)) return;
+  bool accepted = false;
+  const bool loaded = LoadFromBytes(channel, damaged, &accepted);
+  const bool intact = step.value == DamageNone;
+  FileBytes again;
+  char why[160];
+  if (intact && !loaded) {
+    Fail("save-load-fixed-point", "loading what was saved %s",
+         accepted ? "returned false" : "was rejected by the host");
+  } else if (!SaveToBytes(channel, target.module.getType()->primaryGuid, again, why, sizeof why)) {
+    Fail(intact ? "save-load-fixed-point" : "damaged-files", "then saving it: %s", why);
+  } else if (intact &&
+             (again.size != saved->size || memcmp(again.bytes, saved->bytes, again.size) != 0)) {
+    Fail("save-load-fixed-point", "saving what was loaded gave %lu bytes, saved %lu, not the same",
+         again.size, saved->size);
+  }
+}
+
+void FuzzHost::Do(const FuzzStep& step) {
+  Ozm_Channel*& channel = instances[step.instance];
+  Ozm_Channel* source = instances[step.source];
+  switch (step.operation) {
+    case OpInitDll: {
+      if (channel) return;
+      channel = target.module.initDll();
+      const int failed = FailedLookups(), messages = ModuleMessages();
+      if (!channel) {
+        Fail("init-dll", "InitDLL gave null");
+      } else if (messages > failed) {
+        Fail("no-service", "%d message%s for %d failed lookup%s", messages,
+             messages == 1 ? "" : "s", failed, failed == 1 ? "" : "s");
+      }
+      return;
+    }
+    case OpSetting:
+      if (channel && target.known && step.slot < target.known->settingCount) {
+        RawChannel(channel).SetSetting(target.known->settings[step.slot].setterEntry, step.flag);
+      }
+      return;
+    case OpDevice:
+      deviceAvailable = step.flag;
+      graphics.SetDeviceAvailable(deviceAvailable);
+      return;
+    case OpService:
+      ShareChannel(DirectGraphicsTypeGuid, step.flag ? &graphics : nullptr);
+      return;
+    case OpCopy:
+      if (channel || !source || !target.copyConstructor) return;
+      channel = static_cast<Ozm_Channel*>(
+          ::operator new(target.known ? target.known->objectSize : UnknownTypeCopyRoom));
+      target.copyConstructor(channel, source);
+      if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
+        Fail("copies", "copy construction made a lookup: %s", lookup);
+      }
+      return;
+    default:
+      break;
+  }
+  if (!channel) return;
+  switch (step.operation) {
+    case OpDependencyInit: {
+      Ozm_List declared;
+      channel->DoDependencyInit(&declared);
+      break;
+    }
+    case OpConnect: {
+      JournalPause pause;
+      values[valueCount] = new StandInValue(FuzzValue(step.value));
+      Connect(channel, step.slot, values[valueCount++]);
+      break;
+    }
+    case OpDisconnect:
+      Connect(channel, step.slot, nullptr);
+      break;
+    case OpPass:
+      Pass(channel, step.flag);
+      break;
+    case OpSave: {
+      FileBytes* made = new FileBytes;
+      if (Save(channel, *made)) {
+        delete saved;
+        saved = made;
+      } else {
+        delete made;
+      }
+      break;
+    }
+    case OpLoad:
+      if (saved) Load(channel, step);
+      break;
+    case OpAssign:
+      if (!source || !target.copyAssignment) return;
+      target.copyAssignment(channel, source);
+      if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
+        Fail("copies", "assignment made a lookup: %s", lookup);
+      }
+      break;
+    case OpDelete:
+      delete channel;
+      channel = nullptr;
+      break;
+    default:
+      break;
+  }
+}
+
+// The settings of a type the host knows, by name, for the steps that set them.
+void NameKnownSettings(const KnownChannelType* known, FuzzModuleFacts& facts) {
+  facts.settingCount = 0;
+  for (int i = 0; known && i < known->settingCount; ++i) {
+    FormatText(facts.settingNames[facts.settingCount++], sizeof facts.settingNames[0], "%s",
+               known->settings[i].name);
+  }
+}
+
+}  // namespace
+
+bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_t errorSize) {
+  facts = FuzzModuleFacts();
+  SetDebugMessageReceiver(KeepMessageInJournal);
+  ChannelModule module;
+  if (!LoadChannelModule(path, &module, error, errorSize)) return false;
+  NameKnownSettings(FindKnownChannelType(module.getType()->primaryGuid), facts);
+  ModuleSymbols symbols;
+  CopyOperationNames names;
+  char unread[200];
+  if (symbols.Read(path, unread, sizeof unread) && FindCopyOperations(symbols, names)) {
+    FormatText(facts.copyConstructor, sizeof facts.copyConstructor, "%s", names.constructor);
+    FormatText(facts.copyAssignment, sizeof facts.copyAssignment, "%s", names.assignment);
+  }
+  GraphicsSettings settings;
+  settings.width = settings.height = 8;
+  StandInDirectGraphics graphics(settings);
+  ShareChannel(DirectGraphicsTypeGuid, &graphics);
+  Ozm_Channel* first = module.initDll();
+  ShareChannel(DirectGraphicsTypeGuid, nullptr);
+  if (!first) {
+    FormatText(error, errorSize, "InitDLL gave no instance to learn the module's child slots from");
+    return false;
+  }
+  const int slots = first->GetChildCreationCount();
+  facts.slotCount = slots < 0 ? 0 : slots > MaxFuzzSlots ? MaxFuzzSlots : slots;
+  delete first;
+  return true;
+}
+
+bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarget& target,
+                       char* error, size_t errorSize) {
+  target = FuzzTarget();
+  target.facts = facts;
+  SetDebugMessageReceiver(KeepMessageInJournal);
+  if (!LoadChannelModule(path, &target.module, error, errorSize)) return false;
+  target.known = FindKnownChannelType(target.module.getType()->primaryGuid);
+  NameKnownSettings(target.known, target.facts);
+  if (facts.copyConstructor[0]) {
+    target.copyConstructor =
+        reinterpret_cast<FuzzCopyOperation>(FindModuleSymbol(target.module, facts.copyConstructor));
+  }
+  if (facts.copyAssignment[0]) {
+    target.copyAssignment =
+        reinterpret_cast<FuzzCopyOperation>(FindModuleSymbol(target.module, facts.copyAssignment));
+  }
+  return true;
+}
+
+void FuzzTrace::Reserve(size_t bytes) {
+  char* reserved = static_cast<char*>(realloc(text, bytes));
+  if (!reserved) return;
+  text = reserved;
+  room = bytes;
+  fixed = true;
+}
+
+void FuzzTrace::Append(const char* bytes, size_t count) {
+  if (size + count + 1 > room && fixed) return;
+  if (size + count + 1 > room) {
+    const size_t grown = (size + count + 1) * 2;
+    char* more = static_cast<char*>(realloc(text, grown));
+    if (!more) return;
+    text = more;
+    room = grown;
+  }
+  memcpy(text + size, bytes, count);
+  size += count;
+  text[size] = '\0';
+}
+
+void FuzzTrace::Line(const char* format, ...) {
+  char line[256];
+  va_list arguments;
+  va_start(arguments, format);
+  FormatTextV(line, sizeof line - 1, format, arguments);
+  va_end(arguments);
+  const size_t length = strlen(line);
+  line[length] = '\n';
+  Append(line, length + 1);
+}
+
+void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace* trace,
+                     FuzzOutcome& outcome) {
+  outcome = FuzzOutcome();
+  outcome.step = -1;
+  // Its children's room is too large for the stack the Windows target probes without help.
+  FuzzHost* host = new FuzzHost(target, sequence, outcome);
+  host->Run(trace);
+  delete host;
+}

@@ -1,0 +1,69 @@
+// One fuzz run, in the process made for it: a fresh engine and device, the sequence's steps
+// one after another on the module, and after each the rules that every module holds.
+#pragma once
+
+#include <stdlib.h>
+
+#include "../../veltrane/module_loader.h"
+#include "../known_settings.h"
+#include "../raw_channel.h"
+#include "fuzz_steps.h"
+
+typedef void*(MEMBER_CALL* FuzzCopyOperation)(void* self, const void* source);
+
+// The module as a run uses it, loaded in the run's process.
+struct FuzzTarget {
+  ChannelModule module;
+  const KnownChannelType* known;  // null when the host knows no more of the type
+  FuzzCopyOperation copyConstructor;
+  FuzzCopyOperation copyAssignment;
+  FuzzModuleFacts facts;
+};
+
+// What the host learns of the module before its runs, in a process of its own: false, with why in
+// `error`, when the module does not load or gives no instance to learn from.
+bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_t errorSize);
+
+// The module loaded for a run, with the operations `facts` names; false, with why in `error`,
+// when it does not load.
+bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarget& target,
+                       char* error, size_t errorSize);
+
+// What a run found: the first rule broken, at which step, and what was seen there.
+struct FuzzOutcome {
+  bool failed;
+  int step;      // the step that broke the rule; -1 when the run's process gave no answer
+  int stepsRun;  // steps done, the failing one included
+  char rule[32];
+  char observed[256];
+};
+
+// A run's trace: each step, and under it the host calls it made, as text.
+struct FuzzTrace {
+  FuzzTrace() = default;
+  ~FuzzTrace() { free(text); }
+  FuzzTrace(const FuzzTrace&) = delete;
+  FuzzTrace& operator=(const FuzzTrace&) = delete;
+
+  // Takes all the room a run's trace may have at once, so that the trace does not change what
+  // the run's heap holds; what does not fit is dropped.
+  void Reserve(size_t bytes);
+  void Append(const char* bytes, size_t count);
+  void Line(const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+
+  char* text = nullptr;
+  size_t size = 0;
+  size_t room = 0;
+  bool fixed = false;
+};
+
+// The most trace a run sends back.
+inline constexpr size_t FuzzTraceRoom = 16UL << 20;
+
+// Runs `sequence` on the target; with a `trace`, every step and the host calls it made go in it.
+void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace* trace,
+                     FuzzOutcome& outcome);

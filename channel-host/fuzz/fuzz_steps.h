@@ -1,0 +1,79 @@
+// A fuzz run's sequence of host operations: each step one thing a host does to a module, in a
+// fixed-size record that crosses to a run's process as bytes, and in the text form that a
+// failure prints and a replay file holds, one host call a line.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum FuzzOperation : uint8_t {
+  OpInitDll,         // InitDLL into instance slot `instance`
+  OpDependencyInit,  // DoDependencyInit
+  OpConnect,         // a new Value child of value `value` into child slot `slot`
+  OpDisconnect,      // child slot `slot` emptied
+  OpPass,            // CallChannel; `flag`: in a new frame
+  OpDevice,          // the device given back (`flag`) or taken away
+  OpService,         // DirectGraphics shared (`flag`) or withdrawn, for instances made later
+  OpSetting,         // the module's own setter `slot` of the host's known settings, to `flag`
+  OpSave,            // SaveChannel, kept as the last save
+  OpLoad,            // LoadChannel of the last save, damaged by `value` (a FuzzDamage) at `at`
+  OpCopy,            // instance `instance` copy-constructed from instance `source`
+  OpAssign,          // instance `instance` assigned from instance `source`
+  OpDelete,          // instance deleted through its virtual destructor
+  FuzzOperationCount
+};
+
+enum FuzzDamage : uint8_t {
+  DamageNone,
+  DamageBitFlipped,
+  DamageTruncated,
+  DamageBlockResized,
+  DamageBlockEmptied,
+  DamageBlockDuplicated,
+  DamageBlockDropped,
+  DamageUnknownTag,
+  FuzzDamageCount
+};
+
+struct FuzzStep {
+  FuzzOperation operation;
+  uint8_t instance;
+  uint8_t source;  // of a copy or an assignment
+  uint8_t slot;    // child slot, or the setting
+  uint8_t value;   // index into FuzzValues, or a FuzzDamage
+  uint8_t flag;
+  uint16_t at;  // where a damage falls
+};
+
+inline constexpr int MaxFuzzInstances = 4;
+inline constexpr int MaxFuzzSlots = 8;
+inline constexpr int MaxFuzzSteps = 1000;
+
+// What the host knows of the module when it makes a sequence: how many child slots its instances
+// declare, the settings it knows setters of, and the copy operations it exports (empty: none).
+struct FuzzModuleFacts {
+  int slotCount;
+  int settingCount;
+  char settingNames[4][32];
+  char copyConstructor[160];
+  char copyAssignment[160];
+};
+
+struct FuzzSequence {
+  uint64_t seed;
+  bool stencilBuffer;  // the device has one
+  int count;
+  FuzzStep steps[MaxFuzzSteps];
+};
+
+// The values a Value child is connected with: the ordinary ones, the wrap points, and the
+// special ones.
+inline constexpr int FuzzValueCount = 18;
+double FuzzValue(int index);
+const char* FuzzValueName(int index);
+
+// One host call a line: "InitDLL #0", "ConnectChild #0 slot 1 Value nan", ...
+void FormatFuzzStep(const FuzzStep& step, const FuzzModuleFacts& facts, char* room, size_t size);
+// A line as FormatFuzzStep writes it; false, with why in `error`, for anything else.
+bool ParseFuzzStep(const char* line, const FuzzModuleFacts& facts, FuzzStep* step, char* error,
+                   size_t errorSize);

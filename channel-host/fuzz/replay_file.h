@@ -1,0 +1,23 @@
+// The replay file: a failing sequence as text, which `fuzz --replay` runs exactly.
+//
+//   channel-host fuzz replay 1
+//   seed 7
+//   stencil-buffer yes
+//   rule pass-allocates-nothing
+//   InitDLL #0
+//   ConnectChild #0 slot 1 Value nan
+//   CallChannel #0 new-frame
+//
+// One host call a line, as a failure prints them; the rule is the one the sequence broke.
+#pragma once
+
+#include <stddef.h>
+
+#include "fuzz_steps.h"
+
+bool WriteReplayFile(const char* path, const FuzzSequence& sequence, const char* rule,
+                     const FuzzModuleFacts& facts, char* error, size_t errorSize);
+
+// False, with a one-line reason naming the file and the line, for anything but such a file.
+bool ReadReplayFile(const char* path, const FuzzModuleFacts& facts, FuzzSequence& sequence,
+                    char* rule, size_t ruleSize, char* error, size_t errorSize);

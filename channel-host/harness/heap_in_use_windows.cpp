@@ -1,0 +1,15 @@
+#include <malloc.h>
+
+#include "heap_in_use.h"
+
+// The C runtime's heap, which the module's malloc and operator new and the host's own take from;
+// Direct3D's allocations are on the system's heaps, not in it.
+long HeapInUse() {
+  _HEAPINFO entry = {};
+  long used = 0;
+  int status = _HEAPOK;
+  while ((status = _heapwalk(&entry)) == _HEAPOK) {
+    if (entry._useflag == _USEDENTRY) used += static_cast<long>(entry._size);
+  }
+  return status == _HEAPEND ? used : -1;
+}

@@ -1,0 +1,185 @@
+// channel-host fuzz: faults that only an order of host calls shows, found from a fixed seed and
+// shrunk to the few calls that matter; the replay file that reproduces them; ClearScreen holding.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Fuzzing {
+  int status;
+  std::string output;
+};
+
+Fuzzing Fuzz(const std::string& arguments) {
+  const std::string out = ::testing::TempDir() + "fuzz_" + std::to_string(getpid());
+  const std::string command =
+      std::string(CHANNEL_HOST_PATH) + " fuzz " + arguments + " >" + out + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream file(out);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::remove(out.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+std::string Sample(const std::string& variant) {
+  return std::string(SAMPLE_MODULES_DIR) + "/" + variant +
+         "/3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string Repeated(const std::string& line, int times) {
+  std::string lines;
+  for (int i = 0; i < times; ++i) lines += line;
+  return lines;
+}
+
+// Each fault passes validate and needs an order of calls; the shrunk sequence is the whole of it.
+TEST(FuzzVerb, FindsEachOrderedFaultAndShrinksItToTheCallsThatMatter) {
+  struct Case {
+    std::string variant;
+    std::string rule;
+    std::string shrunk;  // the replay file's steps
+  };
+  const Case cases[] = {
+      {"crashes_after_disconnect", "crash",
+       "InitDLL #0\nConnectChild #0 slot 0 Value 0\nCallChannel #0 new-frame\n"
+       "ConnectChild #0 slot 0 null\nCallChannel #0 new-frame\n"},
+      {"self_assignment_loses_room", "crash",
+       "InitDLL #0\nSaveChannel #0\nAssign #0 from #0\nLoadChannel #0 intact\n"},
+      {"tenth_frame", "clear-arguments",
+       "InitDLL #0\n" + Repeated("CallChannel #0 new-frame\n", 10)},
+      {"nan_in_second_slot", "pass-allocates-nothing",
+       "InitDLL #0\nConnectChild #0 slot 1 Value nan\nCallChannel #0 new-frame\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    const std::string replay = ::testing::TempDir() + c.variant + ".replay";
+    const Fuzzing found = Fuzz(Sample(c.variant) + " --seed 1 --runs 20 --save-replay " + replay);
+    EXPECT_EQ(found.status, 1) << found.output;
+    EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL " + c.rule + " at step "));
+    EXPECT_THAT(found.output, ::testing::HasSubstr("still " + c.rule + ": "));
+    const std::string file = ReadFile(replay);
+    EXPECT_THAT(file, ::testing::StartsWith("channel-host fuzz replay 1\nseed "));
+    EXPECT_THAT(file, ::testing::EndsWith("rule " + c.rule + "\n" + c.shrunk));
+
+    const Fuzzing replayed = Fuzz(Sample(c.variant) + " --replay " + replay);
+    EXPECT_EQ(replayed.status, 1) << replayed.output;
+    EXPECT_THAT(replayed.output, ::testing::HasSubstr(": FAIL " + c.rule + " at step "));
+    std::remove(replay.c_str());
+  }
+}
+
+// Faults validate finds are found too, each named by the check it belongs to; a hang by the time
+// a run may take.
+TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
+  struct Case {
+    std::string variant;
+    std::string rule;
+    std::string options;
+  };
+  const Case cases[] = {
+      {"allocates_in_pass", "pass-allocates-nothing", ""},
+      {"clears_without_render_check", "pass-frame-rendered", ""},
+      {"stencil_unasked", "clear-arguments", ""},
+      {"reports_twice", "no-service", ""},
+      {"block_overrun", "save-load-fixed-point", ""},
+      {"save_leaks", "virtual-delete", ""},
+      {"undeclared_lookup", "dependencies-cover-lookups", ""},
+      {"retries_missing_block", "timeout", " --timeout 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    const std::string replay = ::testing::TempDir() + c.variant + ".replay";
+    const Fuzzing found =
+        Fuzz(Sample(c.variant) + " --seed 1 --runs 50 --save-replay " + replay + c.options);
+    EXPECT_EQ(found.status, 1) << found.output;
+    EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL " + c.rule + " at step "));
+    std::remove(replay.c_str());
+  }
+}
+
+TEST(FuzzVerb, ClearScreenHoldsForAFixedBudget) {
+  const Fuzzing run = Fuzz(std::string(CLEARSCREEN_MODULE_PATH) + " --seed 1 --runs 300");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, ::testing::HasSubstr("run 300 seed 300: held, 100 steps\n"));
+  EXPECT_THAT(run.output, ::testing::HasSubstr("fuzz: 300 runs, 30000 steps in "));
+  EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));
+}
+
+// The sequence of a seed is fixed: the Windows tier expects the same steps from the DLL.
+TEST(FuzzVerb, ASeedGivesItsSequenceAndTraceShowsEveryHostCall) {
+  const Fuzzing run =
+      Fuzz(std::string(CLEARSCREEN_MODULE_PATH) + " --seed 7 --runs 1 --steps 12 --trace");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::string steps;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  ", 0) != 0 && line.rfind("run ", 0) != 0 && line.rfind("fuzz:", 0) != 0) {
+      steps += line + "\n";
+    }
+  }
+  EXPECT_EQ(steps,
+            "InitDLL #0\nDoDependencyInit #0\ndevice given-back\n"
+            "Set #0 clearStencilBuffer true\nCallChannel #0 new-frame\n"
+            "ConnectChild #0 slot 0 Value 0.5\nConnectChild #0 slot 3 Value -1\nInitDLL #2\n"
+            "device taken-away\ndevice taken-away\nConnectChild #2 slot 2 Value inf\n"
+            "CallChannel #0 same-frame\n");
+  EXPECT_THAT(run.output, ::testing::HasSubstr(
+                              "\n  Clear(0, null, TARGET|ZBUFFER, 0x00000000, 1, 0) -> D3D_OK\n"));
+}
+
+TEST(FuzzVerb, ReportsTheRunsTheFailureAndTheShrunkSequenceInJson) {
+  const std::string replay = ::testing::TempDir() + "json.replay";
+  const Fuzzing run =
+      Fuzz(Sample("nan_in_second_slot") + " --seed 1 --runs 5 --json --save-replay " + replay);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_THAT(run.output, ::testing::HasSubstr("\"runs\": [\n    {\"seed\": 1, \"steps\": "));
+  EXPECT_THAT(run.output, ::testing::HasSubstr("\"failure\": {\"seed\": 1, \"rule\": "
+                                               "\"pass-allocates-nothing\", \"step\": "));
+  EXPECT_THAT(run.output,
+              ::testing::HasSubstr("\"shrunk\": [\"InitDLL #0\", \"ConnectChild #0 slot 1 Value "
+                                   "nan\", \"CallChannel #0 new-frame\"]"));
+  EXPECT_THAT(run.output, ::testing::HasSubstr("\"replay\": \"" + replay + "\"}"));
+  std::remove(replay.c_str());
+}
+
+TEST(FuzzVerb, WrongArgumentsAndDamagedReplayFilesGetOneLine) {
+  const std::string module = CLEARSCREEN_MODULE_PATH;
+  const std::string damaged = ::testing::TempDir() + "damaged.replay";
+  std::ofstream(damaged) << "channel-host fuzz replay 1\nseed 3\nstencil-buffer yes\nrule crash\n"
+                            "InitDLL #0\nCallChannel #9 new-frame\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "fuzz needs the module file to run"},
+      {module + " --runs 3 --seconds 2", "--seconds and --runs: one or the other"},
+      {module + " --steps 0", "--steps needs a whole number from 1 to 1000, not \"0\""},
+      {module + " --seed -1", "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
+      {module + " --replay " + damaged + " --seed 2", "--replay runs its file's sequence"},
+      {std::string(FIXTURES_DIR), "channel-host: "},
+      {module + " --replay " + damaged,
+       damaged + ", line 6: not a host operation: \"CallChannel #9 new-frame\""},
+      {module + " --replay " + FIXTURES_DIR, "channel-host: "},
+  };
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(arguments);
+    const Fuzzing run = Fuzz(arguments);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_THAT(run.output, ::testing::HasSubstr(message));
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  }
+  std::remove(damaged.c_str());
+}
+
+}  // namespace

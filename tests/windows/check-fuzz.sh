@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# check-fuzz.sh WINE_RUN PREFIX HOST_INSTALL SAMPLE_MODULES WORK
+# Runs channel-host.exe fuzz under Wine: ClearScreen holds for a fixed number of runs, a seed
+# gives the sequence it gives natively, each sample fault that needs an order of calls is found
+# and shrunk to the same calls as natively, and its replay file reproduces it.
+set -uo pipefail
+wine_run=$1 prefix=$2 install=$3 samples=$4 work=$5
+sample=3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.dll
+module=$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll
+mkdir -p "$work"
+rm -f "$work"/*.failed
+fail() { echo "FAIL: $*" >>"$work/$BASHPID.failed"; }
+# fuzz ARGUMENTS...: its output, then a last line "status N".
+fuzz() {
+  { "$wine_run" "$prefix" "$install" "$install/channel-host.exe" fuzz "$@" 2>&1; echo "status $?"; } |
+    tr -d '\r'
+}
+
+output=$(fuzz "$module" --seed 1 --runs 30)
+echo "$output" | grep -q "^fuzz: 30 runs, 3000 steps in .* steps/s; every run held$" &&
+  echo "$output" | grep -q "^status 0$" ||
+  fail "ClearScreen did not hold for 30 runs: $(echo "$output" | tail -3)"
+
+expected_steps="InitDLL #0
+DoDependencyInit #0
+device given-back
+Set #0 clearStencilBuffer true
+CallChannel #0 new-frame
+ConnectChild #0 slot 0 Value 0.5
+ConnectChild #0 slot 3 Value -1
+InitDLL #2
+device taken-away
+device taken-away
+ConnectChild #2 slot 2 Value inf
+CallChannel #0 same-frame"
+output=$(fuzz "$module" --seed 7 --runs 1 --steps 12 --trace)
+steps=$(echo "$output" | grep -v '^  \|^run \|^fuzz:\|^status ')
+[ "$steps" = "$expected_steps" ] || fail "seed 7 gave another sequence than natively: $steps"
+echo "$output" | grep -q "^  Clear(0, null, TARGET|ZBUFFER, 0x00000000, 1, 0) -> D3D_OK$" ||
+  fail "the trace shows no Clear of the real device"
+
+# check_fault VARIANT RULE SHRUNK_STEPS: found from seed 1, shrunk to exactly those steps, replayed.
+check_fault() {
+  local variant=$1 rule=$2 shrunk=$3 replay=$work/$1.replay
+  rm -f "$replay"
+  local found
+  found=$(fuzz "$samples/$variant/$sample" --seed 1 --runs 20 --save-replay "$replay")
+  echo "$found" | grep -q "^FAIL $rule at step " && echo "$found" | grep -q "^status 1$" ||
+    { fail "$variant: not found as $rule: $found"; return; }
+  local steps
+  steps=$(tail -n +5 "$replay" 2>/dev/null)
+  [ "$steps" = "$shrunk" ] || fail "$variant: shrunk to \"$steps\", expected \"$shrunk\""
+  local replayed
+  replayed=$(fuzz "$samples/$variant/$sample" --replay "$replay")
+  echo "$replayed" | grep -q ": FAIL $rule at step " && echo "$replayed" | grep -q "^status 1$" ||
+    { fail "$variant: the replay did not fail: $replayed"; return; }
+  echo "$variant: $rule, shrunk to $(echo "$shrunk" | wc -l) steps, replayed"
+}
+check_fault crashes_after_disconnect crash "InitDLL #0
+ConnectChild #0 slot 0 Value 0
+CallChannel #0 new-frame
+ConnectChild #0 slot 0 null
+CallChannel #0 new-frame" &
+check_fault self_assignment_loses_room crash "InitDLL #0
+SaveChannel #0
+Assign #0 from #0
+LoadChannel #0 intact" &
+wait
+check_fault nan_in_second_slot pass-allocates-nothing "InitDLL #0
+ConnectChild #0 slot 1 Value nan
+CallChannel #0 new-frame" &
+check_fault tenth_frame clear-arguments "InitDLL #0
+$(for i in 1 2 3 4 5 6 7 8 9 10; do echo "CallChannel #0 new-frame"; done)" &
+wait
+# What an instance's life leaves on the heap, seen through the C runtime's heap under Wine.
+check_fault save_leaks virtual-delete "InitDLL #0
+SaveChannel #0"
+
+# A damaged replay file gets one line and status 2, through the DLL's host too.
+printf 'channel-host fuzz replay 1\nseed 3\nstencil-buffer yes\nrule crash\nInitDLL #0\nCallChannel #9 new-frame\n' \
+  >"$work/damaged.replay"
+output=$(fuzz "$module" --replay "$work/damaged.replay")
+[ "$(echo "$output" | wc -l)" = 2 ] && echo "$output" | grep -q "^status 2$" &&
+  echo "$output" | grep -q 'line 6: not a host operation: "CallChannel #9 new-frame"' ||
+  fail "a damaged replay file: $output"
+if ls "$work"/*.failed >/dev/null 2>&1; then
+  cat "$work"/*.failed >&2
+  exit 1
+fi
