@@ -7,7 +7,6 @@ namespace {
 
 const KnownChannelType knownTypes[] = {
     {ClearScreenTypeGuid,
-     sizeof(Wim_DX8_ClearScreen),
      3,
      {{"clearColorBuffer", 21}, {"clearZBuffer", 23}, {"clearStencilBuffer", 25}}},
 };

@@ -11,7 +11,6 @@ struct KnownSetting {
 
 struct KnownChannelType {
   GUID typeGuid;
-  unsigned long objectSize;
   int settingCount;
   KnownSetting settings[3];
 };

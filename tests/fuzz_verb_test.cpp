@@ -119,6 +119,13 @@ TEST(FuzzVerb, ClearScreenHoldsForAFixedBudget) {
   EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));
 }
 
+// The sample exports a second class with copy operations; copies are made by the channel's own.
+TEST(FuzzVerb, CopiesWithTheChannelsClassAmongOthers) {
+  const Fuzzing run = Fuzz(Sample("correct") + " --seed 1 --runs 50");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));
+}
+
 // The sequence of a seed is fixed: the Windows tier expects the same steps from the DLL.
 TEST(FuzzVerb, ASeedGivesItsSequenceAndTraceShowsEveryHostCall) {
   const Fuzzing run =

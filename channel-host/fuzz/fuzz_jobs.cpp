@@ -8,7 +8,19 @@
 namespace {
 
 const int StepBytes = 8;
-const int RunWords = 8;
+// A run process's words, in order.
+enum RunWord {
+  WordPath,
+  WordSlotCount,
+  WordConstructor,
+  WordAssignment,
+  WordInstanceSize,
+  WordTrace,
+  WordSeed,
+  WordStencil,
+  WordSteps,
+  RunWords
+};
 
 void StepToBytes(const FuzzStep& step, unsigned char* bytes) {
   const unsigned char fields[StepBytes] = {step.operation,
@@ -105,24 +117,28 @@ void RunSequence(int count, const char* const* words) {
   static FuzzSequence sequence;
   FuzzModuleFacts facts = FuzzModuleFacts();
   char* end = nullptr;
-  const unsigned long seed = count == RunWords ? strtoul(words[5], &end, 10) : 0;
-  if (count != RunWords || *end != '\0' || !DecodeSteps(words[7], sequence)) {
+  const unsigned long seed = count == RunWords ? strtoul(words[WordSeed], &end, 10) : 0;
+  if (count != RunWords || *end != '\0' || !DecodeSteps(words[WordSteps], sequence)) {
     FormatText(outcome.observed, sizeof outcome.observed, "a run process started without a run");
     SendOutcome(outcome, nullptr);
   }
   sequence.seed = seed;
-  sequence.stencilBuffer = !strcmp(words[6], "stencil");
-  facts.slotCount = atoi(words[1]);
-  if (strcmp(words[2], "-"))
-    FormatText(facts.copyConstructor, sizeof facts.copyConstructor, "%s", words[2]);
-  if (strcmp(words[3], "-"))
-    FormatText(facts.copyAssignment, sizeof facts.copyAssignment, "%s", words[3]);
+  sequence.stencilBuffer = !strcmp(words[WordStencil], "stencil");
+  facts.slotCount = atoi(words[WordSlotCount]);
+  if (strcmp(words[WordConstructor], "-")) {
+    FormatText(facts.copyConstructor, sizeof facts.copyConstructor, "%s", words[WordConstructor]);
+  }
+  if (strcmp(words[WordAssignment], "-")) {
+    FormatText(facts.copyAssignment, sizeof facts.copyAssignment, "%s", words[WordAssignment]);
+  }
+  facts.instanceSize = strtoul(words[WordInstanceSize], nullptr, 10);
   FuzzTarget target;
-  if (!PrepareFuzzTarget(words[0], facts, target, outcome.observed, sizeof outcome.observed)) {
+  if (!PrepareFuzzTarget(words[WordPath], facts, target, outcome.observed,
+                         sizeof outcome.observed)) {
     SendOutcome(outcome, nullptr);
   }
   FuzzTrace trace;
-  const bool tracing = !strcmp(words[4], "trace");
+  const bool tracing = !strcmp(words[WordTrace], "trace");
   RunFuzzSequence(target, sequence, tracing ? &trace : nullptr, outcome);
   SendOutcome(outcome, tracing ? &trace : nullptr);
 }
@@ -158,19 +174,21 @@ void RunIsolated(const char* path, const FuzzModuleFacts& facts, const FuzzSeque
   IsolatedTask* tasks = new IsolatedTask[count];
   const char** words = new const char*[static_cast<size_t>(count) * RunWords];
   char(*seeds)[16] = new char[count][16];
-  char slotCount[16];
+  char slotCount[16], instanceSize[24];
   FormatText(slotCount, sizeof slotCount, "%d", facts.slotCount);
+  FormatText(instanceSize, sizeof instanceSize, "%lu", facts.instanceSize);
   for (int i = 0; i < count; ++i) {
     const char** own = words + i * RunWords;
     FormatText(seeds[i], sizeof seeds[i], "%lu", static_cast<unsigned long>(sequences[i].seed));
-    own[0] = path;
-    own[1] = slotCount;
-    own[2] = facts.copyConstructor[0] ? facts.copyConstructor : "-";
-    own[3] = facts.copyAssignment[0] ? facts.copyAssignment : "-";
-    own[4] = traces ? "trace" : "quiet";
-    own[5] = seeds[i];
-    own[6] = sequences[i].stencilBuffer ? "stencil" : "no-stencil";
-    own[7] = EncodeSteps(sequences[i]);
+    own[WordPath] = path;
+    own[WordSlotCount] = slotCount;
+    own[WordConstructor] = facts.copyConstructor[0] ? facts.copyConstructor : "-";
+    own[WordAssignment] = facts.copyAssignment[0] ? facts.copyAssignment : "-";
+    own[WordInstanceSize] = instanceSize;
+    own[WordTrace] = traces ? "trace" : "quiet";
+    own[WordSeed] = seeds[i];
+    own[WordStencil] = sequences[i].stencilBuffer ? "stencil" : "no-stencil";
+    own[WordSteps] = EncodeSteps(sequences[i]);
     tasks[i].work = &fuzzRunWork;
     tasks[i].wordCount = RunWords;
     tasks[i].words = own;
@@ -204,7 +222,7 @@ void RunIsolated(const char* path, const FuzzModuleFacts& facts, const FuzzSeque
                  ended.ending == IsolatedAnswered ? "a result of another size" : ended.reason);
     }
     free(tasks[i].result);
-    free(const_cast<char*>(words[i * RunWords + 7]));
+    free(const_cast<char*>(words[i * RunWords + WordSteps]));
   }
   delete[] seeds;
   delete[] words;

@@ -8,7 +8,8 @@
 
 // Words: MODULE_PATH.
 extern const IsolatedWork fuzzFactsWork;
-// Words: MODULE_PATH SLOT_COUNT COPY_CONSTRUCTOR COPY_ASSIGNMENT TRACE SEED STENCIL STEPS.
+// Words: MODULE_PATH SLOT_COUNT COPY_CONSTRUCTOR COPY_ASSIGNMENT INSTANCE_SIZE TRACE SEED STENCIL
+// STEPS.
 extern const IsolatedWork fuzzRunWork;
 
 struct FuzzFactsResult {

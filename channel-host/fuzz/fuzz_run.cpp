@@ -13,7 +13,6 @@
 #include "../../veltrane/ozm_list.h"
 #include "../../veltrane/standin_direct_graphics.h"
 #include "../../veltrane/standin_value.h"
-#include "../harness/copy_operations.h"
 #include "../harness/heap_in_use.h"
 #include "../harness/journal_rules.h"
 #include "../harness/module_heap.h"
@@ -24,10 +23,6 @@ namespace {
 
 // What a module shows goes into the journal, which the rules read and --trace prints.
 void KeepMessageInJournal(const char*) {}
-
-// The room a copy of a type the host knows no size of is made in: far more than a channel's
-// fields.
-const unsigned long UnknownTypeCopyRoom = 4096;
 
 // Everything one run has made; given back at its end.
 class FuzzHost {
@@ -267,10 +262,9 @@ void FuzzHost::Do(const FuzzStep& step) {
       ShareChannel(DirectGraphicsTypeGuid, step.flag ? &graphics : nullptr);
       return;
     case OpCopy:
-      if (channel || !source || !target.copyConstructor) return;
-      channel = static_cast<Ozm_Channel*>(
-          ::operator new(target.known ? target.known->objectSize : UnknownTypeCopyRoom));
-      target.copyConstructor(channel, source);
+      if (channel || !source) return;
+      channel = CopyOf(target.type, source);
+      if (!channel) return;
       if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
         Fail("copies", "copy construction made a lookup: %s", lookup);
       }
@@ -311,8 +305,8 @@ void FuzzHost::Do(const FuzzStep& step) {
       if (saved) Load(channel, step);
       break;
     case OpAssign:
-      if (!source || !target.copyAssignment) return;
-      target.copyAssignment(channel, source);
+      if (!source || !target.type.assign) return;
+      target.type.assign(channel, source);
       if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
         Fail("copies", "assignment made a lookup: %s", lookup);
       }
@@ -343,17 +337,20 @@ bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_
   ChannelModule module;
   if (!LoadChannelModule(path, &module, error, errorSize)) return false;
   NameKnownSettings(FindKnownChannelType(module.getType()->primaryGuid), facts);
-  ModuleSymbols symbols;
-  CopyOperationNames names;
-  char unread[200];
-  if (symbols.Read(path, unread, sizeof unread) && FindCopyOperations(symbols, names)) {
-    FormatText(facts.copyConstructor, sizeof facts.copyConstructor, "%s", names.constructor);
-    FormatText(facts.copyAssignment, sizeof facts.copyAssignment, "%s", names.assignment);
-  }
   GraphicsSettings settings;
   settings.width = settings.height = 8;
   StandInDirectGraphics graphics(settings);
   ShareChannel(DirectGraphicsTypeGuid, &graphics);
+  ChannelClass type;
+  char why[200];
+  if (FindChannelClass(path, module, type, why, sizeof why)) {
+    // A copy is made only in room of an instance's size.
+    if (type.instanceSize) {
+      FormatText(facts.copyConstructor, sizeof facts.copyConstructor, "%s", type.constructorName);
+    }
+    FormatText(facts.copyAssignment, sizeof facts.copyAssignment, "%s", type.assignmentName);
+    facts.instanceSize = static_cast<unsigned long>(type.instanceSize);
+  }
   Ozm_Channel* first = module.initDll();
   ShareChannel(DirectGraphicsTypeGuid, nullptr);
   if (!first) {
@@ -374,14 +371,8 @@ bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarge
   if (!LoadChannelModule(path, &target.module, error, errorSize)) return false;
   target.known = FindKnownChannelType(target.module.getType()->primaryGuid);
   NameKnownSettings(target.known, target.facts);
-  if (facts.copyConstructor[0]) {
-    target.copyConstructor =
-        reinterpret_cast<FuzzCopyOperation>(FindModuleSymbol(target.module, facts.copyConstructor));
-  }
-  if (facts.copyAssignment[0]) {
-    target.copyAssignment =
-        reinterpret_cast<FuzzCopyOperation>(FindModuleSymbol(target.module, facts.copyAssignment));
-  }
+  ChannelClassByNames(target.module, facts.copyConstructor, facts.copyAssignment,
+                      facts.instanceSize, target.type);
   return true;
 }
 

@@ -5,18 +5,16 @@
 #include <stdlib.h>
 
 #include "../../veltrane/module_loader.h"
+#include "../harness/channel_class.h"
 #include "../known_settings.h"
 #include "../raw_channel.h"
 #include "fuzz_steps.h"
-
-typedef void*(MEMBER_CALL* FuzzCopyOperation)(void* self, const void* source);
 
 // The module as a run uses it, loaded in the run's process.
 struct FuzzTarget {
   ChannelModule module;
   const KnownChannelType* known;  // null when the host knows no more of the type
-  FuzzCopyOperation copyConstructor;
-  FuzzCopyOperation copyAssignment;
+  ChannelClass type;              // its copy operations, as `facts` names them
   FuzzModuleFacts facts;
 };
 

@@ -192,16 +192,22 @@ class Shrinker {
     return candidate.count < sequence.count;
   }
 
-  // Edit 2k: step k's value as 0 and its damage as none, falling at the start; 2k+1: only where
-  // its damage falls.
+  // Edit 2k: step k's value as 0 and its damage as none, falling at the start, or its pass in a
+  // new frame, as a host renders; 2k+1: only where its damage falls.
   bool Simplify(int index, FuzzSequence& candidate) {
     const int at = index / 2;
     if (at >= sequence.count) return false;
     const FuzzStep& step = sequence.steps[at];
     const bool connect = step.operation == OpConnect, load = step.operation == OpLoad;
-    if (!connect && !load) return false;
+    const bool pass = step.operation == OpPass;
+    if (!connect && !load && !pass) return false;
     candidate = sequence;
     FuzzStep& plain = candidate.steps[at];
+    if (pass) {
+      if (index % 2 != 0 || step.flag) return false;
+      plain.flag = 1;
+      return true;
+    }
     if (index % 2 == 0) {
       if (step.value == 0 && step.at == 0) return false;
       plain.value = 0;

@@ -1,8 +1,8 @@
 // Cuts a failing sequence down, while it still fails the same rule: the steps after the one that
 // failed, the steps of one instance or two instances made one, runs of steps and single steps,
-// then each value and damage made plain. The instances are then numbered in the order they
-// first appear. Candidates run side by side, and the first one in order that still fails is kept,
-// so the result does not depend on how many run at once.
+// then each value and damage made plain and each pass put in a new frame. The instances are then
+// numbered in the order they first appear. Candidates run side by side, and the first one in order
+// that still fails is kept, so the result does not depend on how many run at once.
 #pragma once
 
 #include "fuzz_run.h"

@@ -50,13 +50,15 @@ inline constexpr int MaxFuzzSlots = 8;
 inline constexpr int MaxFuzzSteps = 1000;
 
 // What the host knows of the module when it makes a sequence: how many child slots its instances
-// declare, the settings it knows setters of, and the copy operations it exports (empty: none).
+// declare, the settings it knows setters of, and its channel class's copy operations (empty: none;
+// no copy constructor where the size of an instance is not known) with the size of an instance.
 struct FuzzModuleFacts {
   int slotCount;
   int settingCount;
   char settingNames[4][32];
   char copyConstructor[160];
   char copyAssignment[160];
+  unsigned long instanceSize;
 };
 
 struct FuzzSequence {

@@ -18,13 +18,15 @@ const DWORD OutputPipeRoom = 64 * 1024;
 
 IsolationLimits processLimits;
 
-// The address space the process holds, region by region: reserved or committed.
-unsigned long long HeldAddressSpace() {
+// The memory the process has committed, region by region, as a job's limit counts it. What is
+// only reserved is left out: under Wine a process with a graphics device reserves most of its
+// 32-bit address space and commits a small part of it.
+unsigned long long CommittedMemory() {
   unsigned long long held = 0;
   MEMORY_BASIC_INFORMATION region;
   for (const char* at = nullptr;
        VirtualQuery(at, &region, sizeof region) == sizeof region && region.RegionSize > 0;) {
-    if (region.State != MEM_FREE) held += region.RegionSize;
+    if (region.State == MEM_COMMIT) held += region.RegionSize;
     const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
     if (next <= at) break;
     at = next;
@@ -43,7 +45,7 @@ void SayWhetherNearMemoryLimit() {
   if (bound.memoryMegabytes == 0 || space < bound.memoryMegabytes) {
     bound.memoryMegabytes = static_cast<unsigned>(space);
   }
-  if (NearMemoryLimit(HeldAddressSpace(), bound)) WriteFrame(MemoryFrame, nullptr, 0);
+  if (NearMemoryLimit(CommittedMemory(), bound)) WriteFrame(MemoryFrame, nullptr, 0);
 }
 
 void ReportCrash(const char* description) {

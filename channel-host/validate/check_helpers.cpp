@@ -6,8 +6,6 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../../veltrane/shown_text.h"
-#include "../harness/module_heap.h"
-#include "../harness/module_symbols.h"
 
 void Pass(Ozm_Channel* channel) {
   BeginFrame();
@@ -25,120 +23,6 @@ ValueChildren::ValueChildren(Ozm_Channel* channel) {
 
 ValueChildren::~ValueChildren() {
   for (StandInValue* value : values) delete value;
-}
-
-namespace {
-
-// The decorated names of one class's members, made from the part of its copy constructor's
-// name that names the class.
-struct ClassNames {
-  char copyConstructor[160];
-  char assignment[160];
-  char table[160];
-  char shown[96];
-};
-
-#if defined(_WIN32)
-// MSVC: ??0C@@QAE@ABV0@@Z, ??4C@@QAEAAV0@ABV0@@Z, ??_7C@@6B@; a nested class is "C@N".
-const char ConstructorStart[] = "??0";
-const char ConstructorEnd[] = "@@QAE@ABV0@@Z";
-void NamesOf(const char* part, size_t length, ClassNames& names) {
-  FormatText(names.copyConstructor, sizeof names.copyConstructor, "??0%.*s@@QAE@ABV0@@Z",
-             static_cast<int>(length), part);
-  FormatText(names.assignment, sizeof names.assignment, "??4%.*s@@QAEAAV0@ABV0@@Z",
-             static_cast<int>(length), part);
-  FormatText(names.table, sizeof names.table, "??_7%.*s@@6B@", static_cast<int>(length), part);
-  FormatText(names.shown, sizeof names.shown, "%.*s", static_cast<int>(length), part);
-}
-// The exported table is the one the instance points at.
-const size_t TableOffset = 0;
-#else
-// Itanium: _ZN1CC1ERKS_, _ZN1CaSERKS_, _ZTV1C; a nested class is "1N1C", its table _ZTVN1N1CE.
-const char ConstructorStart[] = "_ZN";
-const char ConstructorEnd[] = "C1ERKS_";
-void NamesOf(const char* part, size_t length, ClassNames& names) {
-  FormatText(names.copyConstructor, sizeof names.copyConstructor, "_ZN%.*sC1ERKS_",
-             static_cast<int>(length), part);
-  FormatText(names.assignment, sizeof names.assignment, "_ZN%.*saSERKS_", static_cast<int>(length),
-             part);
-  // The source names, joined by "::"; one name alone has its table without N...E.
-  names.shown[0] = '\0';
-  int pieces = 0;
-  for (size_t at = 0; at < length && part[at] >= '0' && part[at] <= '9'; ++pieces) {
-    size_t size = 0;
-    while (at < length && part[at] >= '0' && part[at] <= '9') size = size * 10 + (part[at++] - '0');
-    if (size > length - at) break;
-    const size_t used = strlen(names.shown);
-    FormatText(names.shown + used, sizeof names.shown - used, "%s%.*s", pieces ? "::" : "",
-               static_cast<int>(size), part + at);
-    at += size;
-  }
-  FormatText(names.table, sizeof names.table, pieces == 1 ? "_ZTV%.*s" : "_ZTVN%.*sE",
-             static_cast<int>(length), part);
-}
-// The instance points past the offset-to-top and the type information at the table's start.
-const size_t TableOffset = 2 * sizeof(void*);
-#endif
-
-}  // namespace
-
-bool FindChannelClass(ValidationTarget& target, ChannelClass& found, char* why, size_t whySize) {
-  ModuleSymbols symbols;
-  if (!symbols.Read(target.path, why, whySize)) return false;
-  Ozm_Channel* instance = nullptr;
-  {
-    ModuleHeap heap(target.module, ModuleHeap::Counting);
-    instance = target.module.initDll();
-    found.instanceSize = instance ? heap.BlockSize(instance) : 0;
-  }
-  if (!instance) {
-    FormatText(why, whySize, "InitDLL gave null");
-    return false;
-  }
-  const void* table = *reinterpret_cast<void**>(instance);
-  delete instance;
-  int candidates = 0;
-  bool matched = false;
-  for (int i = 0; i < symbols.ExportCount() && !matched; ++i) {
-    const char* name = symbols.ExportName(i);
-    const size_t length = strlen(name);
-    const size_t start = sizeof ConstructorStart - 1, end = sizeof ConstructorEnd - 1;
-    if (length <= start + end || strncmp(name, ConstructorStart, start) != 0 ||
-        strcmp(name + length - end, ConstructorEnd) != 0) {
-      continue;
-    }
-    ClassNames names;
-    NamesOf(name + start, length - start - end, names);
-    void* construct = FindModuleSymbol(target.module, names.copyConstructor);
-    void* assign = FindModuleSymbol(target.module, names.assignment);
-    if (!construct || !assign) continue;
-    const char* exportedTable =
-        static_cast<const char*>(FindModuleSymbol(target.module, names.table));
-    matched = exportedTable && exportedTable + TableOffset == table;
-    if (++candidates > 1 && !matched) continue;
-    FormatText(found.name, sizeof found.name, "%s", names.shown);
-    found.construct = reinterpret_cast<CopyOperation>(construct);
-    found.assign = reinterpret_cast<CopyOperation>(assign);
-  }
-  if (candidates == 0) {
-    FormatText(why, whySize, "the module exports no copy constructor and assignment of a class");
-    return false;
-  }
-  if (candidates > 1 && !matched) {
-    FormatText(why, whySize,
-               "%d classes export copy operations, and no exported table of virtual operations "
-               "says which InitDLL makes",
-               candidates);
-    return false;
-  }
-  return true;
-}
-
-Ozm_Channel* CopyOf(const ChannelClass& type, Ozm_Channel* source) {
-  if (!type.construct || type.instanceSize == 0) return nullptr;
-  Ozm_Channel* copy = static_cast<Ozm_Channel*>(::operator new(type.instanceSize));
-  type.construct(copy, source);
-  return copy;
 }
 
 void SaveOrEmpty(ValidationTarget& target, Ozm_Channel* channel, FileBytes& file) {

@@ -1,5 +1,5 @@
-// What checks of instances share: a pass in a frame of its own, Value children, the module's
-// channel class as its exports show it, and copies made with its own copy constructor.
+// What checks of instances share: a pass in a frame of its own, Value children, and saved
+// settings changed and compared.
 #pragma once
 
 #include <stddef.h>
@@ -25,25 +25,6 @@ struct ValueChildren {
 
   StandInValue* values[3] = {nullptr, nullptr, nullptr};
 };
-
-typedef void*(MEMBER_CALL* CopyOperation)(void* self, const void* source);
-
-// The class of InitDLL's instances, found in the module's export table by the decorated names
-// of its copy constructor and assignment (the one whose exported table of virtual operations the
-// instance points at, or the only one), with the size of an instance, which the heap block
-// InitDLL gives it tells.
-struct ChannelClass {
-  char name[96] = "";
-  CopyOperation construct = nullptr;
-  CopyOperation assign = nullptr;
-  size_t instanceSize = 0;  // 0 when the instance came from no heap block the host saw
-};
-
-// False, with why in `why`, when the exports show no such class.
-bool FindChannelClass(ValidationTarget& target, ChannelClass& found, char* why, size_t whySize);
-
-// A copy of `source` made by the class's copy constructor, or null when it cannot be made.
-Ozm_Channel* CopyOf(const ChannelClass& type, Ozm_Channel* source);
 
 // The channel's saved bytes, or an empty file when it could not save.
 void SaveOrEmpty(ValidationTarget& target, Ozm_Channel* channel, FileBytes& file);

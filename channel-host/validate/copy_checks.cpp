@@ -5,6 +5,7 @@
 
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/channel_class.h"
 #include "check_functions.h"
 #include "check_helpers.h"
 
@@ -46,7 +47,7 @@ void CheckCopy(ValidationTarget& target, Ozm_Channel* made, const FileBytes& exp
 void CheckCopies(ValidationTarget& target, CheckResult& result) {
   ChannelClass type;
   char why[192];
-  if (!FindChannelClass(target, type, why, sizeof why)) {
+  if (!FindChannelClass(target.path, target.module, type, why, sizeof why)) {
     result.outcome = CheckSkipped;
     FormatText(result.expected, sizeof result.expected, "no copy operations to check: %s", why);
     return;

@@ -7,6 +7,7 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/channel_class.h"
 #include "../harness/journal_rules.h"
 #include "../harness/saved_channel.h"
 #include "check_functions.h"
@@ -36,7 +37,7 @@ void CheckManyFrames(ValidationTarget& target, CheckResult& result) {
   bool clearing = ClearsOnceEachFrame(channel.Channel(), "", result);
   ChannelClass type;
   char why[160];
-  if (clearing && FindChannelClass(target, type, why, sizeof why)) {
+  if (clearing && FindChannelClass(target.path, target.module, type, why, sizeof why)) {
     RawChannel copy(CopyOf(type, channel.Channel()));
     if (copy.Channel()) {
       clearing = ClearsOnceEachFrame(copy.Channel(), " of a copy", result);

@@ -5,6 +5,7 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
+#include "../harness/channel_class.h"
 #include "../harness/journal_rules.h"
 #include "../harness/module_heap.h"
 #include "../raw_channel.h"
@@ -155,7 +156,7 @@ void CheckPassAllocatesNothing(ValidationTarget& target, CheckResult& result) {
   bool none = PassesAllocateNothing(target, channel.Channel(), "", result);
   ChannelClass type;
   char why[160];
-  if (none && FindChannelClass(target, type, why, sizeof why)) {
+  if (none && FindChannelClass(target.path, target.module, type, why, sizeof why)) {
     RawChannel copy(CopyOf(type, channel.Channel()));
     if (copy.Channel()) {
       none = PassesAllocateNothing(target, copy.Channel(), " of a copy", result);

@@ -3,6 +3,7 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/ozm_list.h"
+#include "../harness/channel_class.h"
 #include "../harness/host_state.h"
 #include "../harness/module_heap.h"
 #include "../harness/thread_watch.h"
@@ -35,7 +36,7 @@ void CheckFreesOnDelete(ValidationTarget& target, CheckResult& result) {
   }
   ChannelClass type;
   char why[160];
-  const bool copies = FindChannelClass(target, type, why, sizeof why);
+  const bool copies = FindChannelClass(target.path, target.module, type, why, sizeof why);
   {
     ModuleHeap heap(target.module, ModuleHeap::Counting);
     RawChannel channel(NewChannel(target));
@@ -145,7 +146,7 @@ void CheckLeavesHostState(ValidationTarget& target, CheckResult& result) {
   if (!StateKept(before, "LoadChannel", result)) return channel.Delete();
   ChannelClass type;
   char why[160];
-  if (FindChannelClass(target, type, why, sizeof why)) {
+  if (FindChannelClass(target.path, target.module, type, why, sizeof why)) {
     RawChannel copy(CopyOf(type, channel.Channel()));
     if (copy.Channel()) {
       const bool kept = StateKept(before, "copy construction", result);

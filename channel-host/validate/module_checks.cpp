@@ -4,6 +4,7 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../../veltrane/ozm_list.h"
+#include "../harness/channel_class.h"
 #include "../harness/journal_rules.h"
 #include "../known_types.h"
 #include "../raw_channel.h"
@@ -118,7 +119,7 @@ void CheckDependenciesCoverLookups(ValidationTarget& target, CheckResult& result
   }
   ChannelClass type;
   char why[160];
-  if (!lookup && FindChannelClass(target, type, why, sizeof why)) {
+  if (!lookup && FindChannelClass(target.path, target.module, type, why, sizeof why)) {
     JournalReset();
     RawChannel copy(CopyOf(type, channel.Channel()));
     if (copy.Channel()) type.assign(copy.Channel(), channel.Channel());

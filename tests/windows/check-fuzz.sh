@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check-fuzz.sh WINE_RUN PREFIX HOST_INSTALL SAMPLE_MODULES WORK
-# Runs channel-host.exe fuzz under Wine: ClearScreen holds for a fixed number of runs, a seed
-# gives the sequence it gives natively, each sample fault that needs an order of calls is found
-# and shrunk to the same calls as natively, and its replay file reproduces it.
+# Runs channel-host.exe fuzz under Wine: ClearScreen and the correct sample hold for a fixed
+# number of runs, a seed gives the sequence it gives natively, each sample fault that needs an
+# order of calls is found and shrunk to the same calls as natively, and its replay file
+# reproduces it.
 set -uo pipefail
 wine_run=$1 prefix=$2 install=$3 samples=$4 work=$5
 sample=3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.dll
@@ -20,6 +21,12 @@ output=$(fuzz "$module" --seed 1 --runs 30)
 echo "$output" | grep -q "^fuzz: 30 runs, 3000 steps in .* steps/s; every run held$" &&
   echo "$output" | grep -q "^status 0$" ||
   fail "ClearScreen did not hold for 30 runs: $(echo "$output" | tail -3)"
+
+# The sample exports a second class with copy operations, first in the DLL's sorted export table:
+# copies are made by the channel's own class.
+output=$(fuzz "$samples/correct/$sample" --seed 1 --runs 30)
+echo "$output" | grep -q "every run held$" && echo "$output" | grep -q "^status 0$" ||
+  fail "the correct sample did not hold for 30 runs: $(echo "$output" | tail -3)"
 
 expected_steps="InitDLL #0
 DoDependencyInit #0
