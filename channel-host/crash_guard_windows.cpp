@@ -7,6 +7,7 @@
 namespace {
 
 const unsigned long WineStubException = 0x80000100;  // Wine's stand-in for a missing import
+const unsigned long CppException = 0xE06D7363;       // what the MSVC ABI throws a C++ object as
 
 void (*crashReport)(const char* description);
 
@@ -30,6 +31,8 @@ const char* ExceptionName(unsigned long code) {
       return "page error";
     case WineStubException:
       return "call of a function the host library lacks (a Wine stub)";
+    case CppException:
+      return "a C++ exception that nothing caught, thrown out of the module's code";
     default:
       return nullptr;
   }

@@ -200,6 +200,9 @@ TEST(Validator, SaysWhatItFound) {
       {"rounds_upward_after_pass", "observed: a pass: the x87 control word went from 0x037f to "},
       {"no_channel_name", "channel-name             FAIL  observed: construction set no name"},
       {"saves_base_twice", "observed: default settings: the base's part is saved 2 times; "},
+      {"throws_from_init_dll",
+       "init-dll                 FAIL  observed: crashed: a C++ exception that nothing caught, "
+       "thrown out of the module's code: std::"},
   };
   for (const auto& c : cases) {
     const Validation validation = Validate(Sample(c.variant));

@@ -13,6 +13,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <exception>
+
 #include "../../veltrane/descriptor_io.h"
 #include "../../veltrane/format_text.h"
 #include "isolated_process.h"
@@ -97,7 +99,30 @@ void ReportCrash(int number, siginfo_t* info, void* context) {
   raise(number);  // the handler was reset: the process ends by the signal as it would have
 }
 
+// A module lets an exception out of a host call (the host calls it through a C interface, and
+// nothing there catches): said as such, not as the abort that follows.
+[[noreturn]] void ReportEscapedException() {
+  char description[MaxCrashText] = "a C++ exception that nothing caught";
+  if (const std::exception_ptr escaped = std::current_exception()) {
+    try {
+      std::rethrow_exception(escaped);
+    } catch (const std::exception& exception) {
+      FormatText(description, sizeof description,
+                 "a C++ exception that nothing caught, thrown out of the module's code: %s",
+                 exception.what());
+    } catch (...) {
+      FormatText(description, sizeof description,
+                 "a C++ exception that nothing caught, thrown out of the module's code");
+    }
+  }
+  SayWhetherNearMemoryLimit();
+  WriteFrame(CrashFrame, description, strlen(description));
+  signal(SIGABRT, SIG_DFL);
+  abort();
+}
+
 void InstallCrashReport() {
+  std::set_terminate(ReportEscapedException);
   static char alternateStack[64 * 1024];  // so that a stack overflow is reported too
   stack_t stack = {};
   stack.ss_sp = alternateStack;

@@ -45,6 +45,7 @@
 #define FAULT_SAVES_BASE_TWICE 34            // saves the base's part before and after its own
 #define FAULT_DELETES_BORROWED_SERVICE 35    // the destructor deletes the engine's DirectGraphics
 #define FAULT_ROUNDS_UPWARD_AT_LOAD 36       // a static initialiser leaves the FPU rounding upward
+#define FAULT_THROWS_FROM_INIT_DLL 37        // lets an exception out of InitDLL
 // Faults only an order of host calls shows: validate passes them, fuzz finds them.
 #define FAULT_CRASHES_AFTER_DISCONNECT 40    // takes a child it once saw for one that stays
 #define FAULT_SELF_ASSIGNMENT_LOSES_ROOM 41  // assignment drops its load room before copying
@@ -75,6 +76,9 @@ void RoundUpward() {
 #endif
 }
 }  // namespace
+#endif
+#if SAMPLE_FAULT == FAULT_THROWS_FROM_INIT_DLL && defined(_WIN32)
+#include <windows.h>
 #endif
 #if (SAMPLE_FAULT == FAULT_THREAD_AT_LOAD || SAMPLE_FAULT == FAULT_THREAD_PER_INSTANCE)
 #if defined(_WIN32)
@@ -506,7 +510,16 @@ ChannelType* type = &sampleType;
 }
 
 extern "C" HOST_EXPORT Ozm_Channel* InitDLL() {
-#if SAMPLE_FAULT == FAULT_UNCHECKED_ALLOCATION
+#if SAMPLE_FAULT == FAULT_THROWS_FROM_INIT_DLL
+#if defined(_WIN32)
+  // The Windows target builds without C++ exceptions: raised as the MSVC ABI throws one.
+  RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  return nullptr;
+#else
+  volatile size_t beyondAnyHeap = static_cast<size_t>(-1) / sizeof(SampleChannel);
+  return new SampleChannel[beyondAnyHeap];  // throws std::bad_array_new_length
+#endif
+#elif SAMPLE_FAULT == FAULT_UNCHECKED_ALLOCATION
   return ::new (::operator new(sizeof(SampleChannel), std::nothrow)) SampleChannel;
 #else
   return new (std::nothrow) SampleChannel;

@@ -49,6 +49,9 @@ expect "$samples/block_overrun/$sample.dll" "save-load-fixed-point,damaged-files
 # Wine loads a module whose imports the host lacks (Windows refuses it); the file shows them.
 expect "$samples/missing_host_name/$sample.dll" "binary-interface"
 expect "$samples/decorated_entry_point/$sample.dll" "entry-points,binary-interface"
+# The Windows target has no C++ exceptions: the sample raises one as the MSVC ABI throws it.
+says="a C++ exception that nothing caught, thrown out of the module's code" \
+  expect "$samples/throws_from_init_dll/$sample.dll" "init-dll" --only init-dll
 says="assigning a SampleChannel to itself saves block" \
   expect "$samples/assignment_resets_first/$sample.dll" "copies"
 expect "$samples/grows_history_in_pass/$sample.dll" "pass-allocates-nothing"
