@@ -136,15 +136,9 @@ int InfoCommand(int count, char** arguments) {
     fprintf(stderr, "channel-host: %s\n", error);
     return ExitWrongUse;
   }
-  IsolatedTask task;
-  task.work = &infoWork;
-  task.wordCount = 1;
-  task.words = &path;
-  task.result = &received;
-  task.resultRoom = sizeof received;
   const IsolationLimits limits;
-  RunIsolatedTasks(&task, 1, 1, limits);
-  const IsolatedOutcome& outcome = task.outcome;
+  const IsolatedOutcome outcome =
+      RunIsolatedOnWord(infoWork, path, &received, sizeof received, limits);
   if (outcome.ending != IsolatedAnswered || outcome.resultSize != sizeof received) {
     DescribeFailureOnFile(outcome.progress < InfoLoadedModule ? "the loader" : "the module",
                           outcome, limits.timeoutSeconds, error, sizeof error);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/shown_text.h"
 
 namespace {
 
@@ -150,21 +151,15 @@ const IsolatedWork fuzzRunWork = {"fuzz-run", RunSequence};
 
 bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& result) {
   result = FuzzFactsResult();
-  IsolatedTask task;
-  task.work = &fuzzFactsWork;
-  task.wordCount = 1;
-  task.words = &path;
-  task.result = &result;
-  task.resultRoom = sizeof result;
   IsolationLimits limits;
   limits.timeoutSeconds = timeoutSeconds;
-  RunIsolatedTasks(&task, 1, 1, limits);
-  if (task.outcome.ending == IsolatedAnswered && task.outcome.resultSize == sizeof result) {
+  const IsolatedOutcome outcome =
+      RunIsolatedOnWord(fuzzFactsWork, path, &result, sizeof result, limits);
+  if (outcome.ending == IsolatedAnswered && outcome.resultSize == sizeof result) {
     return result.loaded;
   }
-  FormatText(
-      result.error, sizeof result.error, "%s: learning what the module declares: %s", path,
-      task.outcome.ending == IsolatedAnswered ? "a result of another size" : task.outcome.reason);
+  FormatText(result.error, sizeof result.error, "%s: learning what the module declares: %s", path,
+             outcome.ending == IsolatedAnswered ? "a result of another size" : outcome.reason);
   return false;
 }
 

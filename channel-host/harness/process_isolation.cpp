@@ -107,6 +107,18 @@ void DescribeEnding(IsolatedTask& task, const IsolatedStreams& streams, Isolated
   }
 }
 
+IsolatedOutcome RunIsolatedOnWord(const IsolatedWork& work, const char* word, void* result,
+                                  size_t resultRoom, const IsolationLimits& limits) {
+  IsolatedTask task;
+  task.work = &work;
+  task.wordCount = 1;
+  task.words = &word;
+  task.result = result;
+  task.resultRoom = resultRoom;
+  RunIsolatedTasks(&task, 1, 1, limits);
+  return task.outcome;
+}
+
 void DescribeFailureOnFile(const char* who, const IsolatedOutcome& outcome, int timeoutSeconds,
                            char* room, size_t size) {
   const char* crashed = "crashed: ";

@@ -79,6 +79,11 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
                       void (*ended)(IsolatedTask& task, void* context) = nullptr,
                       void* context = nullptr);
 
+// Runs `work` on one word (a module's path) in a process of its own, and returns how it ended;
+// its result, when it gave one, is in `result`.
+IsolatedOutcome RunIsolatedOnWord(const IsolatedWork& work, const char* word, void* result,
+                                  size_t resultRoom, const IsolationLimits& limits);
+
 // "WHO crashed on this file: Bus error (signal 7) at ...", "WHO did not finish with this file
 // within 10 s", "WHO ran out of memory on this file: ...": one line for an outcome without a
 // result, said of what was running (the loader, the module).
