@@ -158,7 +158,8 @@ bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& r
   if (outcome.ending == IsolatedAnswered && outcome.resultSize == sizeof result) {
     return result.loaded;
   }
-  FormatText(result.error, sizeof result.error, "%s: learning what the module declares: %s", path,
+  FormatText(result.error, sizeof result.error, "%s: learning what the module declares: %s",
+             ShownText(path).text,
              outcome.ending == IsolatedAnswered ? "a result of another size" : outcome.reason);
   return false;
 }
