@@ -37,8 +37,12 @@ IsolationLimits processLimits;
 
 const int CrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
-// The most address space the process has held, from /proc/self/status; 0 when unknown.
+// The most address space the process has held, from /proc/self/status; 0 when unknown, and
+// under a sanitizer, whose shadow memory is no use of the module's (nor limited).
 unsigned long long PeakAddressSpace() {
+#if defined(SANITIZER_RESERVES_ADDRESS_SPACE)
+  return 0;
+#else
   const int status = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
   if (status < 0) return 0;
   char text[4096];
@@ -48,6 +52,7 @@ unsigned long long PeakAddressSpace() {
   text[got] = '\0';
   const char* peak = strstr(text, "VmPeak:");
   return peak ? strtoull(peak + 7, nullptr, 10) * 1024 : 0;
+#endif
 }
 
 void SayWhetherNearMemoryLimit() {

@@ -516,8 +516,7 @@ extern "C" HOST_EXPORT Ozm_Channel* InitDLL() {
   RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr);
   return nullptr;
 #else
-  volatile size_t beyondAnyHeap = static_cast<size_t>(-1) / sizeof(SampleChannel);
-  return new SampleChannel[beyondAnyHeap];  // throws std::bad_array_new_length
+  throw std::bad_alloc();  // as a plain operator new does when the heap is out
 #endif
 #elif SAMPLE_FAULT == FAULT_UNCHECKED_ALLOCATION
   return ::new (::operator new(sizeof(SampleChannel), std::nothrow)) SampleChannel;
