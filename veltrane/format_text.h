@@ -5,6 +5,7 @@
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 
 inline void FormatTextV(char* room, size_t size, const char* format, va_list arguments)
 #if defined(__GNUC__)
@@ -39,4 +40,11 @@ inline void FormatText(char* room, size_t size, const char* format, ...) {
   va_start(arguments, format);
   FormatTextV(room, size, format, arguments);
   va_end(arguments);
+}
+
+// `line` past a leading "`name`: ", for a caller whose own line names the file already.
+inline const char* WithoutNamePrefix(const char* line, const char* name) {
+  const size_t length = strlen(name);
+  const bool named = strncmp(line, name, length) == 0 && strncmp(line + length, ": ", 2) == 0;
+  return named ? line + length + 2 : line;
 }

@@ -113,11 +113,7 @@ bool ModuleFileFitsItsHeaders(const char* path, char* reason, size_t reasonSize)
   char error[512];
   if (!input.Open(path, MaxModuleBytes, error, sizeof error)) {
     // InputFile names the path as it shows it; the reason here is without it.
-    const ShownText shown(path);
-    const size_t pathLength = strlen(shown.text);
-    const bool named =
-        strncmp(error, shown.text, pathLength) == 0 && !strncmp(error + pathLength, ": ", 2);
-    FormatText(reason, reasonSize, "%s", named ? error + pathLength + 2 : error);
+    FormatText(reason, reasonSize, "%s", WithoutNamePrefix(error, ShownText(path).text));
     return false;
   }
   const unsigned long held = input.Size() < HeaderRoom ? input.Size() : HeaderRoom;

@@ -60,11 +60,7 @@ void DescribeLoadFailure(const char* path, char* room, size_t size) {
   if (!reason) reason = "unknown reason";
   char name[4096];
   LibraryName(path, name, sizeof name);
-  const size_t length = strlen(name);
-  if (strncmp(reason, name, length) == 0 && strncmp(reason + length, ": ", 2) == 0) {
-    reason += length + 2;
-  }
-  FormatText(room, size, "%s", ShownText(reason).text);
+  FormatText(room, size, "%s", ShownText(WithoutNamePrefix(reason, name)).text);
 }
 #endif
 
