@@ -1,6 +1,5 @@
 #include "module_file_headers.h"
 
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
