@@ -60,6 +60,29 @@ void DescribePlace(const void* address, char* room, size_t size) {
   FormatText(room, size, " (%s+0x%lx)", name, Address(address) - Address(module));
 }
 
+// "access violation at 0x10001234 (module.dll+0x1234), writing address 0x00000000" and the like,
+// for an exception code, the address it happened at and, for access violations, what was accessed.
+void DescribeException(unsigned long code, const void* address, const unsigned long* information,
+                       unsigned long informationCount, char* room, size_t size) {
+  const char* name = ExceptionName(code);
+  char named[40];
+  if (!name) {
+    FormatText(named, sizeof named, "exception 0x%08lx", code);
+    name = named;
+  }
+  char place[MAX_PATH + 24];
+  DescribePlace(address, place, sizeof place);
+  if (code == EXCEPTION_ACCESS_VIOLATION && informationCount >= 2) {
+    const char* access = information[0] == 0   ? "reading"
+                         : information[0] == 1 ? "writing"
+                                               : "executing";
+    FormatText(room, size, "%s at 0x%08lx%s, %s address 0x%08lx", name, Address(address), place,
+               access, information[1]);
+  } else {
+    FormatText(room, size, "%s at 0x%08lx%s", name, Address(address), place);
+  }
+}
+
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
   const EXCEPTION_RECORD* record = exception->ExceptionRecord;
   char description[200];
@@ -83,25 +106,4 @@ void InstallCrashGuard(void (*report)(const char* description)) {
   crashReport = report;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(EndOnCrash);
-}
-
-void DescribeException(unsigned long code, const void* address, const unsigned long* information,
-                       unsigned long informationCount, char* room, size_t size) {
-  const char* name = ExceptionName(code);
-  char named[40];
-  if (!name) {
-    FormatText(named, sizeof named, "exception 0x%08lx", code);
-    name = named;
-  }
-  char place[MAX_PATH + 24];
-  DescribePlace(address, place, sizeof place);
-  if (code == EXCEPTION_ACCESS_VIOLATION && informationCount >= 2) {
-    const char* access = information[0] == 0   ? "reading"
-                         : information[0] == 1 ? "writing"
-                                               : "executing";
-    FormatText(room, size, "%s at 0x%08lx%s, %s address 0x%08lx", name, Address(address), place,
-               access, information[1]);
-  } else {
-    FormatText(room, size, "%s at 0x%08lx%s", name, Address(address), place);
-  }
 }

@@ -46,9 +46,9 @@ void TakeOutputBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigne
 // A frame on the result pipe, from the work's process.
 bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size);
 
-// The outcome of a process that ended without its result: a crash its process described, or
-// `endingText` ("crashed: Aborted (signal 6)", "ended without a result (exit status 1)"), said
-// to be out of memory when its process said it was near the limit.
+// The outcome of a process that ended: answered when its result arrived whole; otherwise a crash
+// its process described, or `endingText` ("crashed: Aborted (signal 6)", "ended without a result
+// (exit status 1)"), said to be out of memory when its process said it was near the limit.
 void DescribeEnding(IsolatedTask& task, const IsolatedStreams& streams, IsolatedEnding ending,
                     const char* endingText, const IsolationLimits& limits);
 

@@ -90,6 +90,10 @@ void TakeOutputBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigne
 void DescribeEnding(IsolatedTask& task, const IsolatedStreams& streams, IsolatedEnding ending,
                     const char* endingText, const IsolationLimits& limits) {
   IsolatedOutcome& outcome = task.outcome;
+  if (streams.resultComplete) {
+    outcome.ending = IsolatedAnswered;
+    return;
+  }
   char described[sizeof outcome.reason];
   if (streams.crash[0]) {
     FormatText(described, sizeof described, "crashed: %s", streams.crash);

@@ -201,10 +201,6 @@ void Finish(RunningTask& running, int status, const IsolationLimits& limits) {
   CloseIfOpen(running.process.resultRead);
   CloseIfOpen(running.process.outputRead);
   running.ended = true;
-  if (running.streams.resultComplete) {
-    running.task->outcome.ending = IsolatedAnswered;
-    return;
-  }
   char ending[96];
   if (WIFSIGNALED(status)) {
     FormatText(ending, sizeof ending, "crashed: %s (signal %d)", strsignal(WTERMSIG(status)),

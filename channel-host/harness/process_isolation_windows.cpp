@@ -146,10 +146,6 @@ void Finish(RunningTask& running, const IsolationLimits& limits) {
   running.streams.nearMemoryLimit |= NearMemoryLimit(PeakMemory(running.process.job), limits);
   CloseProcess(running);
   running.ended = true;
-  if (running.streams.resultComplete) {
-    running.task->outcome.ending = IsolatedAnswered;
-    return;
-  }
   char ending[96];
   FormatText(ending, sizeof ending, "ended without a result (exit status %lu)", exitCode);
   DescribeEnding(*running.task, running.streams, IsolatedEndedEarly, ending, limits);
