@@ -1,7 +1,6 @@
 #include "fuzz_run.h"
 
 #include <stdarg.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -279,12 +278,10 @@ void FuzzHost::Do(const FuzzStep& step) {
       channel->DoDependencyInit(&declared);
       break;
     }
-    case OpConnect: {
-      JournalPause pause;
+    case OpConnect:
       values[valueCount] = new StandInValue(FuzzValue(step.value));
       Connect(channel, step.slot, values[valueCount++]);
       break;
-    }
     case OpDisconnect:
       Connect(channel, step.slot, nullptr);
       break;
