@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "host_program.h"
+
 namespace {
 
 struct Fuzzing {
@@ -21,23 +23,14 @@ Fuzzing Fuzz(const std::string& arguments) {
   const std::string command =
       std::string(CHANNEL_HOST_PATH) + " fuzz " + arguments + " >" + out + " 2>&1";
   const int status = std::system(command.c_str());
-  std::ifstream file(out);
-  std::stringstream text;
-  text << file.rdbuf();
+  const std::string output = ReadAll(out);
   std::remove(out.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 std::string Sample(const std::string& variant) {
   return std::string(SAMPLE_MODULES_DIR) + "/" + variant +
          "/3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 std::string Repeated(const std::string& line, int times) {
@@ -71,7 +64,7 @@ TEST(FuzzVerb, FindsEachOrderedFaultAndShrinksItToTheCallsThatMatter) {
     EXPECT_EQ(found.status, 1) << found.output;
     EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL " + c.rule + " at step "));
     EXPECT_THAT(found.output, ::testing::HasSubstr("still " + c.rule + ": "));
-    const std::string file = ReadFile(replay);
+    const std::string file = ReadAll(replay);
     EXPECT_THAT(file, ::testing::StartsWith("channel-host fuzz replay 1\nseed "));
     EXPECT_THAT(file, ::testing::EndsWith("rule " + c.rule + "\n" + c.shrunk));
 

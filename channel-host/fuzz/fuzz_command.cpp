@@ -311,13 +311,14 @@ int FuzzCommand(int count, char** arguments) {
         WriteReplayFile(path, shrunk, shrunkOutcome.rule, facts, error, sizeof error);
     char where[48];
     DescribeStep(outcome, where, sizeof where);
+    // The steps up to the failing one: the ones after it did not run.
+    sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
     if (options.json) {
       printf("\n  ], \"failure\": {\"seed\": %lu, \"rule\": ", seed);
       PrintJsonText(outcome.rule);
       printf(", \"step\": %d, \"observed\": ", outcome.step >= 0 ? outcome.step + 1 : -1);
       PrintJsonText(outcome.observed);
       printf(", \"sequence\": [");
-      sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
       PrintSequence(sequence, facts, true, "");
       printf("], \"shrunk\": [");
       PrintSequence(shrunk, facts, true, "");
@@ -332,7 +333,6 @@ int FuzzCommand(int count, char** arguments) {
       printf("}");
     } else {
       printf("FAIL %s at %s of seed %lu: %s\n", outcome.rule, where, seed, outcome.observed);
-      sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
       printf("sequence of seed %lu, %d steps:\n", seed, sequence.count);
       PrintSequence(sequence, facts, false, "  ");
       printf("shrunk to %d step%s in %d trials, still %s: %s\n", shrunk.count,

@@ -1,7 +1,6 @@
 #include "fuzz_run.h"
 
 #include <stdarg.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -177,14 +176,14 @@ bool FuzzHost::Save(Ozm_Channel* channel, FileBytes& file) {
 bool FuzzHost::Damaged(const FuzzStep& step, FileBytes& damaged) {
   const FileBytes& file = *saved;
   SavedBlock blocks[64];
-  unsigned long offsets[64];
   int blockCount = 0;
   for (unsigned long offset = FirstSavedBlock();
        blockCount < 64 && ReadSavedBlock(file, offset, &blocks[blockCount]);
        offset = blocks[blockCount++].next) {
-    offsets[blockCount] = offset;
   }
   const int chosen = blockCount ? step.at % blockCount : 0;
+  const SavedBlock& block = blocks[chosen];
+  const unsigned long start = blockCount ? block.payload - BlockHeaderSize : FirstSavedBlock();
   switch (step.value) {
     case DamageBitFlipped:
       if (!damaged.Append(file.bytes, file.size)) return false;
@@ -193,20 +192,18 @@ bool FuzzHost::Damaged(const FuzzStep& step, FileBytes& damaged) {
     case DamageTruncated:
       return damaged.Append(file.bytes, step.at % file.size);
     case DamageBlockResized:
-      return blockCount &&
-             Rewrite(file, offsets[chosen], blocks[chosen], true,
-                     (blocks[chosen].size + 1 + step.at % 7) * (step.at % 2 ? 2 : 1), damaged);
+      return blockCount && Rewrite(file, start, block, true,
+                                   (block.size + 1 + step.at % 7) * (step.at % 2 ? 2 : 1), damaged);
     case DamageBlockEmptied:
-      return blockCount && Rewrite(file, offsets[chosen], blocks[chosen], true, 0, damaged);
+      return blockCount && Rewrite(file, start, block, true, 0, damaged);
     case DamageBlockDropped:
-      return blockCount && Rewrite(file, offsets[chosen], blocks[chosen], false, 0, damaged);
+      return blockCount && Rewrite(file, start, block, false, 0, damaged);
     case DamageBlockDuplicated:
-      return blockCount && InsertBlocks(file, blocks[chosen].next, file.bytes + offsets[chosen],
-                                        blocks[chosen].next - offsets[chosen], damaged);
+      return blockCount &&
+             InsertBlocks(file, block.next, file.bytes + start, block.next - start, damaged);
     case DamageUnknownTag: {
       const unsigned char unknown[BlockHeaderSize + 1] = {'Q', 'Z', 'X', 'J', 1, 0, 0, 0, 0x5A};
-      const unsigned long at = blockCount ? offsets[chosen] : FirstSavedBlock();
-      return InsertBlocks(file, at, unknown, sizeof unknown, damaged);
+      return InsertBlocks(file, start, unknown, sizeof unknown, damaged);
     }
     default:
       return damaged.Append(file.bytes, file.size);
@@ -279,12 +276,10 @@ void FuzzHost::Do(const FuzzStep& step) {
       channel->DoDependencyInit(&declared);
       break;
     }
-    case OpConnect: {
-      JournalPause pause;
+    case OpConnect:
       values[valueCount] = new StandInValue(FuzzValue(step.value));
       Connect(channel, step.slot, values[valueCount++]);
       break;
-    }
     case OpDisconnect:
       Connect(channel, step.slot, nullptr);
       break;

@@ -76,7 +76,7 @@ class Shrinker {
   }
 
   int Shrink() {
-    if (outcome.step >= 0 && outcome.step + 1 < sequence.count) sequence.count = outcome.step + 1;
+    CutAfterFailure();
     for (bool progress = true; progress && trialsRun < MaxTrials;) {
       // Whole instances first: few candidates that take many steps at once.
       progress = Edit(&Shrinker::DropInstance, MaxFuzzInstances);
@@ -108,8 +108,13 @@ class Shrinker {
     if (first < 0) return -1;
     sequence = candidates[first];
     outcome = outcomes[first];
-    if (outcome.step >= 0 && outcome.step + 1 < sequence.count) sequence.count = outcome.step + 1;
+    CutAfterFailure();
     return first;
+  }
+
+  // The steps after the one that failed change nothing the failure shows.
+  void CutAfterFailure() {
+    if (outcome.step >= 0 && outcome.step + 1 < sequence.count) sequence.count = outcome.step + 1;
   }
 
   bool DropRuns() {
@@ -247,17 +252,12 @@ class Shrinker {
 }  // namespace
 
 int FindFailingStep(const FuzzSequence& sequence, FuzzOutcome& outcome, const FuzzTrials& trials) {
-  FuzzSequence* searched = new FuzzSequence(sequence);
-  Shrinker* shrinker = new Shrinker(*searched, outcome, trials);
-  const int run = shrinker->FindStep();
-  delete shrinker;
+  FuzzSequence* searched = new FuzzSequence(sequence);  // too large for the stack
+  const int run = Shrinker(*searched, outcome, trials).FindStep();
   delete searched;
   return run;
 }
 
 int ShrinkFuzzSequence(FuzzSequence& sequence, FuzzOutcome& outcome, const FuzzTrials& trials) {
-  Shrinker* shrinker = new Shrinker(sequence, outcome, trials);
-  const int run = shrinker->Shrink();
-  delete shrinker;
-  return run;
+  return Shrinker(sequence, outcome, trials).Shrink();
 }
