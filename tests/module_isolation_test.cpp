@@ -124,8 +124,6 @@ TEST_F(ModuleIsolation, AFileThatCannotBeLoadedEndsWithOneLine) {
     module.read(&start[0], static_cast<std::streamsize>(start.size()));
     std::ofstream(truncated, std::ios::binary) << start;
   }
-  const std::string text = scratch + ".txt";
-  std::ofstream(text) << "a line of text, not a module\n";
   const std::string fifo = scratch + ".fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
@@ -164,7 +162,6 @@ TEST_F(ModuleIsolation, AFileThatCannotBeLoadedEndsWithOneLine) {
     }
   }
   std::remove(fifo.c_str());
-  std::remove(text.c_str());
 }
 
 }  // namespace

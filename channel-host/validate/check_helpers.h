@@ -33,6 +33,6 @@ void SaveOrEmpty(ValidationTarget& target, Ozm_Channel* channel, FileBytes& file
 // own blocks changed, loaded back into it.
 Ozm_Channel* NewChangedChannel(ValidationTarget& target);
 
-// The first block of `a` whose bytes `b` does not hold the same, as a quoted tag, or null when
-// the two are byte for byte the same.
+// Whether `a` and `b` differ; `what` then names the first block of `a` that `b` does not hold the
+// same, or the saved bytes as a whole when every block matches.
 bool SavedDifference(const FileBytes& a, const FileBytes& b, char* what, size_t whatSize);

@@ -1,8 +1,6 @@
 // The copy operations of the module's channel class, found by their exported names: a copy
 // keeps what the source saves and borrows its service, and assigning an instance to itself
 // changes nothing.
-#include <string.h>
-
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../harness/channel_class.h"

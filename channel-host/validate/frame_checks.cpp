@@ -1,6 +1,5 @@
 // Checks of passes over the life of an instance: frame after frame, and what each pass asks
 // of the device.
-#include <stdio.h>
 #include <string.h>
 
 #include "../../host/direct_graphics.h"

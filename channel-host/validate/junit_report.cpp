@@ -1,6 +1,5 @@
 #include "junit_report.h"
 
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 

@@ -1,5 +1,4 @@
 // Checks of saving and loading, on channel files made in memory.
-#include <stdlib.h>
 #include <string.h>
 
 #include "../../veltrane/channel_file_format.h"

@@ -4,11 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../host/direct_graphics.h"
-#include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
-#include "../../veltrane/journal.h"
-#include "../../veltrane/shown_text.h"
 #include "../command_line.h"
 #include "../harness/module_file.h"
 #include "check_functions.h"
