@@ -1,6 +1,5 @@
 // Checks of passes over the life of an instance: frame after frame, and what each pass asks
 // of the device.
-#include <string.h>
 
 #include "../../host/direct_graphics.h"
 #include "../../veltrane/engine_control.h"
@@ -61,17 +60,14 @@ bool ClearsValidly(ValidationTarget& target, StandInDirectGraphics& graphics, bo
   Ozm_Channel* channel = NewChannel(target);
   ValueChildren children(channel);
   Pass(channel);
-  bool valid = true;
-  for (int i = 0; i < JournalLineCount() && valid; ++i) {
-    const char* line = JournalLine(i);
-    if (strncmp(line, "Clear(", 6) != 0) continue;
-    const char* fault = ClearFault(line, stencil);
-    if (!fault) continue;
+  const char* fault = nullptr;
+  const char* line = InvalidClear(stencil, &fault);
+  const bool valid = !line;
+  if (line) {
     char observed[sizeof result.observed];
     FormatText(observed, sizeof observed, "%s, on a device %s a stencil buffer: %s", fault,
                stencil ? "with" : "without", line);
     Fail(result, observed, "calls the device takes");
-    valid = false;
   }
   delete channel;
   ShareChannel(DirectGraphicsTypeGuid, target.graphics);
