@@ -16,7 +16,7 @@ class ChannelHost : public ::testing::Test {
  protected:
   void SetUp() override { base = ::testing::TempDir() + "host_" + std::to_string(getpid()); }
   void TearDown() override {
-    for (const char* suffix : {".png", ".chn"}) std::remove((base + suffix).c_str());
+    for (const char* suffix : {".png", ".chn", ".dll"}) std::remove((base + suffix).c_str());
   }
 
   Outcome Run(const std::string& arguments) { return RunChannelHost(arguments, base); }
@@ -96,6 +96,8 @@ TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
   {
     std::ofstream text(base + ".chn");
     text << "not a module";
+    std::ofstream windows(base + ".dll");
+    windows << "MZ" << std::string(62, '\0');
   }
   struct Case {
     std::string arguments;
@@ -139,6 +141,10 @@ TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
        "channel-host: " + std::string(VELTRANE_LIBRARY_PATH) +
            " is not a channel module: it has no GetType entry point"},
       {"run " + base + ".chn", "channel-host: " + base + ".chn is not a loadable channel module: "},
+      {"info " + base + ".dll",
+       "channel-host: " + base +
+           ".dll is not a loadable channel module: it is a Windows DLL, which a native host "
+           "cannot load: check it with channel-host.exe under Wine\n"},
       {"run " + Module + " --load " + std::string(FIXTURES_DIR) + "/size_past_end.chn",
        "channel-host: " + std::string(FIXTURES_DIR) +
            "/size_past_end.chn: byte 56: block \"CLCO\" declares 2147483632 payload bytes, but "

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host_program.h"
+
 namespace {
 
 struct Validation {
@@ -106,6 +108,23 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     EXPECT_EQ(validation.status, c.failed.empty() ? 0 : 1) << validation.output;
     EXPECT_EQ(validation.failed, c.failed) << validation.output;
   }
+}
+
+// A module whose channel class is not exported cannot have its copies checked: the run did not
+// check all of it, and says so in its status unless skips are allowed.
+TEST(Validator, ASkipIsNotAPassUnlessAllowed) {
+  const std::string scratch = ::testing::TempDir() + "skips_" + std::to_string(getpid());
+  const Outcome strict = RunChannelHost("validate " + Sample("unexported_class"), scratch);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_THAT(strict.out, ::testing::HasSubstr("\ncopies                   skip  (no copy "));
+  EXPECT_THAT(strict.out, ::testing::HasSubstr("26 checks: 25 passed, 0 failed, 1 skipped\n"));
+  EXPECT_EQ(strict.err,
+            "channel-host: 1 check was skipped, which is not a pass (--allow-skips accepts "
+            "skips)\n");
+  const Outcome allowed =
+      RunChannelHost("validate --allow-skips " + Sample("unexported_class"), scratch);
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_EQ(allowed.err, "");
 }
 
 TEST(Validator, ReportsInJsonAndRunsOnlyTheNamedChecks) {

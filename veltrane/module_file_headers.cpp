@@ -105,6 +105,25 @@ bool PeFits(Headers& file, char* reason, size_t size) {
   return true;
 }
 
+// A module of the other platform's format, which this platform's loader would refuse in words
+// that do not say where it can be checked.
+#if defined(_WIN32)
+const char* const ElfModuleHint =
+    "it is a Linux shared object, which a Windows host cannot load: check it with the native "
+    "channel-host";
+const char* const PeModuleHint = nullptr;
+#else
+const char* const ElfModuleHint = nullptr;
+const char* const PeModuleHint =
+    "it is a Windows DLL, which a native host cannot load: check it with channel-host.exe under "
+    "Wine";
+#endif
+
+bool ForeignModule(const char* hint, char* reason, size_t size) {
+  if (hint) FormatText(reason, size, "%s", hint);
+  return hint != nullptr;
+}
+
 }  // namespace
 
 bool ModuleFileFitsItsHeaders(const char* path, char* reason, size_t reasonSize) {
@@ -131,9 +150,9 @@ bool ModuleFileFitsItsHeaders(const char* path, char* reason, size_t reasonSize)
                              "\x7f"
                              "ELF",
                              4) == 0) {
-      fits = ElfFits(file, reason, reasonSize);
+      fits = ElfFits(file, reason, reasonSize) && !ForeignModule(ElfModuleHint, reason, reasonSize);
     } else if (held >= 2 && memcmp(bytes, "MZ", 2) == 0) {
-      fits = PeFits(file, reason, reasonSize);
+      fits = PeFits(file, reason, reasonSize) && !ForeignModule(PeModuleHint, reason, reasonSize);
     }
   }
   free(bytes);

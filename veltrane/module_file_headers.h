@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 // False, with a one-line reason (without the path) in `reason`, when the file is not one to give
-// the platform's loader. A file that is neither ELF nor PE is left to the platform's loader to
-// refuse in its own words.
+// the platform's loader. A module of the other platform (a DLL natively, a shared object on
+// Windows) is refused with where it can be checked; a file that is neither ELF nor PE is left
+// to the platform's loader to refuse in its own words.
 bool ModuleFileFitsItsHeaders(const char* path, char* reason, size_t reasonSize);

@@ -53,6 +53,18 @@ void ReportCrash(const char* description) {
   WriteFrame(CrashFrame, description, strlen(description));
 }
 
+// Under Wine, a process's debug channels write straight to the terminal channel-host.exe was
+// started from, past the output it captures: what it starts runs with them off, unless the user
+// chose some. None, an empty one (Wine's defaults) and "fixme-all", which Debian's wine script
+// sets when there is none, are no choice.
+void QuietWineUnlessAsked() {
+  char chosen[16];
+  const DWORD length = GetEnvironmentVariableA("WINEDEBUG", chosen, sizeof chosen);
+  if (length == 0 || (length < sizeof chosen && strcmp(chosen, "fixme-all") == 0)) {
+    SetEnvironmentVariableA("WINEDEBUG", "-all");
+  }
+}
+
 void SayWhyNotStarted(IsolatedOutcome& outcome, const char* what) {
   char reason[200];
   DescribeWindowsError(GetLastError(), reason, sizeof reason);
@@ -232,6 +244,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   startup.hStdError = outputWrite;
   running.process.job = JobFor(limits);
   PROCESS_INFORMATION process = {};
+  QuietWineUnlessAsked();
   // The words are UTF-8, as this program's own arguments are: the process gets them in UTF-16.
   const WideText wideProgram(program), wideCommandLine(commandLine);
   const bool started =

@@ -23,6 +23,7 @@ struct ValidateOptions {
   const char* modulePath = nullptr;
   bool json = false;
   bool list = false;
+  bool allowSkips = false;
   const char* junitPath = nullptr;
   int timeoutSeconds = DefaultTimeoutSeconds;
   int jobs = 0;  // 0: one for each processor
@@ -82,6 +83,8 @@ bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options)
     if (!other) other = arguments[i];
     if (!strcmp(arguments[i], "--json")) {
       options->json = true;
+    } else if (!strcmp(arguments[i], "--allow-skips")) {
+      options->allowSkips = true;
     } else if (!strcmp(arguments[i], "--timeout")) {
       if (!ParseWholeNumber(count, arguments, &i, 1, MaxTimeoutSeconds, &options->timeoutSeconds))
         return false;
@@ -294,5 +297,14 @@ int ValidateCommand(int count, char** arguments) {
     }
   }
   if (loadFailure) return ExitWrongUse;
-  return run.failed ? 1 : 0;
+  if (run.failed) return 1;
+  if (run.skipped && !options.allowSkips) {
+    // A run that lacked what a check needs (a display, say) has not checked the module there.
+    fprintf(stderr,
+            "channel-host: %d check%s skipped, which is not a pass (--allow-skips accepts "
+            "skips)\n",
+            run.skipped, run.skipped == 1 ? " was" : "s were");
+    return 1;
+  }
+  return 0;
 }

@@ -59,6 +59,9 @@
 #define FAULT_PRINTS_IN_PASS 50   // writes to standard output and error in every pass
 #define FAULT_EXHAUSTS_MEMORY 52  // allocates in a pass until nothing is left, then uses null
 #define FAULT_CRASHES_AT_LOAD 53  // a static object's constructor writes through null
+// Not faults: what the validator cannot check.
+#define FAULT_UNEXPORTED_CLASS 220  // exports no class, so no copy operations to check
+#define FAULT_SHOWS_WINE_DEBUG 221  // writes the WINEDEBUG it was started with, for the host's test
 
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS || SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AT_LOAD
 #if defined(_WIN32)
@@ -77,7 +80,8 @@ void RoundUpward() {
 }
 }  // namespace
 #endif
-#if SAMPLE_FAULT == FAULT_THROWS_FROM_INIT_DLL && defined(_WIN32)
+#if (SAMPLE_FAULT == FAULT_THROWS_FROM_INIT_DLL || SAMPLE_FAULT == FAULT_SHOWS_WINE_DEBUG) && \
+    defined(_WIN32)
 #include <windows.h>
 #endif
 #if (SAMPLE_FAULT == FAULT_THREAD_AT_LOAD || SAMPLE_FAULT == FAULT_THREAD_PER_INSTANCE)
@@ -176,9 +180,15 @@ namespace {
 
 }  // namespace
 
+#if SAMPLE_FAULT == FAULT_UNEXPORTED_CLASS
+#define SAMPLE_CLASS_EXPORT HOST_NOT_EXPORTED
+#else
+#define SAMPLE_CLASS_EXPORT HOST_EXPORT
+#endif
+
 // Another exported class with copy operations, as a module's helpers may be: the host tells the
 // channel's class from it by the table of virtual operations its instances point at.
-class HOST_EXPORT GreyRange {
+class SAMPLE_CLASS_EXPORT GreyRange {
  public:
   GreyRange() = default;
   GreyRange(const GreyRange& source);
@@ -196,7 +206,7 @@ GreyRange& GreyRange::operator=(const GreyRange& source) {
 }
 
 // Exported, as a host's channel class is, with its copy operations.
-class HOST_EXPORT SampleChannel : public Ozm_Channel {
+class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
  public:
   SampleChannel() {
 #if SAMPLE_FAULT != FAULT_NO_CHANNEL_NAME
@@ -510,6 +520,15 @@ ChannelType* type = &sampleType;
 }
 
 extern "C" HOST_EXPORT Ozm_Channel* InitDLL() {
+#if SAMPLE_FAULT == FAULT_SHOWS_WINE_DEBUG
+  char debug[64] = "(none)";
+#if defined(_WIN32)
+  GetEnvironmentVariableA("WINEDEBUG", debug, sizeof debug);
+#else
+  if (getenv("WINEDEBUG")) snprintf(debug, sizeof debug, "%s", getenv("WINEDEBUG"));
+#endif
+  printf("WINEDEBUG=%s\n", debug);
+#endif
 #if SAMPLE_FAULT == FAULT_THROWS_FROM_INIT_DLL
 #if defined(_WIN32)
   // The Windows target builds without C++ exceptions: raised as the MSVC ABI throws one.

@@ -74,6 +74,9 @@ expect_error 2 "$work/missing.dll is not a loadable channel module: "
 [[ "$err" =~ [A-Za-z]+.*\([0-9]+\)$ ]] || fail "the Windows error has no text: $err"
 case="load a file that is no module"; host run "$work/real.chn"
 expect_error 2 "$work/real.chn is not a loadable channel module: Bad EXE format for the file (193)"
+case="a native module"; { printf '\177ELF'; head -c 60 /dev/zero; } >"$work/native.so"
+host info "$work/native.so"
+expect_error 2 "$work/native.so is not a loadable channel module: it is a Linux shared object, which a Windows host cannot load: check it with the native channel-host"
 case="a device too large"; host run "$module" --size 8192x8192
 expect_error 2 "--size 8192x8192 is 67108864 pixels, more than the 33554432 this host's device can make"
 case="a module that crashes"
@@ -86,7 +89,7 @@ file_limit=2 host run "$module" --size 2048x2048 --png "$work/picture.png"
 expect_error 2 "$work/picture.png: cannot save it: General failure (31); the old file is left as it was"
 [ "$(cat "$work/picture.png")" = "a good picture" ] || fail "the old picture changed"
 [ "$(ls -A "$work" | grep -c -v -x -e err -e fifo -e folder -e link.chn -e out -e picture.png \
-  -e read-only -e real.chn -e sample.chn)" = 0 ] || fail "temporary files were left: $(ls -A "$work")"
+  -e read-only -e real.chn -e sample.chn -e native.so)" = 0 ] || fail "temporary files were left: $(ls -A "$work")"
 case="help"; host help run
 [ "$code" = 0 ] && [[ "$out" == "usage: channel-host run MODULE"* ]] || fail "status $code: $out"
 echo "ok: $case"

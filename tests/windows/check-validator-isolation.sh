@@ -5,7 +5,8 @@
 # a thread running (no line lost), one that uses up its memory, one that crashes while loading, a
 # truncated DLL, a FIFO, a text file and a DLL that is no module (status 2, one line); checks
 # side by side report as one at a time; JUnit XML parses; without an X display the checks that
-# need no device still run.
+# need no device still run, and the skips of the others fail the run; Wine's debug output is off
+# in the checks' processes unless WINEDEBUG says otherwise.
 set -uo pipefail
 wine_run=$1 prefix=$2 install=$3 samples=$4 work=$5
 module=$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll
@@ -96,11 +97,33 @@ for file in truncated fifo crashes_at_load text library; do
   done
 done
 
+# Without a display the checks that need a device are skipped, which is not a pass.
 case="no X display"
-out=$(env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEPATH="Z:${install//\//\\}" \
-  timeout 120 wine "$install/channel-host.exe" validate "$module" 2>/dev/null | tr -d '\r')
+no_display() {
+  env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEPATH="Z:${install//\//\\}" \
+    timeout 120 wine "$install/channel-host.exe" validate "$module" "$@" >"$work/out" 2>"$work/err"
+  code=$?
+  out=$(tr -d '\r' <"$work/out") err=$(tr -d '\r' <"$work/err")
+}
+no_display
 [[ "$out" == *"get-type-stable          pass"* ]] &&
   [[ "$out" == *"pass-empty-slots         skip  (needs a device, and there is none ("*"DISPLAY"* ]] &&
-  pass || fail "$out"
+  [ "$code" = 1 ] && [[ "$err" == *"checks were skipped, which is not a pass (--allow-skips"* ]] &&
+  pass || fail "status $code: $out$err"
+case="no X display, skips allowed"
+no_display --allow-skips
+[ "$code" = 0 ] && [[ "$out" == *" skipped" ]] && pass || fail "status $code: $out"
+
+# Run as a user runs it, with no WINEDEBUG of their own (Debian's wine script makes it
+# fixme-all): Wine's debug output is off in what channel-host.exe starts, and a passing run
+# prints the report alone.
+case="quiet without WINEDEBUG"
+WINEDEBUG= host validate "$module"
+[ "$code" = 0 ] && [ -z "$err" ] && pass || fail "status $code: $err"
+WINEDEBUG= host validate "$(sample shows_wine_debug)" --only init-dll
+[[ "$out" == *' bytes: "WINEDEBUG=-all"'* ]] && pass || fail "$out"
+case="the user's WINEDEBUG kept"
+WINEDEBUG=err-all host validate "$(sample shows_wine_debug)" --only init-dll
+[[ "$out" == *' bytes: "WINEDEBUG=err-all"'* ]] && pass || fail "$out"
 
 exit $status

@@ -95,5 +95,19 @@ if ! echo "$standin" | grep -qF "not of the host's interface: ?FoundBlockSize@Oz
   { echo "standin_loader_member: the stand-in's own import is not named"; echo "$standin"; } >&2
   status=1
 fi
+# A module that exports no class has its copies skipped: not a pass, unless skips are allowed.
+for allowed in "" --allow-skips; do
+  skipped=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate \
+    "$samples/unexported_class/$sample.dll" $allowed 2>&1 | tr -d '\r')
+  code=${PIPESTATUS[0]}
+  expected=$([ -n "$allowed" ] && echo 0 || echo 1)
+  if [ "$code" != "$expected" ] ||
+    ! echo "$skipped" | grep -qF "26 checks: 25 passed, 0 failed, 1 skipped" ||
+    { [ -z "$allowed" ] && ! echo "$skipped" | grep -qF "1 check was skipped, which is not a pass"; }; then
+    { echo "unexported_class ${allowed:-without --allow-skips}: status $code, expected $expected"
+      echo "$skipped"; } >&2
+    status=1
+  fi
+done
 [ "$(ls "$results" | wc -l)" = "$count" ] || { echo "some validations gave no report" >&2; status=1; }
 exit $status

@@ -14,12 +14,15 @@ missing=()
 command -v wine >/dev/null || missing+=(wine wine32:i386)
 command -v Xvfb >/dev/null || missing+=(xvfb)
 [ -e /usr/lib/i386-linux-gnu/libGL.so.1 ] || missing+=(libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386)
+# Without it every process with a device has Wine say so on standard error.
+[ -e /usr/lib/i386-linux-gnu/libvulkan.so.1 ] || missing+=(libvulkan1:i386)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "wine-run: missing packages: ${missing[*]} (scripts/setup installs them as root)" >&2
   exit 1
 fi
 
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A WINEDEBUG of the caller's is kept (empty: Wine's defaults, as a user without one gets).
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG--all} WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="Z:${dll_folder//\//\\}"
 
 # Wine processes that a program starts (its services, the desktop) get its standard output and
