@@ -1,7 +1,9 @@
 // The module's clear pass against its floor, side by side in one run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "host/direct_graphics.h"
 #include "pass_fixture.h"
@@ -43,13 +45,14 @@ void ElevenCallsAlone(benchmark::State& state) {
 BENCHMARK(ElevenCallsAlone);
 
 // The module's pass over the floor's, timed alternately in batches so that both see the same
-// machine; reported as the counter module_to_floor.
+// machine; reported as the counter module_to_floor, the median of the batches' ratios, so that a
+// batch that an interrupt or a change of clock fell into does not move it.
 void PassToFloorRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const int batch = 1000;
   Ozm_Channel* channel = Fixture().module;
   FloorChannel& floor = Fixture().floor;
-  Clock::duration moduleTime{}, floorTime{};
+  std::vector<double> ratios;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < batch; ++i) {
@@ -62,11 +65,11 @@ void PassToFloorRatio(benchmark::State& state) {
       floor.FullPass();
     }
     const Clock::time_point end = Clock::now();
-    moduleTime += middle - start;
-    floorTime += end - middle;
+    ratios.push_back(std::chrono::duration<double>(middle - start).count() /
+                     std::chrono::duration<double>(end - middle).count());
   }
-  state.counters["module_to_floor"] =
-      static_cast<double>(moduleTime.count()) / static_cast<double>(floorTime.count());
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.counters["module_to_floor"] = ratios[ratios.size() / 2];
 }
 BENCHMARK(PassToFloorRatio);
 
