@@ -166,10 +166,10 @@ TEST(FuzzVerb, WrongArgumentsAndDamagedReplayFilesGetOneLine) {
       {module + " --runs 3 --seconds 2", "--seconds and --runs: one or the other"},
       {module + " --steps 0", "--steps needs a whole number from 1 to 1000, not \"0\""},
       {module + " --seed -1", "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
+      {module + " --seed 4294967296", "from 0 to 4294967295, not \"4294967296\""},
       {module + " --replay " + damaged + " --seed 2", "--replay runs its file's sequence"},
       {std::string(FIXTURES_DIR), "channel-host: "},
-      {module + " --replay " + damaged,
-       damaged + ", line 6: not a host operation: \"CallChannel #9 new-frame\""},
+      {module + " --replay " + damaged, damaged + ", line 6: instance #9 is not 0 to 3"},
       {module + " --replay " + FIXTURES_DIR, "channel-host: "},
   };
   for (const auto& [arguments, message] : cases) {
@@ -180,6 +180,47 @@ TEST(FuzzVerb, WrongArgumentsAndDamagedReplayFilesGetOneLine) {
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   }
   std::remove(damaged.c_str());
+}
+
+// Every number in its range, every step one the module can take, every text escaped: a file is
+// refused whole, before any of it runs.
+TEST(FuzzVerb, ReplayFilesAreReadStrictly) {
+  const std::string header = "channel-host fuzz replay 1\nseed 3\nstencil-buffer yes\nrule crash\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {header + "InitDLL #0\nInitDLL #4294967296\n", "line 6: instance #4294967296 is not 0 to 3"},
+      {header + "Assign #0 from #-1\n", "line 5: instance #-1 is not 0 to 3"},
+      {header + "ConnectChild #0 slot 4294967296 null\n",
+       "line 5: the module's channel has no child slot 4294967296: it declares slot 0"},
+      {header + "ConnectChild #0 slot 7 Value 0\n",
+       "line 5: the module's channel has no child slot 7: it declares slot 0"},
+      {header + "LoadChannel #0 truncated 4294967296\n",
+       "line 5: truncated 4294967296 is not 0 to 65535"},
+      {header + "LoadChannel #0 intact 3\n", "line 5: not a host operation"},
+      {header + "Set #0 clearColor true\n",
+       "line 5: setting clearColor: the module has no setting fuzz can set"},
+      {header + "ConnectChild #0 slot 0 Value 3\n", "line 5: Value 3 is not one of 0, 1, 0.5,"},
+      {header + "CallChannel #0  new-frame\n", "line 5: not a host operation"},
+      {header + "CallChannel #0 new-frame\x1b]0;owned\x07\n",
+       "line 5: not a host operation: \"CallChannel #0 new-frame\\x1b]0;owned\\x07\""},
+      {"channel-host fuzz replay 1\nseed 1e23\n", "line 2: seed 1e23 is not 0 to 4294967295"},
+      {"channel-host fuzz replay 1\nseed -1\n", "line 2: seed -1 is not 0 to 4294967295"},
+      {"channel-host fuzz replay 1\nseed 4294967296\n", "line 2: seed 4294967296 is not 0 to"},
+      {"channel-host fuzz replay 1\nseed 1\nstencil-buffer yes\nrule \x1b[2Jcrash\n",
+       "line 4: needs \"rule NAME\" (letters, digits and -), not \"rule \\x1b[2Jcrash\""},
+      {"channel-host fuzz replay 1\xff\x9b\n",
+       "line 1: not a replay file (it starts "
+       "\"channel-host fuzz replay 1\\xff\\x9b\")"},
+  };
+  const std::string replay = ::testing::TempDir() + "strict.replay";
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    std::ofstream(replay, std::ios::binary) << text;
+    const Fuzzing run = Fuzz(Sample("correct") + " --replay " + replay);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_THAT(run.output, ::testing::HasSubstr(replay + ", " + message));
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  }
+  std::remove(replay.c_str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "fuzz_jobs.h"
 #include "fuzz_shrink.h"
 #include "replay_file.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -55,10 +56,8 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
       options->trace = true;
     } else if (!strcmp(argument, "--seed")) {
       const char* text = i + 1 < count ? arguments[i + 1] : "";
-      char* end = nullptr;
-      const unsigned long seed = strtoul(text, &end, 10);
-      parsed = *text >= '0' && *text <= '9' && *end == '\0' && seed <= 0xFFFFFFFFUL &&
-               strlen(text) <= 10;
+      unsigned long seed = 0;
+      parsed = ReadWholeNumber(text, 0xFFFFFFFFUL, &seed);
       if (!parsed) {
         WrongUse("fuzz", "--seed needs a whole number from 0 to 4294967295, not \"%s\"", text);
       }

@@ -1,7 +1,6 @@
 #include "fuzz_steps.h"
 
 #include <float.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "../../veltrane/format_text.h"
@@ -19,38 +18,9 @@ const char* const damageNames[FuzzDamageCount] = {
     "block-emptied", "block-duplicated", "block-dropped", "unknown-tag",
 };
 
-struct OperationName {
-  FuzzOperation operation;
-  const char* word;
-};
-
-const OperationName operationWords[] = {
-    {OpInitDll, "InitDLL"},      {OpDependencyInit, "DoDependencyInit"},
-    {OpConnect, "ConnectChild"}, {OpPass, "CallChannel"},
-    {OpDevice, "device"},        {OpService, "DirectGraphics"},
-    {OpSetting, "Set"},          {OpSave, "SaveChannel"},
-    {OpLoad, "LoadChannel"},     {OpCopy, "CopyConstruct"},
-    {OpAssign, "Assign"},        {OpDelete, "delete"},
-};
-
 double Infinity() {
   volatile double big = DBL_MAX;
   return big * 2;
-}
-
-bool ParseInstance(const char* word, uint8_t* instance) {
-  unsigned number = 0;
-  char rest = 0;
-  if (sscanf(word, "#%u%c", &number, &rest) != 1 || number >= MaxFuzzInstances) return false;
-  *instance = static_cast<uint8_t>(number);
-  return true;
-}
-
-int FindName(const char* word, const char* const* names, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!strcmp(word, names[i])) return i;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -65,6 +35,10 @@ double FuzzValue(int index) {
 
 const char* FuzzValueName(int index) {
   return valueNames[index];
+}
+
+const char* FuzzDamageName(int damage) {
+  return damageNames[damage];
 }
 
 void FormatFuzzStep(const FuzzStep& step, const FuzzModuleFacts& facts, char* room, size_t size) {
@@ -104,7 +78,7 @@ void FormatFuzzStep(const FuzzStep& step, const FuzzModuleFacts& facts, char* ro
       if (step.value == DamageNone) {
         FormatText(room, size, "LoadChannel #%d intact", i);
       } else {
-        FormatText(room, size, "LoadChannel #%d %s %u", i, damageNames[step.value], step.at);
+        FormatText(room, size, "LoadChannel #%d %s %u", i, FuzzDamageName(step.value), step.at);
       }
       return;
     case OpCopy:
@@ -120,95 +94,4 @@ void FormatFuzzStep(const FuzzStep& step, const FuzzModuleFacts& facts, char* ro
       break;
   }
   FormatText(room, size, "?");
-}
-
-bool ParseFuzzStep(const char* line, const FuzzModuleFacts& facts, FuzzStep* step, char* error,
-                   size_t errorSize) {
-  char words[6][32] = {};
-  const int count = sscanf(line, "%31s %31s %31s %31s %31s %31s", words[0], words[1], words[2],
-                           words[3], words[4], words[5]);
-  char extra[2];
-  const bool tooLong =
-      sscanf(line, "%*s %*s %*s %*s %*s %*s %1s", extra) == 1 || strlen(line) > 6 * 32;
-  *step = FuzzStep();
-  bool known = false;
-  for (const OperationName& name : operationWords) {
-    if (count >= 1 && !strcmp(words[0], name.word)) {
-      step->operation = name.operation;
-      known = true;
-    }
-  }
-  bool valid = known && !tooLong;
-  const bool onInstance = valid && step->operation != OpDevice && step->operation != OpService;
-  if (onInstance) valid = count >= 2 && ParseInstance(words[1], &step->instance);
-  unsigned number = 0;
-  char rest = 0;
-  if (valid) {
-    switch (step->operation) {
-      case OpInitDll:
-      case OpDependencyInit:
-      case OpSave:
-      case OpDelete:
-        valid = count == 2;
-        break;
-      case OpConnect:
-      case OpDisconnect: {
-        valid = count >= 5 && !strcmp(words[2], "slot") &&
-                sscanf(words[3], "%u%c", &number, &rest) == 1 && number < MaxFuzzSlots;
-        step->slot = static_cast<uint8_t>(number);
-        const int value = count == 6 && !strcmp(words[4], "Value")
-                              ? FindName(words[5], valueNames, FuzzValueCount)
-                              : -1;
-        if (count == 5 && !strcmp(words[4], "null")) {
-          step->operation = OpDisconnect;
-        } else {
-          valid = valid && value >= 0;
-          step->value = static_cast<uint8_t>(value);
-        }
-        break;
-      }
-      case OpPass:
-        valid = count == 3 && (!strcmp(words[2], "new-frame") || !strcmp(words[2], "same-frame"));
-        step->flag = !strcmp(words[2], "new-frame");
-        break;
-      case OpDevice:
-        valid = count == 2 && (!strcmp(words[1], "given-back") || !strcmp(words[1], "taken-away"));
-        step->flag = !strcmp(words[1], "given-back");
-        break;
-      case OpService:
-        valid = count == 2 && (!strcmp(words[1], "shared") || !strcmp(words[1], "withdrawn"));
-        step->flag = !strcmp(words[1], "shared");
-        break;
-      case OpSetting: {
-        int setting = -1;
-        for (int i = 0; i < facts.settingCount; ++i) {
-          if (!strcmp(words[2], facts.settingNames[i])) setting = i;
-        }
-        valid =
-            count == 4 && setting >= 0 && (!strcmp(words[3], "true") || !strcmp(words[3], "false"));
-        step->slot = static_cast<uint8_t>(setting);
-        step->flag = !strcmp(words[3], "true");
-        break;
-      }
-      case OpLoad: {
-        const int damage = FindName(words[2], damageNames, FuzzDamageCount);
-        valid = damage >= 0 && (damage == DamageNone
-                                    ? count == 3
-                                    : count == 4 && sscanf(words[3], "%u%c", &number, &rest) == 1 &&
-                                          number <= 0xFFFF);
-        step->value = static_cast<uint8_t>(damage);
-        step->at = static_cast<uint16_t>(number);
-        break;
-      }
-      case OpCopy:
-      case OpAssign:
-        valid = count == 4 && !strcmp(words[2], "from") && ParseInstance(words[3], &step->source);
-        break;
-      case FuzzOperationCount:
-        valid = false;
-        break;
-    }
-  }
-  if (!valid) FormatText(error, errorSize, "not a host operation: \"%.80s\"", line);
-  return valid;
 }

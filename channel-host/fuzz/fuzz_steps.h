@@ -73,9 +73,13 @@ struct FuzzSequence {
 inline constexpr int FuzzValueCount = 18;
 double FuzzValue(int index);
 const char* FuzzValueName(int index);
+// "intact", "bit-flipped", ...: how a step names a FuzzDamage.
+const char* FuzzDamageName(int damage);
 
 // One host call a line: "InitDLL #0", "ConnectChild #0 slot 1 Value nan", ...
 void FormatFuzzStep(const FuzzStep& step, const FuzzModuleFacts& facts, char* room, size_t size);
-// A line as FormatFuzzStep writes it; false, with why in `error`, for anything else.
+// A line as FormatFuzzStep writes it, of a step the module can take: every number in its range,
+// every child slot one the module declares, every setting one it has. False, with why in
+// `error` (the line's text escaped), for anything else.
 bool ParseFuzzStep(const char* line, const FuzzModuleFacts& facts, FuzzStep* step, char* error,
                    size_t errorSize);

@@ -7,6 +7,8 @@
 #include "../../veltrane/file_replace.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/input_file.h"
+#include "../../veltrane/shown_text.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -14,6 +16,58 @@ const char Heading[] = "channel-host fuzz replay 1";
 const int LineRoom = 200;
 // A replay file holds at most MaxFuzzSteps lines of a few dozen characters.
 const unsigned long ReplayFileLimit = (MaxFuzzSteps + 8) * LineRoom;
+
+// A rule's name as the rules are named: lower-case letters, digits and '-'.
+bool IsRuleName(const char* name, size_t ruleSize) {
+  const size_t length = strlen(name);
+  if (length == 0 || length >= ruleSize) return false;
+  for (const char* at = name; *at; ++at) {
+    if (!((*at >= 'a' && *at <= 'z') || (*at >= '0' && *at <= '9') || *at == '-')) return false;
+  }
+  return true;
+}
+
+// One of the four lines before the steps, into `sequence` and `rule`; false with why.
+bool ReadHeaderLine(int number, const char* line, FuzzSequence& sequence, char* rule,
+                    size_t ruleSize, char* why, size_t whySize) {
+  const char* const starts[] = {"", "seed ", "stencil-buffer ", "rule "};
+  const size_t startLength = strlen(starts[number - 1]);
+  const bool started = number > 1 && !strncmp(line, starts[number - 1], startLength);
+  const char* word = line + startLength;
+  const ShownText shown(line);
+  switch (number) {
+    case 1:
+      if (!strcmp(line, Heading)) return true;
+      FormatText(why, whySize, "not a replay file (it starts \"%s\")", shown.text);
+      return false;
+    case 2: {
+      unsigned long seed = 0;
+      if (started && ReadWholeNumber(word, 0xFFFFFFFFUL, &seed)) {
+        sequence.seed = seed;
+        return true;
+      }
+      if (started) {
+        FormatText(why, whySize, "seed %s is not 0 to 4294967295", ShownText(word).text);
+      } else {
+        FormatText(why, whySize, "needs \"seed N\", not \"%s\"", shown.text);
+      }
+      return false;
+    }
+    case 3:
+      sequence.stencilBuffer = started && !strcmp(word, "yes");
+      if (started && (!strcmp(word, "yes") || !strcmp(word, "no"))) return true;
+      FormatText(why, whySize, "needs \"stencil-buffer yes\" or \"no\", not \"%s\"", shown.text);
+      return false;
+    default:
+      if (started && IsRuleName(word, ruleSize)) {
+        FormatText(rule, ruleSize, "%s", word);
+        return true;
+      }
+      FormatText(why, whySize, "needs \"rule NAME\" (letters, digits and -), not \"%s\"",
+                 shown.text);
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -56,33 +110,15 @@ bool ReadReplayFile(const char* path, const FuzzModuleFacts& facts, FuzzSequence
   rule[0] = '\0';
   bool valid = memchr(text, '\0', size) == nullptr;
   int lineNumber = 0;
-  char why[160] = "a NUL byte in the text";
-  unsigned long seed = 0;
-  char answer[8] = "";
-  char named[32] = "";
+  char why[320] = "a NUL byte in the text";
   for (char* line = text; valid && *line;) {
     char* end = strchr(line, '\n');
     if (end) *end = '\0';
     const size_t length = strlen(line);
     if (length && line[length - 1] == '\r') line[length - 1] = '\0';
     ++lineNumber;
-    char rest[2];
-    if (lineNumber == 1) {
-      valid = !strcmp(line, Heading);
-      FormatText(why, sizeof why, "not a replay file (it starts \"%.40s\")", line);
-    } else if (lineNumber == 2) {
-      valid = sscanf(line, "seed %lu%1s", &seed, rest) == 1;
-      sequence.seed = seed;
-      FormatText(why, sizeof why, "needs \"seed N\", not \"%.40s\"", line);
-    } else if (lineNumber == 3) {
-      valid = sscanf(line, "stencil-buffer %7s%1s", answer, rest) == 1 &&
-              (!strcmp(answer, "yes") || !strcmp(answer, "no"));
-      sequence.stencilBuffer = !strcmp(answer, "yes");
-      FormatText(why, sizeof why, "needs \"stencil-buffer yes\" or \"no\", not \"%.40s\"", line);
-    } else if (lineNumber == 4) {
-      valid = sscanf(line, "rule %31s%1s", named, rest) == 1;
-      FormatText(rule, ruleSize, "%s", named);
-      FormatText(why, sizeof why, "needs \"rule NAME\", not \"%.40s\"", line);
+    if (lineNumber <= 4) {
+      valid = ReadHeaderLine(lineNumber, line, sequence, rule, ruleSize, why, sizeof why);
     } else if (line[0]) {
       valid = sequence.count < MaxFuzzSteps;
       FormatText(why, sizeof why, "more than %d steps", MaxFuzzSteps);

@@ -83,13 +83,28 @@ wait
 check_fault save_leaks virtual-delete "InitDLL #0
 SaveChannel #0"
 
-# A damaged replay file gets one line and status 2, through the DLL's host too.
-printf 'channel-host fuzz replay 1\nseed 3\nstencil-buffer yes\nrule crash\nInitDLL #0\nCallChannel #9 new-frame\n' \
-  >"$work/damaged.replay"
-output=$(fuzz "$module" --replay "$work/damaged.replay")
-[ "$(echo "$output" | wc -l)" = 2 ] && echo "$output" | grep -q "^status 2$" &&
-  echo "$output" | grep -q 'line 6: not a host operation: "CallChannel #9 new-frame"' ||
-  fail "a damaged replay file: $output"
+# A damaged replay file gets one line and status 2, through the DLL's host too: numbers past 32
+# bits are refused, not wrapped, and the file's text is shown escaped.
+header='channel-host fuzz replay 1\nseed 3\nstencil-buffer yes\nrule crash\n'
+check_refused() {
+  local file=$work/refused-$BASHPID.replay output
+  printf "$1" >"$file"
+  output=$(fuzz "$samples/correct/$sample" --replay "$file")
+  [ "$(echo "$output" | wc -l)" = 2 ] && echo "$output" | grep -q "^status 2$" &&
+    echo "$output" | grep -qF -- "$2" || fail "replay file $1: $output"
+}
+check_refused "${header}InitDLL #0\nCallChannel #9 new-frame\n" "line 6: instance #9 is not 0 to 3"
+check_refused "${header}InitDLL #4294967296\n" "line 5: instance #4294967296 is not 0 to 3"
+check_refused "${header}ConnectChild #0 slot 7 null\n" \
+  "line 5: the module's channel has no child slot 7: it declares slot 0"
+check_refused "${header}LoadChannel #0 truncated 4294967296\n" \
+  "line 5: truncated 4294967296 is not 0 to 65535"
+check_refused 'channel-host fuzz replay 1\nseed 4294967296\n' "line 2: seed 4294967296 is not 0 to"
+check_refused "${header}CallChannel #0 new-frame\033[2J\n" \
+  'not a host operation: "CallChannel #0 new-frame\x1b[2J"'
+output=$(fuzz "$module" --seed 4294967296 --runs 1)
+echo "$output" | grep -q 'not "4294967296"' && echo "$output" | grep -q "^status 2$" ||
+  fail "--seed 4294967296 was not refused: $output"
 if ls "$work"/*.failed >/dev/null 2>&1; then
   cat "$work"/*.failed >&2
   exit 1

@@ -1,0 +1,18 @@
+// Whole numbers read from a command line or a replay file: decimal digits only, no sign, no
+// space, and no wrapping, so that a number out of range is refused the same way on every
+// platform, whatever the width of its `long`.
+#pragma once
+
+// `text` as a number from 0 to `highest`; false when it is anything else.
+inline bool ReadWholeNumber(const char* text, unsigned long highest, unsigned long* value) {
+  if (!*text) return false;
+  unsigned long number = 0;
+  for (const char* at = text; *at; ++at) {
+    if (*at < '0' || *at > '9') return false;
+    const unsigned long digit = static_cast<unsigned long>(*at - '0');
+    if (digit > highest || number > (highest - digit) / 10) return false;
+    number = number * 10 + digit;
+  }
+  *value = number;
+  return true;
+}
