@@ -39,14 +39,33 @@ std::string Repeated(const std::string& line, int times) {
   return lines;
 }
 
+struct ShrunkFault {
+  std::string variant;
+  std::string rule;
+  std::string shrunk;  // the replay file's steps
+};
+
+// Found from seed 1, shrunk to exactly `shrunk`, and replayed from its file.
+void ExpectFoundAndShrunk(const ShrunkFault& c) {
+  SCOPED_TRACE(c.variant);
+  const std::string replay = ::testing::TempDir() + c.variant + ".replay";
+  const Fuzzing found = Fuzz(Sample(c.variant) + " --seed 1 --runs 20 --save-replay " + replay);
+  EXPECT_EQ(found.status, 1) << found.output;
+  EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL " + c.rule + " at step "));
+  EXPECT_THAT(found.output, ::testing::HasSubstr("still " + c.rule + ": "));
+  const std::string file = ReadAll(replay);
+  EXPECT_THAT(file, ::testing::StartsWith("channel-host fuzz replay 1\nseed "));
+  EXPECT_THAT(file, ::testing::EndsWith("rule " + c.rule + "\n" + c.shrunk));
+
+  const Fuzzing replayed = Fuzz(Sample(c.variant) + " --replay " + replay);
+  EXPECT_EQ(replayed.status, 1) << replayed.output;
+  EXPECT_THAT(replayed.output, ::testing::HasSubstr(": FAIL " + c.rule + " at step "));
+  std::remove(replay.c_str());
+}
+
 // Each fault passes validate and needs an order of calls; the shrunk sequence is the whole of it.
 TEST(FuzzVerb, FindsEachOrderedFaultAndShrinksItToTheCallsThatMatter) {
-  struct Case {
-    std::string variant;
-    std::string rule;
-    std::string shrunk;  // the replay file's steps
-  };
-  const Case cases[] = {
+  const ShrunkFault cases[] = {
       {"crashes_after_disconnect", "crash",
        "InitDLL #0\nConnectChild #0 slot 0 Value 0\nCallChannel #0 new-frame\n"
        "ConnectChild #0 slot 0 null\nCallChannel #0 new-frame\n"},
@@ -57,22 +76,19 @@ TEST(FuzzVerb, FindsEachOrderedFaultAndShrinksItToTheCallsThatMatter) {
       {"nan_in_second_slot", "pass-allocates-nothing",
        "InitDLL #0\nConnectChild #0 slot 1 Value nan\nCallChannel #0 new-frame\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.variant);
-    const std::string replay = ::testing::TempDir() + c.variant + ".replay";
-    const Fuzzing found = Fuzz(Sample(c.variant) + " --seed 1 --runs 20 --save-replay " + replay);
-    EXPECT_EQ(found.status, 1) << found.output;
-    EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL " + c.rule + " at step "));
-    EXPECT_THAT(found.output, ::testing::HasSubstr("still " + c.rule + ": "));
-    const std::string file = ReadAll(replay);
-    EXPECT_THAT(file, ::testing::StartsWith("channel-host fuzz replay 1\nseed "));
-    EXPECT_THAT(file, ::testing::EndsWith("rule " + c.rule + "\n" + c.shrunk));
+  for (const ShrunkFault& c : cases) ExpectFoundAndShrunk(c);
+}
 
-    const Fuzzing replayed = Fuzz(Sample(c.variant) + " --replay " + replay);
-    EXPECT_EQ(replayed.status, 1) << replayed.output;
-    EXPECT_THAT(replayed.output, ::testing::HasSubstr(": FAIL " + c.rule + " at step "));
-    std::remove(replay.c_str());
-  }
+// What validate asks of copies, fuzz asks after every copy and assignment: the name, the child
+// slots and every saved byte kept, and an instance assigned to itself unchanged.
+TEST(FuzzVerb, FindsCopiesThatLoseWhatTheirSourceHas) {
+  const ShrunkFault cases[] = {
+      {"assignment_rebuilds_in_place", "copies", "InitDLL #0\nAssign #0 from #0\n"},
+      {"copy_forgets_level", "copies",
+       "InitDLL #0\nSaveChannel #0\nLoadChannel #0 block-resized 63023\n"
+       "CopyConstruct #1 from #0\n"},
+  };
+  for (const ShrunkFault& c : cases) ExpectFoundAndShrunk(c);
 }
 
 // Faults validate finds are found too, each named by the check it belongs to; a hang by the time

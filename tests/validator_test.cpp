@@ -85,6 +85,8 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("retries_missing_block") + " --timeout 2", {"damaged-files"}},
     {Sample("block_overrun"), {"save-load-fixed-point", "damaged-files", "settings-round-trip"}},
     {Sample("assignment_resets_first"), {"copies"}},
+    {Sample("assignment_rebuilds_in_place"), {"copies"}},
+    {Sample("copy_forgets_level"), {"copies"}},
     {Sample("grows_history_in_pass"), {"pass-allocates-nothing"}},
     {Sample("aligned_scratch_in_pass"), {"pass-allocates-nothing"}},
     {Sample("name_copy_after_load"), {"pass-allocates-nothing"}},
@@ -206,6 +208,12 @@ TEST(Validator, SaysWhatItFound) {
       {"assignment_resets_first",
        "copies                   FAIL  observed: assigning a SampleChannel to itself saves block "
        "\"SMPL\" otherwise than its source"},
+      {"assignment_rebuilds_in_place",
+       "copies                   FAIL  observed: assigning a SampleChannel to itself has the name "
+       "\"\", its source \"SampleClear\"; expected: the source's name, child slots and settings"},
+      {"copy_forgets_level",
+       "observed: copy construction of SampleChannel saves block \"SMPL\" otherwise than its "
+       "source"},
       {"keeps_first_device",
        "pass-no-device           FAIL  observed: after the device was taken "
        "away: Clear(0, null, TARGET, 0x007f7f7f, 1, 0) -> D3D_OK"},

@@ -12,6 +12,7 @@
 #include "../../veltrane/ozm_list.h"
 #include "../../veltrane/standin_direct_graphics.h"
 #include "../../veltrane/standin_value.h"
+#include "../harness/channel_likeness.h"
 #include "../harness/heap_in_use.h"
 #include "../harness/journal_rules.h"
 #include "../harness/module_heap.h"
@@ -47,6 +48,10 @@ class FuzzHost {
   bool Damaged(const FuzzStep& step, FileBytes& damaged);
   bool Save(Ozm_Channel* channel, FileBytes& file);
   void Connect(Ozm_Channel* channel, int slot, StandInValue* value);
+  // A copy's rules: no lookup, no message, and the name, slots and saved bytes of `expected`.
+  void CheckCopy(const char* what, Ozm_Channel* made, const ChannelLikeness& expected);
+  // `channel` as the host sees it, saved outside the journal.
+  void See(Ozm_Channel* channel, ChannelLikeness& seen);
   void DeleteEverything();
   void Fail(const char* rule, const char* format, ...)
 #if defined(__GNUC__)
@@ -230,6 +235,28 @@ void FuzzHost::Load(Ozm_Channel* channel, const FuzzStep& step) {
   }
 }
 
+void FuzzHost::See(Ozm_Channel* channel, ChannelLikeness& seen) {
+  JournalPause pause;
+  SeeChannel(channel, target.module.getType()->primaryGuid, seen);
+}
+
+void FuzzHost::CheckCopy(const char* what, Ozm_Channel* made, const ChannelLikeness& expected) {
+  if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
+    Fail("copies", "%s made a lookup: %s", what, lookup);
+    return;
+  }
+  if (const char* message = FindJournalLine("ShowDebugMessage(")) {
+    Fail("copies", "%s showed %s", what, message);
+    return;
+  }
+  ChannelLikeness seen;
+  See(made, seen);
+  char differs[160];
+  if (LikenessDiffers(expected, seen, differs, sizeof differs)) {
+    Fail("copies", "%s %s", what, differs);
+  }
+}
+
 void FuzzHost::Do(const FuzzStep& step) {
   Ozm_Channel*& channel = instances[step.instance];
   Ozm_Channel* source = instances[step.source];
@@ -258,14 +285,15 @@ void FuzzHost::Do(const FuzzStep& step) {
     case OpService:
       ShareChannel(DirectGraphicsTypeGuid, step.flag ? &graphics : nullptr);
       return;
-    case OpCopy:
+    case OpCopy: {
       if (channel || !source) return;
       channel = CopyOf(target.type, source);
       if (!channel) return;
-      if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
-        Fail("copies", "copy construction made a lookup: %s", lookup);
-      }
+      ChannelLikeness expected;
+      See(source, expected);
+      CheckCopy("copy construction", channel, expected);
       return;
+    }
     default:
       break;
   }
@@ -299,13 +327,16 @@ void FuzzHost::Do(const FuzzStep& step) {
     case OpLoad:
       if (saved) Load(channel, step);
       break;
-    case OpAssign:
+    case OpAssign: {
       if (!source || !target.type.assign) return;
+      // Assigned to itself, an instance must be as it was.
+      ChannelLikeness before;
+      if (source == channel) See(channel, before);
       target.type.assign(channel, source);
-      if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
-        Fail("copies", "assignment made a lookup: %s", lookup);
-      }
+      if (source != channel) See(source, before);
+      CheckCopy(source == channel ? "assignment to itself" : "assignment", channel, before);
       break;
+    }
     case OpDelete:
       delete channel;
       channel = nullptr;

@@ -1,5 +1,5 @@
 // What checks of instances share: a pass in a frame of its own, Value children, and saved
-// settings changed and compared.
+// settings changed.
 #pragma once
 
 #include <stddef.h>
@@ -32,7 +32,3 @@ void SaveOrEmpty(ValidationTarget& target, Ozm_Channel* channel, FileBytes& file
 // A new instance with settings other than its defaults: what it saves, each payload byte of its
 // own blocks changed, loaded back into it.
 Ozm_Channel* NewChangedChannel(ValidationTarget& target);
-
-// Whether `a` and `b` differ; `what` then names the first block of `a` that `b` does not hold the
-// same, or the saved bytes as a whole when every block matches.
-bool SavedDifference(const FileBytes& a, const FileBytes& b, char* what, size_t whatSize);

@@ -1,21 +1,21 @@
 // The copy operations of the module's channel class, found by their exported names: a copy
-// keeps what the source saves and borrows its service, and assigning an instance to itself
-// changes nothing.
+// keeps the source's name, child slots and saved bytes and borrows its service, and assigning an
+// instance to itself changes nothing.
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../harness/channel_class.h"
+#include "../harness/channel_likeness.h"
 #include "check_functions.h"
 #include "check_helpers.h"
 
 namespace {
 
-// `made`, just copied by `what` from a source that saved `expected`, looked nothing up, showed
-// nothing, saves the same, and passes on the source's service.
-void CheckCopy(ValidationTarget& target, Ozm_Channel* made, const FileBytes& expected,
+// `made`, just copied by `what` from a source seen as `expected`, looked nothing up, showed
+// nothing, keeps the source's name, child slots and saved bytes, and passes on its service.
+void CheckCopy(ValidationTarget& target, Ozm_Channel* made, const ChannelLikeness& expected,
                const char* what, CheckResult& result) {
-  char observed[192];
-  char differs[64];
-  FileBytes saved;
+  char observed[256];
+  char differs[160];
   if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
     FormatText(observed, sizeof observed, "%s made a lookup: %s", what, lookup);
     Fail(result, observed, "the source's service, borrowed");
@@ -26,10 +26,11 @@ void CheckCopy(ValidationTarget& target, Ozm_Channel* made, const FileBytes& exp
     Fail(result, observed, "no message");
     return;
   }
-  SaveOrEmpty(target, made, saved);
-  if (SavedDifference(expected, saved, differs, sizeof differs)) {
-    FormatText(observed, sizeof observed, "%s saves %s otherwise than its source", what, differs);
-    Fail(result, observed, "the source's settings");
+  ChannelLikeness seen;
+  SeeChannel(made, target.module.getType()->primaryGuid, seen);
+  if (LikenessDiffers(expected, seen, differs, sizeof differs)) {
+    FormatText(observed, sizeof observed, "%s %s", what, differs);
+    Fail(result, observed, "the source's name, child slots and settings");
     return;
   }
   ValueChildren children(made);
@@ -51,8 +52,8 @@ void CheckCopies(ValidationTarget& target, CheckResult& result) {
     return;
   }
   RawChannel source(NewChangedChannel(target));
-  FileBytes sourceSaved;
-  SaveOrEmpty(target, source.Channel(), sourceSaved);
+  ChannelLikeness sourceSeen;
+  SeeChannel(source.Channel(), target.module.getType()->primaryGuid, sourceSeen);
   char what[160];
 
   if (type.instanceSize) {
@@ -69,7 +70,7 @@ void CheckCopies(ValidationTarget& target, CheckResult& result) {
       source.Delete();
       return;
     }
-    CheckCopy(target, copy.Channel(), sourceSaved, what, result);
+    CheckCopy(target, copy.Channel(), sourceSeen, what, result);
     copy.Delete();
   }
   if (result.outcome == CheckPassed) {
@@ -77,14 +78,14 @@ void CheckCopies(ValidationTarget& target, CheckResult& result) {
     JournalReset();
     type.assign(assigned.Channel(), source.Channel());
     FormatText(what, sizeof what, "assignment of %s", type.name);
-    CheckCopy(target, assigned.Channel(), sourceSaved, what, result);
+    CheckCopy(target, assigned.Channel(), sourceSeen, what, result);
     assigned.Delete();
   }
   if (result.outcome == CheckPassed) {
     JournalReset();
     type.assign(source.Channel(), source.Channel());
     FormatText(what, sizeof what, "assigning a %s to itself", type.name);
-    CheckCopy(target, source.Channel(), sourceSaved, what, result);
+    CheckCopy(target, source.Channel(), sourceSeen, what, result);
   }
   if (result.outcome == CheckPassed && !type.instanceSize) {
     result.outcome = CheckSkipped;

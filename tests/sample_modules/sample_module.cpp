@@ -52,6 +52,9 @@
 #define FAULT_TENTH_FRAME 42                 // its tenth frame clears one rectangle it never gives
 #define FAULT_NAN_IN_SECOND_SLOT 43          // a NaN in its second slot makes the pass allocate
 #define FAULT_SAVE_LEAKS 44                  // each save keeps a buffer nothing frees
+// Faults of copies that validate names and fuzz finds in random orders of calls.
+#define FAULT_ASSIGNMENT_REBUILDS_IN_PLACE 160  // operator= destroys, then copy-constructs in place
+#define FAULT_COPY_FORGETS_LEVEL 161            // the copy constructor leaves the level at default
 // Built against the whole stand-in library, using a name of its own that the host lacks.
 #define FAULT_STANDIN_LOADER_MEMBER 60  // the loader's host-side FoundBlockSize
 #define FAULT_STANDIN_FUNCTION 61       // the stand-in's journal
@@ -453,7 +456,11 @@ SampleChannel::SampleChannel(const SampleChannel& source)
     : Ozm_Channel(source),
       graphics(source.graphics),
       device(source.device),
+#if SAMPLE_FAULT == FAULT_COPY_FORGETS_LEVEL
+      level(DefaultLevel),
+#else
       level(source.level),
+#endif
 #if SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
       loadRoom(new (std::nothrow) unsigned char(source.level)),
 #endif
@@ -464,6 +471,12 @@ SampleChannel::SampleChannel(const SampleChannel& source)
 }
 
 SampleChannel& SampleChannel::operator=(const SampleChannel& source) {
+#if SAMPLE_FAULT == FAULT_ASSIGNMENT_REBUILDS_IN_PLACE
+  // Built again from the source, which on self-assignment has just been destroyed.
+  this->~SampleChannel();
+  new (this) SampleChannel(source);
+  return *this;
+#endif
   Ozm_Channel::operator=(source);
 #if SAMPLE_FAULT == FAULT_ASSIGNMENT_RESETS_FIRST
   level = DefaultLevel;  // from a clean state, then the source's

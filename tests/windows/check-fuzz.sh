@@ -81,7 +81,15 @@ $(for i in 1 2 3 4 5 6 7 8 9 10; do echo "CallChannel #0 new-frame"; done)" &
 wait
 # What an instance's life leaves on the heap, seen through the C runtime's heap under Wine.
 check_fault save_leaks virtual-delete "InitDLL #0
-SaveChannel #0"
+SaveChannel #0" &
+# What validate asks of copies, asked after every copy and assignment.
+check_fault assignment_rebuilds_in_place copies "InitDLL #0
+Assign #0 from #0" &
+check_fault copy_forgets_level copies "InitDLL #0
+SaveChannel #0
+LoadChannel #0 block-resized 63023
+CopyConstruct #1 from #0" &
+wait
 
 # A damaged replay file gets one line and status 2, through the DLL's host too: numbers past 32
 # bits are refused, not wrapped, and the file's text is shown escaped.

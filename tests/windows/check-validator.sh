@@ -54,6 +54,10 @@ says="a C++ exception that nothing caught, thrown out of the module's code" \
   expect "$samples/throws_from_init_dll/$sample.dll" "init-dll" --only init-dll
 says="assigning a SampleChannel to itself saves block" \
   expect "$samples/assignment_resets_first/$sample.dll" "copies"
+says="assigning a SampleChannel to itself has the name \"\", its source \"SampleClear\"" \
+  expect "$samples/assignment_rebuilds_in_place/$sample.dll" "copies"
+says="copy construction of SampleChannel saves block \"SMPL\" otherwise than its source" \
+  expect "$samples/copy_forgets_level/$sample.dll" "copies"
 expect "$samples/grows_history_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/aligned_scratch_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/name_copy_after_load/$sample.dll" "pass-allocates-nothing"
