@@ -120,12 +120,40 @@ TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
   }
 }
 
+// A run that ends within seconds prints its summary alone; --verbose adds every run's line.
 TEST(FuzzVerb, ClearScreenHoldsForAFixedBudget) {
   const Fuzzing run = Fuzz(std::string(CLEARSCREEN_MODULE_PATH) + " --seed 1 --runs 300");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output, ::testing::HasSubstr("run 300 seed 300: held, 100 steps\n"));
-  EXPECT_THAT(run.output, ::testing::HasSubstr("fuzz: 300 runs, 30000 steps in "));
+  EXPECT_THAT(run.output, ::testing::StartsWith("fuzz: 300 runs, 30000 steps in "));
   EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+
+  const Fuzzing verbose =
+      Fuzz(std::string(CLEARSCREEN_MODULE_PATH) + " --seed 1 --runs 300 --verbose");
+  EXPECT_THAT(verbose.output, ::testing::StartsWith("run 1 seed 1: held, 100 steps\n"));
+  EXPECT_THAT(verbose.output, ::testing::HasSubstr("run 300 seed 300: held, 100 steps\nfuzz: "));
+}
+
+// Off a terminal, a line every few seconds; on one, a line rewritten in place and taken off
+// again before the summary.
+TEST(FuzzVerb, TellsItsProgressInAFewLines) {
+  const Fuzzing lines = Fuzz(Sample("correct") + " --seed 1 --seconds 6 --jobs 2");
+  EXPECT_EQ(lines.status, 0) << lines.output;
+  EXPECT_THAT(lines.output, ::testing::StartsWith("fuzzing: "));
+  EXPECT_THAT(lines.output, ::testing::HasSubstr(" steps/s\nfuzz: "));
+  EXPECT_LE(std::count(lines.output.begin(), lines.output.end(), '\n'), 3) << lines.output;
+
+  // script(1) gives the run a terminal.
+  const std::string out = ::testing::TempDir() + "fuzz_terminal_" + std::to_string(getpid());
+  const std::string command = "script -qec '" + std::string(CHANNEL_HOST_PATH) + " fuzz " +
+                              Sample("correct") + " --seed 1 --seconds 1 --jobs 2' /dev/null >" +
+                              out + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string shown = ReadAll(out);
+  std::remove(out.c_str());
+  EXPECT_THAT(shown, ::testing::StartsWith("\rfuzzing: ")) << shown;
+  EXPECT_THAT(shown, ::testing::HasSubstr(" \rfuzz: ")) << shown;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
 }
 
 // The sample exports a second class with copy operations; copies are made by the channel's own.
@@ -196,6 +224,28 @@ TEST(FuzzVerb, WrongArgumentsAndDamagedReplayFilesGetOneLine) {
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   }
   std::remove(damaged.c_str());
+}
+
+// The replay file fuzz names itself is made new: a link or a file already under its name is left
+// as it is, and the next free name taken.
+TEST(FuzzVerb, MakesItsDefaultReplayFileNew) {
+  const std::string folder = ::testing::TempDir() + "replay_new_" + std::to_string(getpid());
+  const std::string target = folder + "/target";
+  ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir " + folder).c_str()), 0);
+  std::ofstream(target) << "someone's\n";
+  ASSERT_EQ(symlink(target.c_str(), (folder + "/fuzz-1.replay").c_str()), 0);
+  std::ofstream(folder + "/fuzz-1-2.replay") << "another's\n";
+  const std::string out = folder + "/out";
+  const std::string command = "cd " + folder + " && " + CHANNEL_HOST_PATH + " fuzz " +
+                              Sample("assignment_rebuilds_in_place") + " --seed 1 >" + out +
+                              " 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  EXPECT_THAT(ReadAll(out), ::testing::HasSubstr("\nreplay file: fuzz-1-3.replay\n"));
+  EXPECT_EQ(ReadAll(target), "someone's\n");
+  EXPECT_EQ(ReadAll(folder + "/fuzz-1-2.replay"), "another's\n");
+  EXPECT_THAT(ReadAll(folder + "/fuzz-1-3.replay"),
+              ::testing::EndsWith("rule copies\nInitDLL #0\nAssign #0 from #0\n"));
+  std::system(("rm -rf " + folder).c_str());
 }
 
 // Every number in its range, every step one the module can take, every text escaped: a file is

@@ -9,6 +9,7 @@
 #include "fuzz_clock.h"
 #include "fuzz_generator.h"
 #include "fuzz_jobs.h"
+#include "fuzz_progress.h"
 #include "fuzz_shrink.h"
 #include "replay_file.h"
 #include "whole_number.h"
@@ -28,6 +29,7 @@ struct FuzzOptions {
   long jobs = 0;  // 0: one a processor
   bool json = false;
   bool trace = false;
+  bool verbose = false;  // every run's line
 };
 
 // The whole number after option `name`, from `low` to `high`; false with a one-line error.
@@ -52,6 +54,8 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
     bool parsed = true;
     if (!strcmp(argument, "--json")) {
       options->json = true;
+    } else if (!strcmp(argument, "--verbose")) {
+      options->verbose = true;
     } else if (!strcmp(argument, "--trace")) {
       options->trace = true;
     } else if (!strcmp(argument, "--seed")) {
@@ -252,6 +256,9 @@ int FuzzCommand(int count, char** arguments) {
   FuzzOutcome outcome = FuzzOutcome();
   unsigned long seed = options.seed;
   const double start = FuzzSeconds();
+  // A trace is told run by run, as --verbose tells the runs.
+  const bool everyRun = options.verbose || options.trace;
+  FuzzProgress progress(!options.json && !everyRun, start);
   long runs = 0;
   long steps = 0;
   while (!outcome.failed) {
@@ -277,7 +284,7 @@ int FuzzCommand(int count, char** arguments) {
       if (traces && !options.json) PrintTrace(options, facts, batch[i], outcomes[i], traces[i]);
       if (options.json) {
         PrintRunJson(seed, outcomes[i], runs == 1);
-      } else {
+      } else if (everyRun) {
         printf("run %ld seed %lu: %s, %d steps\n", runs, seed, outcomes[i].failed ? "FAIL" : "held",
                outcomes[i].stepsRun);
       }
@@ -287,31 +294,42 @@ int FuzzCommand(int count, char** arguments) {
       }
     }
     delete[] traces;
+    progress.Update(runs, steps, FuzzSeconds());
   }
+  progress.End();
   delete[] outcomes;
   delete[] batch;
   const double elapsed = FuzzSeconds() - start;
   const double perSecond = elapsed > 0 ? static_cast<double>(steps) / elapsed : 0.0;
 
+  if (!options.json) {
+    printf("fuzz: %ld runs, %ld steps in %.1f s, %.0f steps/s; %s\n", runs, steps, elapsed,
+           perSecond, outcome.failed ? "1 failed" : "every run held");
+  }
   if (outcome.failed) {
+    // The steps up to the failing one: the ones after it did not run.
+    sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
+    char where[48];
+    DescribeStep(outcome, where, sizeof where);
+    if (!options.json) {
+      printf("FAIL %s at %s of seed %lu: %s\n", outcome.rule, where, seed, outcome.observed);
+      printf("sequence of seed %lu, %d steps:\n", seed, sequence.count);
+      PrintSequence(sequence, facts, false, "  ");
+      fflush(stdout);  // shown while it shrinks
+    }
     static FuzzSequence shrunk;
     shrunk = sequence;
     FuzzOutcome shrunkOutcome = outcome;
     TrialContext context = {&options, &facts, jobs};
     const int trials = ShrinkFuzzSequence(shrunk, shrunkOutcome, {RunTrials, &context, jobs});
     char replayPath[64];
-    const char* path = options.saveReplayPath;
-    if (!path) {
-      FormatText(replayPath, sizeof replayPath, "fuzz-%lu.replay", seed);
-      path = replayPath;
-    }
+    const char* path = options.saveReplayPath ? options.saveReplayPath : replayPath;
     char error[512] = "";
     const bool written =
-        WriteReplayFile(path, shrunk, shrunkOutcome.rule, facts, error, sizeof error);
-    char where[48];
-    DescribeStep(outcome, where, sizeof where);
-    // The steps up to the failing one: the ones after it did not run.
-    sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
+        options.saveReplayPath
+            ? WriteReplayFile(path, shrunk, shrunkOutcome.rule, facts, error, sizeof error)
+            : WriteNewReplayFile(shrunk, shrunkOutcome.rule, facts, replayPath, sizeof replayPath,
+                                 error, sizeof error);
     if (options.json) {
       printf("\n  ], \"failure\": {\"seed\": %lu, \"rule\": ", seed);
       PrintJsonText(outcome.rule);
@@ -331,9 +349,6 @@ int FuzzCommand(int count, char** arguments) {
       }
       printf("}");
     } else {
-      printf("FAIL %s at %s of seed %lu: %s\n", outcome.rule, where, seed, outcome.observed);
-      printf("sequence of seed %lu, %d steps:\n", seed, sequence.count);
-      PrintSequence(sequence, facts, false, "  ");
       printf("shrunk to %d step%s in %d trials, still %s: %s\n", shrunk.count,
              shrunk.count == 1 ? "" : "s", trials, shrunkOutcome.rule, shrunkOutcome.observed);
       PrintSequence(shrunk, facts, false, "  ");
@@ -346,9 +361,6 @@ int FuzzCommand(int count, char** arguments) {
   if (options.json) {
     printf(", \"run_count\": %ld, \"steps\": %ld, \"seconds\": %.2f, \"steps_per_second\": %.0f}\n",
            runs, steps, elapsed, perSecond);
-  } else {
-    printf("fuzz: %ld runs, %ld steps in %.1f s, %.0f steps/s; %s\n", runs, steps, elapsed,
-           perSecond, outcome.failed ? "1 failed" : "every run held");
   }
   return outcome.failed ? 1 : 0;
 }

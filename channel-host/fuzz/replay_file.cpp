@@ -8,6 +8,7 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/input_file.h"
 #include "../../veltrane/shown_text.h"
+#include "new_file.h"
 #include "whole_number.h"
 
 namespace {
@@ -16,6 +17,8 @@ const char Heading[] = "channel-host fuzz replay 1";
 const int LineRoom = 200;
 // A replay file holds at most MaxFuzzSteps lines of a few dozen characters.
 const unsigned long ReplayFileLimit = (MaxFuzzSteps + 8) * LineRoom;
+// fuzz-SEED.replay, then fuzz-SEED-2.replay and on to this.
+const int MaxReplayNames = 100;
 
 // A rule's name as the rules are named: lower-case letters, digits and '-'.
 bool IsRuleName(const char* name, size_t ruleSize) {
@@ -71,27 +74,69 @@ bool ReadHeaderLine(int number, const char* line, FuzzSequence& sequence, char* 
 
 }  // namespace
 
-bool WriteReplayFile(const char* path, const FuzzSequence& sequence, const char* rule,
-                     const FuzzModuleFacts& facts, char* error, size_t errorSize) {
+namespace {
+
+// The file's text, owned by the caller; null when there is no memory for it.
+char* ReplayText(const FuzzSequence& sequence, const char* rule, const FuzzModuleFacts& facts,
+                 size_t* used) {
   const size_t room = static_cast<size_t>(sequence.count + 8) * LineRoom;
   char* text = static_cast<char*>(malloc(room));
+  if (!text) return nullptr;
+  FormatText(text, room, "%s\nseed %lu\nstencil-buffer %s\nrule %s\n", Heading,
+             static_cast<unsigned long>(sequence.seed), sequence.stencilBuffer ? "yes" : "no",
+             rule);
+  *used = strlen(text);
+  for (int i = 0; i < sequence.count; ++i) {
+    FormatFuzzStep(sequence.steps[i], facts, text + *used, room - *used - 1);
+    *used += strlen(text + *used);
+    text[(*used)++] = '\n';
+    text[*used] = '\0';
+  }
+  return text;
+}
+
+}  // namespace
+
+bool WriteReplayFile(const char* path, const FuzzSequence& sequence, const char* rule,
+                     const FuzzModuleFacts& facts, char* error, size_t errorSize) {
+  size_t used = 0;
+  char* text = ReplayText(sequence, rule, facts, &used);
   if (!text) {
     FormatText(error, errorSize, "no memory for the replay file %s", path);
     return false;
   }
-  FormatText(text, room, "%s\nseed %lu\nstencil-buffer %s\nrule %s\n", Heading,
-             static_cast<unsigned long>(sequence.seed), sequence.stencilBuffer ? "yes" : "no",
-             rule);
-  size_t used = strlen(text);
-  for (int i = 0; i < sequence.count; ++i) {
-    FormatFuzzStep(sequence.steps[i], facts, text + used, room - used - 1);
-    used += strlen(text + used);
-    text[used++] = '\n';
-    text[used] = '\0';
-  }
   const bool written = ReplaceFileContents(path, text, used, error, errorSize);
   free(text);
   return written;
+}
+
+bool WriteNewReplayFile(const FuzzSequence& sequence, const char* rule,
+                        const FuzzModuleFacts& facts, char* path, size_t pathSize, char* error,
+                        size_t errorSize) {
+  const unsigned long seed = static_cast<unsigned long>(sequence.seed);
+  size_t used = 0;
+  char* text = ReplayText(sequence, rule, facts, &used);
+  if (!text) {
+    FormatText(error, errorSize, "no memory for the replay file fuzz-%lu.replay", seed);
+    return false;
+  }
+  NewFileOutcome outcome = NewFileNameTaken;
+  for (int n = 1; n <= MaxReplayNames && outcome == NewFileNameTaken; ++n) {
+    if (n == 1) {
+      FormatText(path, pathSize, "fuzz-%lu.replay", seed);
+    } else {
+      FormatText(path, pathSize, "fuzz-%lu-%d.replay", seed, n);
+    }
+    outcome = WriteNewFile(path, text, used, error, errorSize);
+  }
+  free(text);
+  if (outcome == NewFileNameTaken) {
+    FormatText(error, errorSize,
+               "fuzz-%lu.replay to fuzz-%lu-%d.replay are all taken: no replay file written "
+               "(--save-replay FILE names one)",
+               seed, seed, MaxReplayNames);
+  }
+  return outcome == NewFileWritten;
 }
 
 bool ReadReplayFile(const char* path, const FuzzModuleFacts& facts, FuzzSequence& sequence,

@@ -15,8 +15,16 @@
 
 #include "fuzz_steps.h"
 
+// Into the file the user named, replacing what is there; false with a one-line reason.
 bool WriteReplayFile(const char* path, const FuzzSequence& sequence, const char* rule,
                      const FuzzModuleFacts& facts, char* error, size_t errorSize);
+
+// Into a file made new in the current folder, fuzz-SEED.replay, or fuzz-SEED-2.replay and on
+// when a name is taken (by a file, a link, anything): its name in `path`. False with a one-line
+// reason.
+bool WriteNewReplayFile(const FuzzSequence& sequence, const char* rule,
+                        const FuzzModuleFacts& facts, char* path, size_t pathSize, char* error,
+                        size_t errorSize);
 
 // False, with a one-line reason naming the file and the line, for anything but such a file.
 bool ReadReplayFile(const char* path, const FuzzModuleFacts& facts, FuzzSequence& sequence,

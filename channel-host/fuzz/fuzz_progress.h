@@ -1,0 +1,23 @@
+// How far fuzzing has come, for whoever watches it: on a terminal one line rewritten in place,
+// anywhere else a line every few seconds, so that a long run prints a few lines, not one a run.
+#pragma once
+
+#include <stddef.h>
+
+class FuzzProgress {
+ public:
+  // `shown` false: nothing is printed (JSON, or every run's line instead).
+  FuzzProgress(bool shown, double start);
+
+  // After each batch of runs: the line, when it is due.
+  void Update(long runs, long steps, double now);
+  // Takes the line rewritten in place off the terminal, for what follows it.
+  void End();
+
+ private:
+  bool shown;
+  bool terminal;
+  double start;
+  double shownAt;
+  size_t width = 0;  // of the line on the terminal
+};

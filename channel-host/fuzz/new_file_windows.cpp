@@ -1,0 +1,55 @@
+#include <windows.h>
+
+#include "../../veltrane/format_text.h"
+#include "../../veltrane/shown_text.h"
+#include "../../veltrane/utf8_windows.h"
+#include "../../veltrane/windows_error.h"
+#include "new_file.h"
+
+namespace {
+
+bool WriteAll(HANDLE file, const void* bytes, size_t size) {
+  const char* next = static_cast<const char*>(bytes);
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(file, next, chunk, &written, nullptr) || written == 0) return false;
+    next += written;
+    size -= written;
+  }
+  return true;
+}
+
+void Explain(char* error, size_t errorSize, const char* path, const char* what, DWORD code) {
+  char reason[300];
+  DescribeWindowsError(code, reason, sizeof reason);
+  FormatText(error, errorSize, "%s: %s: %s", ShownText(path).text, what, reason);
+}
+
+}  // namespace
+
+NewFileOutcome WriteNewFile(const char* path, const void* bytes, size_t size, char* error,
+                            size_t errorSize) {
+  const WideText wide(path);
+  if (!wide.Text()) {
+    FormatText(error, errorSize, "%s: cannot make it: the name is not UTF-8", ShownText(path).text);
+    return NewFileFailed;
+  }
+  // CREATE_NEW fails on any name that is there; on a link itself, not what it points at.
+  HANDLE file = CreateFileW(wide.Text(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return NewFileNameTaken;
+    Explain(error, errorSize, path, "cannot make it", code);
+    return NewFileFailed;
+  }
+  const bool written = WriteAll(file, bytes, size);
+  const DWORD writeError = GetLastError();
+  const bool closed = CloseHandle(file) != 0;
+  if (written && closed) return NewFileWritten;
+  Explain(error, errorSize, path, "cannot write it (nothing was kept)",
+          written ? GetLastError() : writeError);
+  DeleteFileW(wide.Text());
+  return NewFileFailed;
+}
