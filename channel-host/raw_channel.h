@@ -7,6 +7,7 @@
 #include "../host/file_loader.h"
 #include "../host/file_saver.h"
 #include "../host/ozm_channel.h"
+#include "harness/host_call.h"
 
 #if defined(_WIN32)
 #define MEMBER_CALL __thiscall
@@ -19,15 +20,21 @@ class RawChannel {
   explicit RawChannel(Ozm_Channel* channel) : object(channel) {}
 
   Ozm_Channel* Channel() const { return object; }
-  void CallChannel() { Entry<void(MEMBER_CALL*)(void*)>(2)(object); }
+  void CallChannel() {
+    InPass call;
+    Entry<void(MEMBER_CALL*)(void*)>(2)(object);
+  }
   bool SaveChannel(OzmFileSaver& saver) {
+    InHostCall call("SaveChannel");
     return Entry<bool(MEMBER_CALL*)(void*, OzmFileSaver&)>(6)(object, saver);
   }
   bool LoadChannel(OzmFileLoader& loader) {
+    InHostCall call("LoadChannel");
     return Entry<bool(MEMBER_CALL*)(void*, OzmFileLoader&, Ozm_ChannelGroup*)>(7)(object, loader,
                                                                                   nullptr);
   }
   void DoDependencyInit(Ozm_List* dependencies) {
+    InHostCall call("DoDependencyInit");
     Entry<void(MEMBER_CALL*)(void*, Ozm_List*)>(12)(object, dependencies);
   }
   // A setting's setter and getter at entries `setter` and `setter + 1`.
@@ -37,6 +44,7 @@ class RawChannel {
   bool GetSetting(int setter) { return Entry<bool(MEMBER_CALL*)(void*)>(setter + 1)(object); }
   // Entry 1, the deleting destructor, asked to free the object.
   void Delete() {
+    InHostCall call("the deleting destructor");
 #if defined(_WIN32)
     Slot<void*(MEMBER_CALL*)(void*, unsigned)>(0)(object, 1);
 #else

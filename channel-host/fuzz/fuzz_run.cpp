@@ -14,6 +14,7 @@
 #include "../../veltrane/standin_value.h"
 #include "../harness/channel_likeness.h"
 #include "../harness/heap_in_use.h"
+#include "../harness/host_call.h"
 #include "../harness/journal_rules.h"
 #include "../harness/module_heap.h"
 #include "../harness/saved_blocks.h"
@@ -128,6 +129,7 @@ void FuzzHost::Run(FuzzTrace* trace) {
 
 void FuzzHost::DeleteEverything() {
   for (Ozm_Channel*& channel : instances) {
+    InHostCall call("the deleting destructor");
     delete channel;
     channel = nullptr;
   }
@@ -147,6 +149,7 @@ void FuzzHost::Pass(Ozm_Channel* channel, bool newFrame) {
   size_t allocations = 0;
   {
     ModuleHeap heap(target.module, ModuleHeap::Counting);
+    InPass call;
     channel->CallChannel();
     allocations = heap.Allocations();
   }
@@ -263,7 +266,10 @@ void FuzzHost::Do(const FuzzStep& step) {
   switch (step.operation) {
     case OpInitDll: {
       if (channel) return;
-      channel = target.module.initDll();
+      {
+        InHostCall call("InitDLL");
+        channel = target.module.initDll();
+      }
       const int failed = FailedLookups(), messages = ModuleMessages();
       if (!channel) {
         Fail("init-dll", "InitDLL gave null");
@@ -332,15 +338,17 @@ void FuzzHost::Do(const FuzzStep& step) {
       // Assigned to itself, an instance must be as it was.
       ChannelLikeness before;
       if (source == channel) See(channel, before);
-      target.type.assign(channel, source);
+      Assign(target.type, channel, source);
       if (source != channel) See(source, before);
       CheckCopy(source == channel ? "assignment to itself" : "assignment", channel, before);
       break;
     }
-    case OpDelete:
+    case OpDelete: {
+      InHostCall call("the deleting destructor");
       delete channel;
       channel = nullptr;
       break;
+    }
     default:
       break;
   }
@@ -394,7 +402,12 @@ bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarge
   target = FuzzTarget();
   target.facts = facts;
   SetDebugMessageReceiver(KeepMessageInJournal);
-  if (!LoadChannelModule(path, &target.module, error, errorSize)) return false;
+  StartModuleHeap();
+  {
+    InHostCall call("the module's load");
+    if (!LoadChannelModule(path, &target.module, error, errorSize)) return false;
+  }
+  GuardLoadedModule(target.module);
   target.known = FindKnownChannelType(target.module.getType()->primaryGuid);
   NameKnownSettings(target.known, target.facts);
   ChannelClassByNames(target.module, facts.copyConstructor, facts.copyAssignment,

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "heap_blocks.h"
+#include "guarded_heap.h"
 
 namespace {
 
@@ -13,29 +13,13 @@ std::atomic<bool> counting{false};
 std::atomic<bool> failing{false};
 std::atomic<std::size_t> allocations{0};
 std::atomic<std::size_t> frees{0};
-std::atomic_flag blocksBusy = ATOMIC_FLAG_INIT;
-HeapBlocks blocks;
 
-struct BlocksLock {
-  BlocksLock() {
-    while (blocksBusy.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  ~BlocksLock() { blocksBusy.clear(std::memory_order_release); }
-};
-
-void NoteAllocation(const void* given, std::size_t size) {
-  if (!counting.load(std::memory_order_relaxed)) return;
-  allocations.fetch_add(1);
-  BlocksLock lock;
-  blocks.Add(given, size);
+void NoteAllocation() {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
 }
 
 void NoteFree(const void* memory) {
-  if (!memory || !counting.load(std::memory_order_relaxed)) return;
-  frees.fetch_add(1);
-  BlocksLock lock;
-  blocks.Remove(memory);
+  if (memory && counting.load(std::memory_order_relaxed)) frees.fetch_add(1);
 }
 
 }  // namespace
@@ -48,36 +32,68 @@ void NoteFree(const void* memory) {
 
 #if defined(COUNT_THROUGH_SANITIZER)
 #include <sanitizer/allocator_interface.h>
-// The sanitizer owns the malloc family; it reports every allocation and free to these hooks.
+// The sanitizer owns the malloc family and guards its blocks itself; it reports every allocation
+// and free to these hooks, and the module's blocks are followed from them.
 extern "C" __attribute__((visibility("default"))) void __sanitizer_malloc_hook(
     const volatile void* given, std::size_t size) {
-  NoteAllocation(const_cast<const void*>(given), size);
+  NoteAllocation();
+  if (ModuleTakesNow()) {
+    TakeGuardedBlock(size, 1);  // counts it; the sanitizer's heap has placed it already
+    FollowBlock(const_cast<void*>(given), size, nullptr, nullptr);
+  }
 }
 extern "C" __attribute__((visibility("default"))) void __sanitizer_free_hook(
     const volatile void* memory) {
   NoteFree(const_cast<const void*>(memory));
+  ForgetModuleBlock(const_cast<const void*>(memory));
 }
 #else
 extern "C" std::size_t malloc_usable_size(void*);
 
 namespace {
 std::atomic<long> bytesInUse{0};
+const std::size_t DefaultAlignment = alignof(std::max_align_t);
 
-// How much of the heap the process holds, kept whether a counter is alive or not.
-void Held(void* memory) {
-  if (memory) bytesInUse.fetch_add(static_cast<long>(malloc_usable_size(memory)));
-}
-void Released(void* memory) {
-  if (memory) bytesInUse.fetch_sub(static_cast<long>(malloc_usable_size(memory)));
+extern "C" void __libc_free(void*);
+void GiveToRuntime(void* memory, void*) {
+  __libc_free(memory);
 }
 
-// A counted allocation of `size` that `allocate` makes unless the heap is failing.
+// An allocation of `size`, refused while failing; the module's (a block taken now, unless told)
+// is guarded where the pool has room, or taken by `allocate` and followed; anyone else's taken
+// by `allocate`.
 template <typename Allocate>
-void* Counted(std::size_t size, Allocate allocate) {
-  void* given = failing ? nullptr : allocate();
-  Held(given);
-  NoteAllocation(given, size);
+void* Counted(std::size_t size, std::size_t alignment, Allocate allocate,
+              bool module = ModuleTakesNow()) {
+  NoteAllocation();
+  if (failing) {
+    if (module) CountRefusedAllocation();
+    return nullptr;
+  }
+  void* given = module ? TakeGuardedBlock(size, alignment) : nullptr;
+  if (given) {
+    bytesInUse.fetch_add(static_cast<long>(size));
+    return given;
+  }
+  given = allocate();
+  if (!given) return nullptr;
+  if (module) {
+    FollowBlock(given, size, GiveToRuntime, nullptr);
+    bytesInUse.fetch_add(static_cast<long>(size));
+  } else {
+    bytesInUse.fetch_add(static_cast<long>(malloc_usable_size(given)));
+  }
   return given;
+}
+
+// A free of a block of the module's: held by the guarded heap, which ends the process at a
+// fault. False for anyone else's.
+bool ModuleFreed(void* memory, const void* caller) {
+  std::size_t size = 0;
+  if (!GuardedHeapStarted() && !ModuleTakesNow() && !ModuleBlockSize(memory)) return false;
+  if (!ReleaseModuleBlock(memory, caller, &size)) return false;
+  bytesInUse.fetch_sub(static_cast<long>(size));
+  return true;
 }
 }  // namespace
 
@@ -90,28 +106,54 @@ void* __libc_realloc(void*, std::size_t);
 void* __libc_memalign(std::size_t, std::size_t);
 void* __libc_valloc(std::size_t);
 void* __libc_pvalloc(std::size_t);
-void __libc_free(void*);
 
 #define INTERPOSED __attribute__((visibility("default")))
 INTERPOSED void* malloc(std::size_t size) {
-  return Counted(size, [=] { return __libc_malloc(size); });
+  return Counted(size, DefaultAlignment, [=] { return __libc_malloc(size); });
 }
 INTERPOSED void* calloc(std::size_t count, std::size_t size) {
-  return Counted(count * size, [=] { return __libc_calloc(count, size); });
-}
-INTERPOSED void* realloc(void* memory, std::size_t size) {
-  if (failing) {
-    NoteAllocation(nullptr, size);
+  if (size && count > static_cast<std::size_t>(-1) / size) {
+    errno = ENOMEM;
     return nullptr;
   }
-  const long before = memory ? static_cast<long>(malloc_usable_size(memory)) : 0;
+  return Counted(count * size, DefaultAlignment, [=] { return __libc_calloc(count, size); });
+}
+INTERPOSED void* realloc(void* memory, std::size_t size) {
+  if (!memory) return malloc(size);
+  const bool moduleBlock = ModuleBlockSize(memory) != 0;
+  if (moduleBlock || ModuleTakesNow()) {
+    if (failing) {
+      NoteAllocation();
+      CountRefusedAllocation();
+      return nullptr;
+    }
+    if (moduleBlock) {
+      return MoveModuleBlock(memory, size, __builtin_return_address(0), [](std::size_t grown) {
+        return Counted(
+            grown, DefaultAlignment, [=] { return __libc_malloc(grown); }, true);
+      });
+    }
+    // The host's block, grown for the module: the module's from now on.
+    if (size == 0) {
+      free(memory);
+      return nullptr;
+    }
+    void* moved = malloc(size);
+    if (!moved) return nullptr;
+    const std::size_t kept = malloc_usable_size(memory);
+    std::memcpy(moved, memory, kept < size ? kept : size);
+    free(memory);
+    return moved;
+  }
+  NoteAllocation();
+  if (failing) return nullptr;
+  const long before = static_cast<long>(malloc_usable_size(memory));
   void* given = __libc_realloc(memory, size);
   if (given || size == 0) {
     bytesInUse.fetch_sub(before);
     NoteFree(memory);
   }
-  Held(given);
-  NoteAllocation(given, size);
+  if (given) bytesInUse.fetch_add(static_cast<long>(malloc_usable_size(given)));
   return given;
 }
 INTERPOSED void* reallocarray(void* memory, std::size_t count, std::size_t size) {
@@ -122,7 +164,8 @@ INTERPOSED void* reallocarray(void* memory, std::size_t count, std::size_t size)
   return realloc(memory, count * size);
 }
 INTERPOSED void* memalign(std::size_t alignment, std::size_t size) {
-  return Counted(size, [=] { return __libc_memalign(alignment, size); });
+  return Counted(size, alignment > DefaultAlignment ? alignment : DefaultAlignment,
+                 [=] { return __libc_memalign(alignment, size); });
 }
 INTERPOSED void* aligned_alloc(std::size_t alignment, std::size_t size) {
   return memalign(alignment, size);
@@ -135,14 +178,16 @@ INTERPOSED int posix_memalign(void** memory, std::size_t alignment, std::size_t 
   return 0;
 }
 INTERPOSED void* valloc(std::size_t size) {
-  return Counted(size, [=] { return __libc_valloc(size); });
+  return Counted(size, 4096, [=] { return __libc_valloc(size); });
 }
 INTERPOSED void* pvalloc(std::size_t size) {
-  return Counted(size, [=] { return __libc_pvalloc(size); });
+  return Counted(size, 4096, [=] { return __libc_pvalloc(size); });
 }
 INTERPOSED void free(void* memory) {
-  Released(memory);
+  if (!memory) return;
   NoteFree(memory);
+  if (ModuleFreed(memory, __builtin_return_address(0))) return;
+  bytesInUse.fetch_sub(static_cast<long>(malloc_usable_size(memory)));
   __libc_free(memory);
 }
 }
@@ -151,10 +196,6 @@ INTERPOSED void free(void* memory) {
 AllocationCounter::AllocationCounter() {
   allocations = 0;
   frees = 0;
-  {
-    BlocksLock lock;
-    blocks.Clear();
-  }
   counting = true;
 }
 AllocationCounter::~AllocationCounter() {
@@ -165,14 +206,6 @@ std::size_t AllocationCounter::Count() const {
 }
 std::size_t AllocationCounter::Frees() const {
   return frees.load();
-}
-int AllocationCounter::Outstanding() const {
-  BlocksLock lock;
-  return blocks.Count();
-}
-std::size_t AllocationCounter::BlockSize(const void* address) const {
-  BlocksLock lock;
-  return blocks.SizeOf(address);
 }
 
 long AllocationCounter::BytesInUse() {

@@ -1,6 +1,6 @@
-// Counts heap allocations and frees made by any code in the process while a counter is alive,
-// and keeps the blocks given meanwhile. Native only: it takes the place of the malloc family, or
-// of the sanitizer's hooks when there is one.
+// Counts heap allocations and frees made by any code in the process while a counter is alive.
+// Native only: it takes the place of the malloc family, or of the sanitizer's hooks when there
+// is one; the module's blocks among them go to the guarded heap (guarded_heap.h).
 #pragma once
 
 #include <cstddef>
@@ -14,11 +14,9 @@ class AllocationCounter {
 
   std::size_t Count() const;
   std::size_t Frees() const;
-  // Blocks given while counting and not freed yet, and the size of one of them (0 if unknown).
-  int Outstanding() const;
-  std::size_t BlockSize(const void* address) const;
 
-  // The bytes of the heap the process holds now, whether a counter is alive or not.
+  // The bytes of the heap the process holds now, whether a counter is alive or not; the module's
+  // blocks in the size it asked for.
   static long BytesInUse();
 
   // While failing, every malloc family call in the process gives null (and is still counted);

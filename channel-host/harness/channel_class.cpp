@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "../../veltrane/format_text.h"
+#include "host_call.h"
 #include "module_heap.h"
 #include "module_symbols.h"
 
@@ -68,6 +69,7 @@ bool FindChannelClass(const char* path, const ChannelModule& module, ChannelClas
   Ozm_Channel* instance = nullptr;
   {
     ModuleHeap heap(module, ModuleHeap::Counting);
+    InHostCall call("InitDLL");
     instance = module.initDll();
     found.instanceSize = instance ? heap.BlockSize(instance) : 0;
   }
@@ -131,7 +133,13 @@ void ChannelClassByNames(const ChannelModule& module, const char* constructorNam
 
 Ozm_Channel* CopyOf(const ChannelClass& type, Ozm_Channel* source) {
   if (!type.construct || type.instanceSize == 0) return nullptr;
-  Ozm_Channel* copy = static_cast<Ozm_Channel*>(::operator new(type.instanceSize));
-  type.construct(copy, source);
+  InHostCall call("a copy");
+  Ozm_Channel* copy = static_cast<Ozm_Channel*>(NewModuleBlock(type.instanceSize));
+  if (copy) type.construct(copy, source);
   return copy;
+}
+
+void Assign(const ChannelClass& type, Ozm_Channel* target, Ozm_Channel* source) {
+  InHostCall call("an assignment");
+  type.assign(target, source);
 }

@@ -32,5 +32,8 @@ bool FindChannelClass(const char* path, const ChannelModule& module, ChannelClas
 void ChannelClassByNames(const ChannelModule& module, const char* constructorName,
                          const char* assignmentName, size_t instanceSize, ChannelClass& found);
 
-// A copy of `source` made by the class's copy constructor, or null when it cannot be made.
+// A copy of `source` made by the class's copy constructor, in a block of the module's heap, or
+// null when it cannot be made.
 Ozm_Channel* CopyOf(const ChannelClass& type, Ozm_Channel* source);
+// `source` assigned to `target` by the class's assignment.
+void Assign(const ChannelClass& type, Ozm_Channel* target, Ozm_Channel* source);

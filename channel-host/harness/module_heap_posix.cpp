@@ -1,29 +1,28 @@
+#include <stdlib.h>
+
 #include "allocation_counter.h"
+#include "guarded_heap.h"
 #include "module_heap.h"
 
-namespace {
-AllocationCounter* counter;
+void StartModuleHeap() {
+  // Under the address sanitizer its heap guards the blocks, and the guarded heap follows them.
+  StartGuardedHeap(AllocationCounter::CanFail());
 }
 
-ModuleHeap::ModuleHeap(const ChannelModule&, Behaviour behaviour) {
-  counter = new AllocationCounter;  // before failing starts
+void GuardLoadedModule(const ChannelModule&) {}  // the malloc family is watched already
+
+void* NewModuleBlock(size_t size) {
+  return malloc(size);  // inside the host call that needs it, where a block is the module's
+}
+
+ModuleHeap::ModuleHeap(const ChannelModule&, Behaviour behaviour)
+    : allocationsBefore(ModuleAllocations()), freesBefore(ModuleFrees()) {
+  OpenHeapWatch();
   AllocationCounter::SetFailing(behaviour == Failing);
 }
 ModuleHeap::~ModuleHeap() {
   AllocationCounter::SetFailing(false);
-  delete counter;
-}
-size_t ModuleHeap::Allocations() const {
-  return counter->Count();
-}
-size_t ModuleHeap::Frees() const {
-  return counter->Frees();
-}
-int ModuleHeap::Outstanding() const {
-  return counter->Outstanding();
-}
-size_t ModuleHeap::BlockSize(const void* address) const {
-  return counter->BlockSize(address);
+  CloseHeapWatch();
 }
 bool ModuleHeap::CanFail() {
   return AllocationCounter::CanFail();

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +16,8 @@
 
 #include "../../veltrane/descriptor_io.h"
 #include "../../veltrane/format_text.h"
+#include "code_place.h"
+#include "guarded_heap.h"
 #include "isolated_process.h"
 
 #if defined(__has_feature)
@@ -73,22 +74,42 @@ const void* InstructionAddress(const void* context) {
 #endif
 }
 
-// "Segmentation fault (signal 11) at 0x7f3a00001139 (module.so+0x1139), accessing 0x0".
+// Whether the access that faulted was a write (1), a read (0), or cannot be told (-1): the
+// page fault's error code says.
+int FaultAccess(const void* context) {
+#if defined(__x86_64__)
+  return (static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) ? 1 : 0;
+#elif defined(__i386__)
+  return (static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) ? 1 : 0;
+#else
+  (void)context;
+  return -1;
+#endif
+}
+
+// "Segmentation fault (signal 11) at 0x7f3a00001139 (module.so+0x1139), accessing 0x0"; an
+// access to a guard page or a freed block of the module's heap is named first: "wrote past the
+// end of a block of 24 bytes taken during InitDLL, 8 bytes after it: Segmentation fault ...".
 void DescribeSignal(int number, const siginfo_t* info, const void* context, char* room,
                     size_t size) {
-  const int used = snprintf(room, size, "%s (signal %d)", strsignal(number), number);
-  if (number == SIGABRT || used < 0 || static_cast<size_t>(used) >= size) return;
-  const void* at = InstructionAddress(context);
-  char place[160] = "";
-  Dl_info found;
-  if (at && dladdr(at, &found) && found.dli_fname && found.dli_fname[0]) {
-    const char* slash = strrchr(found.dli_fname, '/');
-    FormatText(place, sizeof place, " (%s+0x%lx)", slash ? slash + 1 : found.dli_fname,
-               static_cast<unsigned long>(static_cast<const char*>(at) -
-                                          static_cast<const char*>(found.dli_fbase)));
-  }
-  char accessed[40] = "";
+  int used = 0;
+  bool inHeap = false;
   if (number == SIGSEGV || number == SIGBUS) {
+    char heap[MaxHeapFaultText];
+    inHeap = DescribeHeapFault(info->si_addr, FaultAccess(context), heap, sizeof heap);
+    if (inHeap) {
+      used = snprintf(room, size, "%s: ", heap);
+      if (used < 0 || static_cast<size_t>(used) >= size) return;
+    }
+  }
+  const int named = snprintf(room + used, size - used, "%s (signal %d)", strsignal(number), number);
+  if (number == SIGABRT || named < 0 || static_cast<size_t>(used + named) >= size) return;
+  used += named;
+  const void* at = InstructionAddress(context);
+  char place[160];
+  DescribeCodePlace(at, place, sizeof place);
+  char accessed[40] = "";
+  if ((number == SIGSEGV || number == SIGBUS) && !inHeap) {
     FormatText(accessed, sizeof accessed, ", accessing 0x%lx",
                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(info->si_addr)));
   }
@@ -126,7 +147,16 @@ void ReportCrash(int number, siginfo_t* info, void* context) {
   abort();
 }
 
+// A heap fault found at a call of the heap: said as the crash it ends the process as.
+[[noreturn]] void ReportHeapFault(const char* description) {
+  SayWhetherNearMemoryLimit();
+  WriteFrame(CrashFrame, description, strlen(description));
+  signal(SIGABRT, SIG_DFL);
+  abort();
+}
+
 void InstallCrashReport() {
+  SetHeapFaultReport(ReportHeapFault);
   std::set_terminate(ReportEscapedException);
   static char alternateStack[64 * 1024];  // so that a stack overflow is reported too
   stack_t stack = {};

@@ -4,6 +4,7 @@
 #include "../../host/file_saver.h"
 #include "../../veltrane/channel_file_format.h"
 #include "../../veltrane/format_text.h"
+#include "host_call.h"
 
 unsigned long FirstSavedBlock() {
   return FileHeaderSize + ChannelHeaderSize;
@@ -49,7 +50,11 @@ bool SaveToBytes(Ozm_Channel* channel, const GUID& typeGuid, FileBytes& file, ch
                  size_t whySize) {
   OzmFileSaver saver;
   saver.BeginChannel(typeGuid);
-  const bool saved = channel->SaveChannel(saver);
+  bool saved = false;
+  {
+    InHostCall call("SaveChannel");
+    saved = channel->SaveChannel(saver);
+  }
   saver.EndChannel();
   if (!saved) {
     FormatText(why, whySize, "SaveChannel failed");
@@ -66,5 +71,7 @@ bool SaveToBytes(Ozm_Channel* channel, const GUID& typeGuid, FileBytes& file, ch
 bool LoadFromBytes(Ozm_Channel* channel, const FileBytes& file, bool* accepted) {
   OzmFileLoader loader;
   *accepted = loader.ReadBytes(file.bytes, file.size, "saved channel") && loader.SelectChannel(0);
-  return *accepted && channel->LoadChannel(loader, nullptr);
+  if (!*accepted) return false;
+  InHostCall call("LoadChannel");
+  return channel->LoadChannel(loader, nullptr);
 }

@@ -2,10 +2,12 @@
 
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/journal.h"
+#include "../harness/host_call.h"
 
 void Pass(Ozm_Channel* channel) {
   BeginFrame();
   JournalReset();
+  InPass call;
   channel->CallChannel();
 }
 

@@ -7,6 +7,8 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../../veltrane/shown_text.h"
+#include "../harness/host_call.h"
+#include "../harness/module_heap.h"
 #include "check_functions.h"
 
 #if defined(_WIN32)
@@ -59,8 +61,13 @@ void RunCheck(int count, const char* const* words) {
   target.threadsStartedAtLoad = -1;
   target.typesConstructedAtLoad = 0;
   target.stateChangedAtLoad[0] = '\0';
+  StartModuleHeap();
   if (NeedsModuleLoaded(check)) {
-    LoadTargetModule(target.path, target);
+    {
+      InHostCall call("the module's load");
+      LoadTargetModule(target.path, target);
+    }
+    GuardLoadedModule(target.module);
     MarkIsolatedProgress(CheckLoadedModule);
     result.load = target.entryPointsFound ? Loaded
                   : target.opened         ? LoadWithoutEntryPoints

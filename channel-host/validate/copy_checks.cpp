@@ -76,14 +76,14 @@ void CheckCopies(ValidationTarget& target, CheckResult& result) {
   if (result.outcome == CheckPassed) {
     RawChannel assigned(NewChannel(target));
     JournalReset();
-    type.assign(assigned.Channel(), source.Channel());
+    Assign(type, assigned.Channel(), source.Channel());
     FormatText(what, sizeof what, "assignment of %s", type.name);
     CheckCopy(target, assigned.Channel(), sourceSeen, what, result);
     assigned.Delete();
   }
   if (result.outcome == CheckPassed) {
     JournalReset();
-    type.assign(source.Channel(), source.Channel());
+    Assign(type, source.Channel(), source.Channel());
     FormatText(what, sizeof what, "assigning a %s to itself", type.name);
     CheckCopy(target, source.Channel(), sourceSeen, what, result);
   }

@@ -14,10 +14,18 @@ namespace {
 
 // Every block given to the module since `heap` began watching has gone back.
 bool AllGivenBack(const ModuleHeap& heap, const char* what, CheckResult& result) {
-  if (heap.Outstanding() == 0) return true;
-  char observed[160];
-  FormatText(observed, sizeof observed, "%s kept %d heap block%s after it was deleted", what,
-             heap.Outstanding(), heap.Outstanding() == 1 ? "" : "s");
+  char blocks[sizeof result.observed / 2];
+  const int kept = heap.Outstanding(blocks, sizeof blocks);
+  char observed[sizeof result.observed];
+  if (ModuleHeap::LostCount()) {
+    FormatText(observed, sizeof observed,
+               "%s: the heap watch ran out of memory to follow the module's blocks", what);
+  } else if (kept) {
+    FormatText(observed, sizeof observed, "%s kept %d heap block%s after it was deleted: %s", what,
+               kept, kept == 1 ? "" : "s", blocks);
+  } else {
+    return true;
+  }
   Fail(result, observed, "every block given back on delete");
   return false;
 }
@@ -52,7 +60,7 @@ void CheckFreesOnDelete(ValidationTarget& target, CheckResult& result) {
     ModuleHeap heap(target.module, ModuleHeap::Counting);
     RawChannel copy(CopyOf(type, source.Channel()));
     RawChannel assigned(NewChannel(target));
-    type.assign(assigned.Channel(), source.Channel());
+    Assign(type, assigned.Channel(), source.Channel());
     if (copy.Channel()) copy.Delete();
     assigned.Delete();
     const bool back = AllGivenBack(heap, "a copy or an assigned instance", result);
@@ -153,7 +161,7 @@ void CheckLeavesHostState(ValidationTarget& target, CheckResult& result) {
       copy.Delete();
       if (!kept) return channel.Delete();
     }
-    type.assign(channel.Channel(), channel.Channel());
+    Assign(type, channel.Channel(), channel.Channel());
     if (!StateKept(before, "assignment", result)) return channel.Delete();
   }
   channel.Delete();

@@ -122,7 +122,7 @@ void CheckDependenciesCoverLookups(ValidationTarget& target, CheckResult& result
   if (!lookup && FindChannelClass(target.path, target.module, type, why, sizeof why)) {
     JournalReset();
     RawChannel copy(CopyOf(type, channel.Channel()));
-    if (copy.Channel()) type.assign(copy.Channel(), channel.Channel());
+    if (copy.Channel()) Assign(type, copy.Channel(), channel.Channel());
     lookup = UndeclaredLookup(dependencies);
     when = "copying";
     if (copy.Channel()) copy.Delete();

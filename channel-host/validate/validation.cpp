@@ -5,6 +5,7 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/shown_text.h"
+#include "../harness/host_call.h"
 #include "../harness/host_state.h"
 #include "../harness/thread_watch.h"
 #include "check_functions.h"
@@ -165,7 +166,11 @@ bool LoadTargetModule(const char* path, ValidationTarget& target) {
 Ozm_Channel* NewChannel(ValidationTarget& target) {
   static int calls = 0;
   ++calls;
-  Ozm_Channel* channel = target.module.initDll();
+  Ozm_Channel* channel = nullptr;
+  {
+    InHostCall call("InitDLL");
+    channel = target.module.initDll();
+  }
   if (!channel) {
     CheckResult result;
     char observed[64];

@@ -1,0 +1,12 @@
+// Where an address of code lies, as a crash or a heap fault names it: " (module.so+0x1139)" for
+// an address in a loaded image, so that it maps to the image's symbols; "" elsewhere.
+#pragma once
+
+#include <stddef.h>
+
+void DescribeCodePlace(const void* address, char* room, size_t size);
+
+// At a heap fault found in a call of the heap, given the address that call returns to: the
+// address in the module's code that led there, past the C and C++ runtimes that called the heap
+// for it (natively operator delete, say), or `caller` itself.
+const void* ModuleCaller(const void* caller);
