@@ -3,6 +3,8 @@
 
 #include "../veltrane/format_text.h"
 #include "crash_guard.h"
+#include "harness/code_place.h"
+#include "harness/guarded_heap.h"
 
 namespace {
 
@@ -42,26 +44,10 @@ unsigned long Address(const void* address) {
   return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address));
 }
 
-// " (MODULE.dll+0x123d)" for an address inside a loaded module, so that it maps to its PDB.
-void DescribePlace(const void* address, char* room, size_t size) {
-  room[0] = '\0';
-  HMODULE module = nullptr;
-  char path[MAX_PATH];
-  if (!GetModuleHandleExA(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          static_cast<const char*>(address), &module) ||
-      !GetModuleFileNameA(module, path, sizeof path)) {
-    return;
-  }
-  const char* name = path;
-  for (const char* c = path; *c; ++c) {
-    if (*c == '\\' || *c == '/') name = c + 1;
-  }
-  FormatText(room, size, " (%s+0x%lx)", name, Address(address) - Address(module));
-}
-
 // "access violation at 0x10001234 (module.dll+0x1234), writing address 0x00000000" and the like,
-// for an exception code, the address it happened at and, for access violations, what was accessed.
+// for an exception code, the address it happened at and, for access violations, what was accessed;
+// an access to a guard page or a freed block of the module's heap is named first: "wrote past the
+// end of a block of 24 bytes taken during InitDLL, 0 bytes after it: access violation at ...".
 void DescribeException(unsigned long code, const void* address, const unsigned long* information,
                        unsigned long informationCount, char* room, size_t size) {
   const char* name = ExceptionName(code);
@@ -71,8 +57,16 @@ void DescribeException(unsigned long code, const void* address, const unsigned l
     name = named;
   }
   char place[MAX_PATH + 24];
-  DescribePlace(address, place, sizeof place);
-  if (code == EXCEPTION_ACCESS_VIOLATION && informationCount >= 2) {
+  DescribeCodePlace(address, place, sizeof place);
+  char heap[MaxHeapFaultText];
+  if (code == EXCEPTION_ACCESS_VIOLATION && informationCount >= 2 &&
+      DescribeHeapFault(reinterpret_cast<const void*>(information[1]),
+                        information[0] == 1   ? 1
+                        : information[0] == 0 ? 0
+                                              : -1,
+                        heap, sizeof heap)) {
+    FormatText(room, size, "%s: %s at 0x%08lx%s", heap, name, Address(address), place);
+  } else if (code == EXCEPTION_ACCESS_VIOLATION && informationCount >= 2) {
     const char* access = information[0] == 0   ? "reading"
                          : information[0] == 1 ? "writing"
                                                : "executing";

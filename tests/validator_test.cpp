@@ -221,6 +221,10 @@ TEST(Validator, SaysWhatItFound) {
       {"grows_history_in_pass", "observed: 1 heap allocation in the pass of frame 32; "},
       {"name_copy_after_load", "in the pass of frame 1 after a load; "},
       {"lookup_in_pass", "observed: a pass looks up 5A1D0C2E-0B3F-4E6A-8C2D-7F1033924BE1, "},
+      // In the size the module asked for, and by the call it was taken during.
+      {"leaks_on_delete",
+       "observed: an instance that passed kept 1 heap block after it was deleted: 64 bytes taken "
+       "during InitDLL; "},
       {"thread_at_load",
        "threads                  FAIL  observed: 1 thread started while the "
        "module loaded"},
@@ -242,6 +246,73 @@ TEST(Validator, SaysWhatItFound) {
   EXPECT_THAT(borrowed.output,
               ::testing::HasSubstr("virtual-delete           FAIL  observed: the destructor "
                                    "deleted the DirectGraphics it borrowed from the engine"));
+}
+
+// Faults of the module's heap fail the checks that meet them with a line naming the fault, the
+// block's size as the module asked for it and the host call it was taken during; the checks that
+// never meet them pass. An overrun in the constructor is met by every check that makes an
+// instance: two such stand for all.
+TEST(Validator, NamesHeapFaults) {
+  const struct {
+    const char* variant;
+    const char* only;
+    std::vector<std::string> failed;
+    const char* line;
+  } cases[] = {
+      {"writes_past_instance",
+       "entry-points,init-dll,frees-on-delete",
+       {"init-dll", "frees-on-delete"},
+       "frees-on-delete          FAIL  observed: crashed: wrote 7 bytes past a block of 88 bytes "
+       "taken during InitDLL, seen when it was freed during the deleting destructor; "},
+      {"writes_into_guard_page",
+       "entry-points,init-dll,frees-on-delete",
+       {"init-dll", "frees-on-delete"},
+       "observed: crashed: wrote past the end of a block of 64 bytes taken during InitDLL, 16 "
+       "bytes "
+       "after it: Segmentation fault (signal 11) at 0x"},
+      {"reads_freed_block",
+       "",
+       {"pass-allocates-nothing", "many-frames", "copies", "damaged-files"},
+       "observed: crashed: read a block of 16 bytes freed during LoadChannel (taken during "
+       "InitDLL): "
+       "Segmentation fault (signal 11) at 0x"},
+      {"copies_share_buffer",
+       "",
+       {"dependencies-cover-lookups", "pass-allocates-nothing", "many-frames", "copies",
+        "frees-on-delete", "leaves-host-state"},
+       "copies                   FAIL  observed: crashed: freed a block twice: a block of 64 bytes "
+       "taken during InitDLL, freed first during the deleting destructor, again during the "
+       "deleting "
+       "destructor (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      {"frees_static_name",
+       "",
+       {"dependencies-cover-lookups", "copies", "frees-on-delete", "leaves-host-state"},
+       ", which no heap gave, during an assignment (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      // No limit on the blocks followed: the one left of thousands is found.
+      {"holds_5001_blocks",
+       "",
+       {"frees-on-delete"},
+       "frees-on-delete          FAIL  observed: an instance that passed kept 1 heap block after "
+       "it "
+       "was deleted: 16 bytes taken during InitDLL; "},
+      {"holds_100000_blocks",
+       "",
+       {"frees-on-delete"},
+       "observed: an instance that passed kept 1 heap block after it was deleted: 16 bytes taken "
+       "during InitDLL; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+#if defined(UNDER_ADDRESS_SANITIZER)
+    // The sanitizer's heap ends the process at the fault itself; leaks it leaves to the watch.
+    if (c.failed != std::vector<std::string>{"frees-on-delete"}) continue;
+#endif
+    const std::string only = c.only[0] ? std::string(" --only ") + c.only : "";
+    const Validation validation = Validate(Sample(c.variant) + only);
+    EXPECT_EQ(validation.status, 1) << validation.output;
+    EXPECT_EQ(validation.failed, c.failed) << validation.output;
+    EXPECT_THAT(validation.output, ::testing::HasSubstr(c.line));
+  }
 }
 
 TEST(Validator, ListNamesEveryCheckAndWhatItCannotSee) {

@@ -67,7 +67,7 @@ void* Counted(std::size_t size, std::size_t alignment, Allocate allocate,
               bool module = ModuleTakesNow()) {
   NoteAllocation();
   if (failing) {
-    if (module) CountRefusedAllocation();
+    if (module) CountAllocation();
     return nullptr;
   }
   void* given = module ? TakeGuardedBlock(size, alignment) : nullptr;
@@ -124,7 +124,7 @@ INTERPOSED void* realloc(void* memory, std::size_t size) {
   if (moduleBlock || ModuleTakesNow()) {
     if (failing) {
       NoteAllocation();
-      CountRefusedAllocation();
+      CountAllocation();
       return nullptr;
     }
     if (moduleBlock) {

@@ -8,5 +8,6 @@ void DescribeCodePlace(const void* address, char* room, size_t size);
 
 // At a heap fault found in a call of the heap, given the address that call returns to: the
 // address in the module's code that led there, past the C and C++ runtimes that called the heap
-// for it (natively operator delete, say), or `caller` itself.
+// for it (natively operator delete, say); null when the stack shows none (a call the module's
+// code ended in, as a deleting destructor's call of operator delete may be).
 const void* ModuleCaller(const void* caller);

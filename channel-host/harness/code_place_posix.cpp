@@ -30,7 +30,7 @@ bool RuntimeOrProgram(const char* file, const char* program) {
 
 }  // namespace
 
-const void* ModuleCaller(const void* caller) {
+const void* ModuleCaller(const void*) {
   void* frames[32];
   const int count = backtrace(frames, 32);
   Dl_info own;
@@ -40,5 +40,5 @@ const void* ModuleCaller(const void* caller) {
     Dl_info found;
     if (dladdr(frames[i], &found) && !RuntimeOrProgram(found.dli_fname, program)) return frames[i];
   }
-  return caller;
+  return nullptr;
 }

@@ -27,6 +27,8 @@ GuardedPool pool;
 HeapBlocks blocks;
 unsigned long allocations;
 unsigned long frees;
+long pooledBytes;         // of live blocks in the pool
+long heldFreedBytes;      // of the runtime's blocks held freed
 const void** quarantine;  // a ring of freed blocks' addresses, oldest first
 size_t quarantineStart, quarantineCount;
 bool busy;
@@ -70,6 +72,7 @@ void DescribeFree(const void* caller, char* room, size_t size) {
 void GiveBack(const void* address) {
   HeapBlock* block = blocks.Find(address);
   if (!block) return;
+  if (!block->pooled && block->isFreed) heldFreedBytes -= static_cast<long>(block->size);
   if (block->pooled) {
     pool.GiveBack(block->address, block->size, block->alignment);
   } else if (block->release) {
@@ -142,7 +145,10 @@ void* TakeGuardedBlock(size_t size, size_t alignment) {
     GiveBackOldest();
     given = pool.Take(size, alignment);
   }
-  if (given) Follow(given, size, alignment, true, nullptr, nullptr);
+  if (given) {
+    Follow(given, size, alignment, true, nullptr, nullptr);
+    pooledBytes += static_cast<long>(size);
+  }
   return given;
 }
 
@@ -152,7 +158,7 @@ void FollowBlock(void* address, size_t size, void (*release)(void*, void*), void
   Follow(address, size, 0, false, release, context);
 }
 
-void CountRefusedAllocation() {
+void CountAllocation() {
   Lock lock;
   ++allocations;
 }
@@ -177,7 +183,12 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
         if (size) *size = block->size;
         block->isFreed = true;
         block->freed = CurrentHostCall();
-        if (block->pooled) pool.Retire(address, block->size, block->alignment);
+        if (block->pooled) {
+          pool.Retire(address, block->size, block->alignment);
+          pooledBytes -= static_cast<long>(block->size);
+        } else {
+          heldFreedBytes += static_cast<long>(block->size);
+        }
         if (guarding) {
           Hold(address);
         } else {
@@ -265,6 +276,11 @@ int LiveBlocksSince(unsigned long since, char* room, size_t size) {
     if (live > Shown) FormatText(room + used, size - used, " and %d more", live - Shown);
   }
   return live;
+}
+
+long ModuleBytesApartFromRuntime() {
+  Lock lock;
+  return pooledBytes - heldFreedBytes;
 }
 
 bool HeapFollowingLost() {

@@ -41,8 +41,9 @@ void* TakeGuardedBlock(size_t size, size_t alignment);
 // is held freed is over (null: the runtime frees it itself, under a sanitizer).
 void FollowBlock(void* address, size_t size, void (*release)(void* address, void* context),
                  void* context);
-// An allocation the module asked for and was refused.
-void CountRefusedAllocation();
+// An allocation the module asked for that no TakeGuardedBlock counted: refused, or given by the
+// runtime alone.
+void CountAllocation();
 
 // At a free of `address` through a route of the heap, called from `caller`: true when it was a
 // block of the module's, now held freed (the caller must not give it to the runtime), with its
@@ -80,6 +81,9 @@ unsigned long ModuleFrees();
 int LiveBlocksSince(unsigned long allocations, char* room = nullptr, size_t size = 0);
 // A block could not be followed for want of memory: counts say too little.
 bool HeapFollowingLost();
+// What a walk of the runtime's heap misses of the module's live blocks, in bytes: those in the
+// pool, less the runtime's blocks held freed.
+long ModuleBytesApartFromRuntime();
 
 // For a crash at `address`: when it lies on a guard page or in a freed block, the words that
 // name the fault ("wrote past the end of a block of 24 bytes taken during InitDLL"); `access`

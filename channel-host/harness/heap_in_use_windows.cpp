@@ -1,9 +1,11 @@
 #include <malloc.h>
 
+#include "guarded_heap.h"
 #include "heap_in_use.h"
 
-// The C runtime's heap, which the module's malloc and operator new and the host's own take from;
-// Direct3D's allocations are on the system's heaps, not in it.
+// The C runtime's heap, which the module's malloc and operator new and the host's own take from,
+// with the module's blocks in the guarded pool; Direct3D's allocations are on the system's heaps,
+// not in it.
 long HeapInUse() {
   _HEAPINFO entry = {};
   long used = 0;
@@ -11,5 +13,5 @@ long HeapInUse() {
   while ((status = _heapwalk(&entry)) == _HEAPOK) {
     if (entry._useflag == _USEDENTRY) used += static_cast<long>(entry._size);
   }
-  return status == _HEAPEND ? used : -1;
+  return status == _HEAPEND ? used + ModuleBytesApartFromRuntime() : -1;
 }

@@ -1,6 +1,7 @@
+#include <stdlib.h>
 #include <windows.h>
 
-#include "heap_blocks.h"
+#include "guarded_heap.h"
 #include "import_patch.h"
 #include "module_heap.h"
 
@@ -73,10 +74,10 @@ const char* const HeapFunctionNames[HeapLibraryCount][HeapFunctions] = {
 const int RuntimeSlots = RuntimeCount * RuntimeFunctions;
 const int SlotCount = RuntimeSlots + HeapLibraryCount * HeapFunctions;
 
+// What the C runtimes' and the process heap's blocks are aligned to on this target.
+const size_t Alignment = 8;
+
 bool failing;
-size_t allocations;
-size_t frees;
-HeapBlocks blocks;
 void* originals[SlotCount];
 
 template <typename Function, int Slot>
@@ -84,109 +85,182 @@ Function Original() {
   return reinterpret_cast<Function>(originals[Slot]);
 }
 
-void* Given(void* given, size_t size) {
-  ++allocations;
-  blocks.Add(given, size);
-  return given;
+// How a block that a runtime gave goes back to it: through the function in `context`.
+void ReleaseThrough(void* memory, void* context) {
+  reinterpret_cast<void(__cdecl*)(void*)>(context)(memory);
 }
-void Released(void* memory) {
-  if (!memory) return;
-  ++frees;
-  blocks.Remove(memory);
+void ReleaseToHeap(void* memory, void* heap) {
+  HeapFree(heap, 0, memory);
 }
-// A block that moved, or was given back by a reallocation to no size.
-void* Moved(void* memory, void* given, size_t size) {
-  if (given || size == 0) Released(memory);
-  return Given(given, size);
+void ReleaseLocal(void* memory, void*) {
+  LocalFree(memory);
+}
+void ReleaseGlobal(void* memory, void*) {
+  GlobalFree(memory);
 }
 
-// Each library's functions forward to that library's own, so memory goes back to its heap.
+// The runtime's function that frees what the slot's allocation gives.
+template <int Slot>
+void* RuntimeRelease() {
+  constexpr int function = Slot % RuntimeFunctions;
+  const HMODULE runtime = GetModuleHandleA(Runtimes[Slot / RuntimeFunctions]);
+  const char* name =
+      function == AlignedMalloc || function == AlignedRealloc ? "_aligned_free" : "free";
+  return runtime ? reinterpret_cast<void*>(GetProcAddress(runtime, name)) : nullptr;
+}
+
+// A block of `size` for the module: guarded where the pool has room, else what `allocate` gives,
+// followed; null while failing.
+template <typename Allocate>
+void* Taken(size_t size, size_t alignment, Allocate allocate,
+            void (*release)(void* memory, void* context), void* context) {
+  if (failing) {
+    CountAllocation();
+    return nullptr;
+  }
+  if (void* given = TakeGuardedBlock(size, alignment)) return given;
+  void* given = allocate();
+  FollowBlock(given, size, release, context);
+  return given;
+}
+template <int Slot, typename Allocate>
+void* TakenFromRuntime(size_t size, size_t alignment, Allocate allocate) {
+  return Taken(size, alignment, allocate, ReleaseThrough, RuntimeRelease<Slot>());
+}
+
+#define CALLER __builtin_return_address(0)
+
+// Each library's functions forward to that library's own for what the pool does not hold, so
+// that memory goes back to its heap.
 template <int Slot>
 void* __cdecl SizeAllocation(size_t size) {
-  return Given(failing ? nullptr : Original<void*(__cdecl*)(size_t), Slot>()(size), size);
+  return TakenFromRuntime<Slot>(size, Alignment,
+                                [=] { return Original<void*(__cdecl*)(size_t), Slot>()(size); });
 }
 template <int Slot>
-void* __cdecl CountAllocation(size_t count, size_t size) {
-  return Given(failing ? nullptr : Original<void*(__cdecl*)(size_t, size_t), Slot>()(count, size),
-               count * size);
+void* __cdecl CountedAllocation(size_t count, size_t size) {
+  if (size && count > static_cast<size_t>(-1) / size) return nullptr;
+  return TakenFromRuntime<Slot>(count * size, Alignment, [=] {
+    return Original<void*(__cdecl*)(size_t, size_t), Slot>()(count, size);
+  });
 }
+// A reallocation: of a block of the module's, moved into a new one; of any other (one given
+// before the watch began), the runtime's own, its result the module's from then on.
 template <int Slot>
 void* __cdecl Reallocation(void* memory, size_t size) {
-  if (failing) return Given(nullptr, size);
-  return Moved(memory, Original<void*(__cdecl*)(void*, size_t), Slot>()(memory, size), size);
+  auto original = Original<void*(__cdecl*)(void*, size_t), Slot>();
+  auto take = [=](size_t asked) {
+    return TakenFromRuntime<Slot>(asked, Alignment, [=] { return original(nullptr, asked); });
+  };
+  if (!memory) return take(size);
+  if (ModuleBlockSize(memory)) return MoveModuleBlock(memory, size, CALLER, take);
+  return TakenFromRuntime<Slot>(size, Alignment, [=] { return original(memory, size); });
 }
 template <int Slot>
-void* __cdecl CountReallocation(void* memory, size_t count, size_t size) {
-  if (failing) return Given(nullptr, count * size);
-  return Moved(memory,
-               Original<void*(__cdecl*)(void*, size_t, size_t), Slot>()(memory, count, size),
-               count * size);
+void* __cdecl CountedReallocation(void* memory, size_t count, size_t size) {
+  if (size && count > static_cast<size_t>(-1) / size) return nullptr;
+  auto original = Original<void*(__cdecl*)(void*, size_t, size_t), Slot>();
+  auto take = [=](size_t asked) {
+    return TakenFromRuntime<Slot>(asked, Alignment, [=] { return original(nullptr, asked, 1); });
+  };
+  if (!memory) return take(count * size);
+  if (ModuleBlockSize(memory)) return MoveModuleBlock(memory, count * size, CALLER, take);
+  return TakenFromRuntime<Slot>(count * size, Alignment,
+                                [=] { return original(memory, count, size); });
 }
 template <int Slot>
 void* __cdecl AlignedAllocation(size_t size, size_t alignment) {
-  return Given(
-      failing ? nullptr : Original<void*(__cdecl*)(size_t, size_t), Slot>()(size, alignment), size);
+  return TakenFromRuntime<Slot>(size, alignment > Alignment ? alignment : Alignment, [=] {
+    return Original<void*(__cdecl*)(size_t, size_t), Slot>()(size, alignment);
+  });
 }
 template <int Slot>
 void* __cdecl AlignedReallocation(void* memory, size_t size, size_t alignment) {
-  if (failing) return Given(nullptr, size);
-  return Moved(memory,
-               Original<void*(__cdecl*)(void*, size_t, size_t), Slot>()(memory, size, alignment),
-               size);
+  auto original = Original<void*(__cdecl*)(void*, size_t, size_t), Slot>();
+  const size_t aligned = alignment > Alignment ? alignment : Alignment;
+  auto take = [=](size_t asked) {
+    return TakenFromRuntime<Slot>(asked, aligned,
+                                  [=] { return original(nullptr, asked, alignment); });
+  };
+  if (!memory) return take(size);
+  if (ModuleBlockSize(memory)) return MoveModuleBlock(memory, size, CALLER, take);
+  return TakenFromRuntime<Slot>(size, aligned, [=] { return original(memory, size, alignment); });
 }
 template <typename Character, int Slot>
 Character* __cdecl Duplicate(const Character* text) {
   size_t length = 0;
   while (text && text[length]) ++length;
-  return static_cast<Character*>(
-      Given(failing ? nullptr : Original<Character*(__cdecl*)(const Character*), Slot>()(text),
-            (length + 1) * sizeof(Character)));
+  const size_t size = (length + 1) * sizeof(Character);
+  Character* copy = static_cast<Character*>(TakenFromRuntime<Slot>(size, Alignment, [=] {
+    return Original<Character*(__cdecl*)(const Character*), Slot>()(text);
+  }));
+  // A block the pool gave is the copy's to fill.
+  if (copy && copy != text) {
+    for (size_t i = 0; i <= length; ++i) copy[i] = text[i];
+  }
+  return copy;
 }
 template <int Slot>
 void __cdecl Release(void* memory) {
-  Released(memory);
-  Original<void(__cdecl*)(void*), Slot>()(memory);
+  if (!ReleaseModuleBlock(memory, CALLER)) Original<void(__cdecl*)(void*), Slot>()(memory);
 }
 template <int Slot>
 void __cdecl SizedRelease(void* memory, size_t size) {
-  Released(memory);
-  Original<void(__cdecl*)(void*, size_t), Slot>()(memory, size);
+  if (!ReleaseModuleBlock(memory, CALLER)) {
+    Original<void(__cdecl*)(void*, size_t), Slot>()(memory, size);
+  }
 }
 
 template <int Slot>
 LPVOID WINAPI CountedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
-  return Given(failing
-                   ? nullptr
-                   : Original<LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T), Slot>()(heap, flags, size),
-               size);
+  return Taken(
+      size, Alignment,
+      [=] { return Original<LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T), Slot>()(heap, flags, size); },
+      ReleaseToHeap, heap);
 }
 template <int Slot>
 LPVOID WINAPI CountedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID memory, SIZE_T size) {
-  if (failing) return Given(nullptr, size);
-  return Moved(
-      memory,
-      Original<LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T), Slot>()(heap, flags, memory, size),
-      size);
+  auto original = Original<LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T), Slot>();
+  if (memory && ModuleBlockSize(memory)) {
+    if (flags & HEAP_REALLOC_IN_PLACE_ONLY) return nullptr;  // a guarded block never grows
+    return MoveModuleBlock(memory, size, CALLER, [=](size_t asked) {
+      return Taken(
+          asked, Alignment, [=] { return HeapAlloc(heap, flags, asked); }, ReleaseToHeap, heap);
+    });
+  }
+  return Taken(
+      size, Alignment, [=] { return original(heap, flags, memory, size); }, ReleaseToHeap, heap);
 }
 template <int Slot>
 BOOL WINAPI CountedHeapFree(HANDLE heap, DWORD flags, LPVOID memory) {
-  Released(memory);
+  if (ReleaseModuleBlock(memory, CALLER)) return TRUE;
   return Original<BOOL(WINAPI*)(HANDLE, DWORD, LPVOID), Slot>()(heap, flags, memory);
 }
+// Local and global memory may be a handle, not an address: followed, never placed in the pool.
 template <int Slot>
 HANDLE WINAPI CountedLocalAlloc(UINT flags, SIZE_T size) {
-  return Given(failing ? nullptr : Original<HANDLE(WINAPI*)(UINT, SIZE_T), Slot>()(flags, size),
-               size);
+  CountAllocation();
+  if (failing) return nullptr;
+  HANDLE given = Original<HANDLE(WINAPI*)(UINT, SIZE_T), Slot>()(flags, size);
+  constexpr bool local = (Slot - RuntimeSlots) % HeapFunctions == LocalAllocation;
+  FollowBlock(given, size, local ? ReleaseLocal : ReleaseGlobal, nullptr);
+  return given;
 }
 template <int Slot>
 HANDLE WINAPI CountedLocalReAlloc(HANDLE memory, SIZE_T size, UINT flags) {
-  if (failing) return Given(nullptr, size);
-  return Moved(memory, Original<HANDLE(WINAPI*)(HANDLE, SIZE_T, UINT), Slot>()(memory, size, flags),
-               size);
+  CountAllocation();
+  if (failing) return nullptr;
+  HANDLE given = Original<HANDLE(WINAPI*)(HANDLE, SIZE_T, UINT), Slot>()(memory, size, flags);
+  if (given) {
+    constexpr bool local = (Slot - RuntimeSlots) % HeapFunctions == LocalReallocation;
+    ForgetModuleBlock(memory);
+    FollowBlock(given, size, local ? ReleaseLocal : ReleaseGlobal, nullptr);
+  }
+  return given;
 }
 template <int Slot>
 HANDLE WINAPI CountedLocalFree(HANDLE memory) {
-  Released(memory);
+  if (ReleaseModuleBlock(memory, CALLER)) return nullptr;
   return Original<HANDLE(WINAPI*)(HANDLE), Slot>()(memory);
 }
 
@@ -196,9 +270,9 @@ void* ReplacementFor() {
     constexpr int function = Slot % RuntimeFunctions;
     if constexpr (function == Malloc || function == OperatorNew || function == OperatorNewArray)
       return reinterpret_cast<void*>(&SizeAllocation<Slot>);
-    if constexpr (function == Calloc) return reinterpret_cast<void*>(&CountAllocation<Slot>);
+    if constexpr (function == Calloc) return reinterpret_cast<void*>(&CountedAllocation<Slot>);
     if constexpr (function == Realloc) return reinterpret_cast<void*>(&Reallocation<Slot>);
-    if constexpr (function == Recalloc) return reinterpret_cast<void*>(&CountReallocation<Slot>);
+    if constexpr (function == Recalloc) return reinterpret_cast<void*>(&CountedReallocation<Slot>);
     if constexpr (function == AlignedMalloc)
       return reinterpret_cast<void*>(&AlignedAllocation<Slot>);
     if constexpr (function == AlignedRealloc)
@@ -223,8 +297,11 @@ void* ReplacementFor() {
   }
 }
 
-ImportPatch* patches[SlotCount];
-int patchCount;
+// The modules whose imports are patched, for the life of the process: a block taken before a
+// patch is undone could not be told when it is freed.
+const int MostModules = 8;
+void* patchedModules[MostModules];
+int patchedCount;
 
 void Patch(void* module, int slot, void* replacement) {
   const bool runtime = slot < RuntimeSlots;
@@ -239,8 +316,7 @@ void Patch(void* module, int slot, void* replacement) {
     delete patch;
     return;
   }
-  originals[slot] = patch->Original();
-  patches[patchCount++] = patch;
+  originals[slot] = patch->Original();  // the patch stays for good
 }
 
 template <int Slot>
@@ -251,33 +327,39 @@ void PatchFrom(void* module) {
   }
 }
 
+void PatchImports(void* module) {
+  for (int i = 0; i < patchedCount; ++i) {
+    if (patchedModules[i] == module) return;
+  }
+  if (patchedCount == MostModules) return;
+  patchedModules[patchedCount++] = module;
+  PatchFrom<0>(module);
+}
+
 }  // namespace
 
-ModuleHeap::ModuleHeap(const ChannelModule& module, Behaviour behaviour) {
-  allocations = 0;
-  frees = 0;
-  blocks.Clear();
+void StartModuleHeap() {
+  StartGuardedHeap(true);
+}
+
+void GuardLoadedModule(const ChannelModule& module) {
+  PatchImports(module.handle);
+}
+
+void* NewModuleBlock(size_t size) {
+  return Taken(
+      size, Alignment, [=] { return malloc(size); }, ReleaseThrough,
+      reinterpret_cast<void*>(&free));
+}
+
+ModuleHeap::ModuleHeap(const ChannelModule& module, Behaviour behaviour)
+    : allocationsBefore(ModuleAllocations()), freesBefore(ModuleFrees()) {
+  PatchImports(module.handle);
   failing = behaviour == Failing;
-  patchCount = 0;
-  PatchFrom<0>(module.handle);
 }
 
 ModuleHeap::~ModuleHeap() {
-  while (patchCount > 0) delete patches[--patchCount];
   failing = false;
-}
-
-size_t ModuleHeap::Allocations() const {
-  return allocations;
-}
-size_t ModuleHeap::Frees() const {
-  return frees;
-}
-int ModuleHeap::Outstanding() const {
-  return blocks.Count();
-}
-size_t ModuleHeap::BlockSize(const void* address) const {
-  return blocks.SizeOf(address);
 }
 
 bool ModuleHeap::CanFail() {

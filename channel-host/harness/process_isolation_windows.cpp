@@ -7,6 +7,7 @@
 #include "../../veltrane/utf8_windows.h"
 #include "../../veltrane/windows_error.h"
 #include "../crash_guard.h"
+#include "guarded_heap.h"
 #include "isolated_process.h"
 
 namespace {
@@ -63,6 +64,12 @@ void QuietWineUnlessAsked() {
   if (length == 0 || (length < sizeof chosen && strcmp(chosen, "fixme-all") == 0)) {
     SetEnvironmentVariableA("WINEDEBUG", "-all");
   }
+}
+
+// A heap fault found at a call of the heap: said as the crash it ends the process as.
+void ReportHeapFault(const char* description) {
+  ReportCrash(description);
+  TerminateProcess(GetCurrentProcess(), ExitCrashed);
 }
 
 void SayWhyNotStarted(IsolatedOutcome& outcome, const char* what) {
@@ -195,6 +202,7 @@ int RunIsolatedWorkProcess(int count, char** arguments) {
   resultPipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(arguments[1], nullptr, 10)));
   processLimits.memoryMegabytes = static_cast<unsigned>(strtoul(arguments[2], nullptr, 10));
   InstallCrashGuard(ReportCrash);
+  SetHeapFaultReport(ReportHeapFault);
   WriteFrame(BegunFrame, nullptr, 0);
   work->run(count - 3, arguments + 3);
   fflush(nullptr);

@@ -65,6 +65,14 @@
 // Not faults: what the validator cannot check.
 #define FAULT_UNEXPORTED_CLASS 220  // exports no class, so no copy operations to check
 #define FAULT_SHOWS_WINE_DEBUG 221  // writes the WINEDEBUG it was started with, for the host's test
+// Faults of the module's heap, which the guarded heap names.
+#define FAULT_WRITES_PAST_INSTANCE 100    // the constructor writes 7 bytes past its own block
+#define FAULT_WRITES_INTO_GUARD_PAGE 101  // the constructor writes a byte 16 past its own block
+#define FAULT_READS_FREED_BLOCK 102       // a load frees its label, which the next pass reads
+#define FAULT_COPIES_SHARE_BUFFER 103     // a copy takes its source's scratch block: freed twice
+#define FAULT_FREES_STATIC_NAME 104       // assignment frees a name that is still the static one
+#define FAULT_HOLDS_5001_BLOCKS 105       // holds 5,001 blocks and never frees the last
+#define FAULT_HOLDS_100000_BLOCKS 106     // holds 100,000 blocks and never frees the last
 
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS || SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AT_LOAD
 #if defined(_WIN32)
@@ -118,6 +126,14 @@ const GUID ClockTypeGuid = {
 char LevelTag[] = "SMPL";
 
 unsigned char lastGrey;
+#if SAMPLE_FAULT == FAULT_FREES_STATIC_NAME
+char defaultName[] = "grey";
+#endif
+#if SAMPLE_FAULT == FAULT_HOLDS_5001_BLOCKS
+const int HeldBlocks = 5001;
+#elif SAMPLE_FAULT == FAULT_HOLDS_100000_BLOCKS
+const int HeldBlocks = 100000;
+#endif
 #if SAMPLE_FAULT == FAULT_SAVE_LEAKS
 void* volatile saveScratch;
 #endif
@@ -218,8 +234,22 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_PRINTS_IN_PASS
     printf("constructed\n");  // and so the output's buffer is there before any pass
 #endif
-#if SAMPLE_FAULT == FAULT_LEAKS_ON_DELETE
+#if SAMPLE_FAULT == FAULT_LEAKS_ON_DELETE || SAMPLE_FAULT == FAULT_COPIES_SHARE_BUFFER
     scratch = malloc(64);
+#endif
+#if SAMPLE_FAULT == FAULT_WRITES_PAST_INSTANCE
+    memset(reinterpret_cast<char*>(this) + sizeof *this, 0, 7);
+#endif
+#if SAMPLE_FAULT == FAULT_WRITES_INTO_GUARD_PAGE
+    reinterpret_cast<volatile char*>(this)[sizeof *this + 16] = 0;
+#endif
+#if SAMPLE_FAULT == FAULT_READS_FREED_BLOCK
+    label = static_cast<char*>(malloc(16));
+    if (label) strcpy(label, "grey");
+#endif
+#if SAMPLE_FAULT == FAULT_HOLDS_5001_BLOCKS || SAMPLE_FAULT == FAULT_HOLDS_100000_BLOCKS
+    held = static_cast<void**>(calloc(HeldBlocks, sizeof *held));
+    for (int i = 0; held && i < HeldBlocks; ++i) held[i] = malloc(16);
 #endif
 #if SAMPLE_FAULT == FAULT_THREAD_PER_INSTANCE
     StartWaitingThread();
@@ -332,6 +362,9 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #endif
     const unsigned char grey = static_cast<unsigned char>(value > 0 && value < 1 ? value * 255 : 0);
     *greyStore = grey;
+#if SAMPLE_FAULT == FAULT_READS_FREED_BLOCK
+    if (freedLabel) lastGrey = static_cast<unsigned char>(freedLabel[0]);
+#endif
 #if SAMPLE_FAULT == FAULT_STENCIL_UNASKED
     const DWORD flags = D3DCLEAR_TARGET | D3DCLEAR_STENCIL;
 #else
@@ -397,6 +430,11 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_NAME_COPY_AFTER_LOAD
     loadedSince = true;
 #endif
+#if SAMPLE_FAULT == FAULT_READS_FREED_BLOCK
+    free(label);  // the label is made again on first use, but the pass still reads the old one
+    freedLabel = label;
+    label = nullptr;
+#endif
     return true;
   }
 
@@ -409,6 +447,16 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #else
   ~SampleChannel() override {
     free(scratch);
+#if SAMPLE_FAULT == FAULT_READS_FREED_BLOCK
+    free(label);
+#endif
+#if SAMPLE_FAULT == FAULT_FREES_STATIC_NAME
+    if (name != defaultName) free(name);
+#endif
+#if SAMPLE_FAULT == FAULT_HOLDS_5001_BLOCKS || SAMPLE_FAULT == FAULT_HOLDS_100000_BLOCKS
+    for (int i = 0; held && i < HeldBlocks - 1; ++i) free(held[i]);  // all but the last
+    free(held);
+#endif
 #if SAMPLE_FAULT == FAULT_DELETES_BORROWED_SERVICE
     delete graphics;
 #endif
@@ -429,6 +477,19 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
   DirectGraphics* graphics;
   IDirect3DDevice9* device = nullptr;
   void* scratch = nullptr;
+#if SAMPLE_FAULT == FAULT_WRITES_PAST_INSTANCE
+  [[maybe_unused]] unsigned char room[24];  // so that the block's end is not at its alignment's
+#endif
+#if SAMPLE_FAULT == FAULT_READS_FREED_BLOCK
+  char* label = nullptr;
+  const char* volatile freedLabel = nullptr;
+#endif
+#if SAMPLE_FAULT == FAULT_FREES_STATIC_NAME
+  char* name = defaultName;
+#endif
+#if SAMPLE_FAULT == FAULT_HOLDS_5001_BLOCKS || SAMPLE_FAULT == FAULT_HOLDS_100000_BLOCKS
+  void** held = nullptr;
+#endif
 #if SAMPLE_FAULT == FAULT_GROWS_HISTORY_IN_PASS
   unsigned char* history = nullptr;
   unsigned passes = 0;
@@ -456,6 +517,9 @@ SampleChannel::SampleChannel(const SampleChannel& source)
     : Ozm_Channel(source),
       graphics(source.graphics),
       device(source.device),
+#if SAMPLE_FAULT == FAULT_COPIES_SHARE_BUFFER
+      scratch(source.scratch),
+#endif
 #if SAMPLE_FAULT == FAULT_COPY_FORGETS_LEVEL
       level(DefaultLevel),
 #else
@@ -485,6 +549,10 @@ SampleChannel& SampleChannel::operator=(const SampleChannel& source) {
   device = source.device;
   level = source.level;
   greyStore = source.greyStore;
+#if SAMPLE_FAULT == FAULT_FREES_STATIC_NAME
+  free(name);  // taken for a name of its own, which it is only once assigned
+  name = strdup(source.name);
+#endif
 #if SAMPLE_FAULT == FAULT_SELF_ASSIGNMENT_LOSES_ROOM
   delete loadRoom;  // before the source's is copied: on self-assignment none is left to copy
   loadRoom = nullptr;

@@ -65,7 +65,27 @@ expect "$samples/forgets_after_eight_frames/$sample.dll" "many-frames"
 expect "$samples/lookup_in_pass/$sample.dll" "dependencies-cover-lookups"
 says="after the device was taken away: Clear(" \
   expect "$samples/keeps_first_device/$sample.dll" "pass-no-device"
-expect "$samples/leaks_on_delete/$sample.dll" "frees-on-delete"
+says="kept 1 heap block after it was deleted: 64 bytes taken during InitDLL" \
+  expect "$samples/leaks_on_delete/$sample.dll" "frees-on-delete"
+# Faults of the module's heap, named with the block's size and the call it was taken during. An
+# overrun in the constructor is met by every check that makes an instance: two stand for all.
+says="wrote past the end of a block of 56 bytes taken during InitDLL, 3 bytes after it: access violation" \
+  expect "$samples/writes_past_instance/$sample.dll" "init-dll,frees-on-delete" \
+  --only entry-points,init-dll,frees-on-delete
+says="wrote past the end of a block of 32 bytes taken during InitDLL, 16 bytes after it: access violation" \
+  expect "$samples/writes_into_guard_page/$sample.dll" "init-dll,frees-on-delete" \
+  --only entry-points,init-dll,frees-on-delete
+says="read a block of 16 bytes freed during LoadChannel (taken during InitDLL): access violation" \
+  expect "$samples/reads_freed_block/$sample.dll" "pass-allocates-nothing,many-frames,copies,damaged-files"
+says="freed a block twice: a block of 64 bytes taken during InitDLL, freed first during the deleting destructor, again during the deleting destructor ($sample.dll+0x" \
+  expect "$samples/copies_share_buffer/$sample.dll" \
+  "dependencies-cover-lookups,pass-allocates-nothing,many-frames,copies,frees-on-delete,leaves-host-state"
+says=", which no heap gave, during an assignment ($sample.dll+0x" \
+  expect "$samples/frees_static_name/$sample.dll" "dependencies-cover-lookups,copies,frees-on-delete,leaves-host-state"
+says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
+  expect "$samples/holds_5001_blocks/$sample.dll" "frees-on-delete"
+says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
+  expect "$samples/holds_100000_blocks/$sample.dll" "frees-on-delete"
 says="1 thread started while the module loaded" expect "$samples/thread_at_load/$sample.dll" "threads"
 # CreateThread takes no memory through the module's heap imports.
 expect "$samples/thread_per_instance/$sample.dll" "threads"
