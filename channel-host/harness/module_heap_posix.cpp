@@ -1,4 +1,4 @@
-#include <stdlib.h>
+#include <new>
 
 #include "allocation_counter.h"
 #include "guarded_heap.h"
@@ -12,7 +12,9 @@ void StartModuleHeap() {
 void GuardLoadedModule(const ChannelModule&) {}  // the malloc family is watched already
 
 void* NewModuleBlock(size_t size) {
-  return malloc(size);  // inside the host call that needs it, where a block is the module's
+  // Inside the host call that needs it, where a block is the module's; the instance's deleting
+  // destructor gives it back to operator delete.
+  return ::operator new(size, std::nothrow);
 }
 
 ModuleHeap::ModuleHeap(const ChannelModule&, Behaviour behaviour)
