@@ -120,7 +120,8 @@ INTERPOSED void* calloc(std::size_t count, std::size_t size) {
 }
 INTERPOSED void* realloc(void* memory, std::size_t size) {
   if (!memory) return malloc(size);
-  const bool moduleBlock = ModuleBlockSize(memory) != 0;
+  const std::size_t moduleSize = ModuleBlockSize(memory);
+  const bool moduleBlock = moduleSize != 0;
   if (moduleBlock || ModuleTakesNow()) {
     if (failing) {
       NoteAllocation();
@@ -128,10 +129,13 @@ INTERPOSED void* realloc(void* memory, std::size_t size) {
       return nullptr;
     }
     if (moduleBlock) {
-      return MoveModuleBlock(memory, size, __builtin_return_address(0), [](std::size_t grown) {
-        return Counted(
-            grown, DefaultAlignment, [=] { return __libc_malloc(grown); }, true);
-      });
+      void* moved =
+          MoveModuleBlock(memory, size, __builtin_return_address(0), [](std::size_t grown) {
+            return Counted(
+                grown, DefaultAlignment, [=] { return __libc_malloc(grown); }, true);
+          });
+      if (moved || size == 0) bytesInUse.fetch_sub(static_cast<long>(moduleSize));
+      return moved;
     }
     // The host's block, grown for the module: the module's from now on.
     if (size == 0) {
