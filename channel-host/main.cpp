@@ -9,9 +9,11 @@
 #if defined(_WIN32)
 #include "crash_guard.h"
 #endif
+#include "harness/interrupts.h"
 #include "harness/process_isolation.h"
 #include "info_command.h"
 #include "run_command.h"
+#include "standard_output.h"
 #include "validate/check_isolation.h"
 #include "validate/validate_command.h"
 
@@ -46,15 +48,7 @@ int Help(const char* text) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#if defined(_WIN32)
-  InstallCrashGuard();
-  if (argc > 1 && !strcmp(argv[1], IsolatedWorkArgument)) {
-    return RunIsolatedWorkProcess(argc - 2, argv + 2);
-  }
-#endif
+int RunCommandLine(int argc, char** argv) {
   if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info, validate or fuzz");
   const char* word = argv[1];
   if (!strcmp(word, "--help") || !strcmp(word, "-h")) return Help(Overview);
@@ -73,4 +67,18 @@ int main(int argc, char** argv) {
   if (!command) return WrongUse(nullptr, "unknown command \"%s\"", word);
   if (AsksForHelp(argc - 2, argv + 2)) return Help(command->help);
   return command->run(argc - 2, argv + 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(_WIN32)
+  InstallCrashGuard();
+  if (argc > 1 && !strcmp(argv[1], IsolatedWorkArgument)) {
+    return RunIsolatedWorkProcess(argc - 2, argv + 2);
+  }
+#endif
+  HoldStandardStreams();
+  WatchInterrupts();
+  return CheckStandardOutput(RunCommandLine(argc, argv));
 }

@@ -1,6 +1,8 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -70,6 +72,74 @@ bool FollowLinks(const char* path, char* final, struct stat* status, bool* exist
   return false;
 }
 
+// A temporary file is ".NAME.saving-PID-XXXXXX" beside its target: the saving process's number
+// tells a later save whether the file is one left behind by a process that has ended.
+const char SavingMark[] = ".saving-";
+// Of a longer name only this much starts the temporary file's, which the folder must take.
+const int NameRoom = 200;
+
+// The folder that holds `final`, and the file's name in it.
+void SplitPath(const char* final, char* folder, const char** name) {
+  const char* slash = strrchr(final, '/');
+  *name = slash ? slash + 1 : final;
+  if (!slash) {
+    FormatText(folder, PATH_MAX, ".");
+  } else {
+    FormatText(folder, PATH_MAX, "%.*s", slash == final ? 1 : static_cast<int>(slash - final),
+               final);
+  }
+}
+
+// Whether `entry` is the temporary file of a save of `name` by a process that has ended.
+bool LeftBehind(const char* entry, const char* name) {
+  const size_t length = strnlen(name, NameRoom);
+  if (entry[0] != '.' || strncmp(entry + 1, name, length) != 0 ||
+      strncmp(entry + 1 + length, SavingMark, sizeof SavingMark - 1) != 0) {
+    return false;
+  }
+  const char* digits = entry + 1 + length + sizeof SavingMark - 1;
+  char* end = nullptr;
+  const long saver = strtol(digits, &end, 10);
+  if (end == digits || saver <= 0 || *end != '-' || strlen(end + 1) != 6) return false;
+  return saver != getpid() && kill(static_cast<pid_t>(saver), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files of earlier saves of `name` that a process killed mid-save left.
+void RemoveLeftBehind(const char* folder, const char* name) {
+  DIR* listing = opendir(folder);
+  if (!listing) return;
+  const int folderDescriptor = dirfd(listing);
+  while (const dirent* entry = readdir(listing)) {
+    struct stat status;
+    if (LeftBehind(entry->d_name, name) &&
+        fstatat(folderDescriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode)) {
+      unlinkat(folderDescriptor, entry->d_name, 0);
+    }
+  }
+  closedir(listing);
+}
+
+// For the length of a save, the signals that interrupt a program wait: a save either replaces
+// the target or removes its temporary file before one of them ends the process.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+  }
+  ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t before;
+};
+
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -96,14 +166,14 @@ bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char*
     return false;
   }
 
+  char folder[PATH_MAX];
+  const char* name = nullptr;
+  SplitPath(final, folder, &name);
+  const InterruptsHeld held;
+  RemoveLeftBehind(folder, name);
   char temporary[PATH_MAX];
-  const char* slash = strrchr(final, '/');
-  if (slash) {
-    FormatText(temporary, sizeof temporary, "%.*s/.%s.XXXXXX", static_cast<int>(slash - final),
-               final, slash + 1);
-  } else {
-    FormatText(temporary, sizeof temporary, ".%s.XXXXXX", final);
-  }
+  FormatText(temporary, sizeof temporary, "%s/.%.*s%s%ld-XXXXXX", folder, NameRoom, name,
+             SavingMark, static_cast<long>(getpid()));
   const int descriptor = mkstemp(temporary);
   if (descriptor < 0) {
     FormatText(error, errorSize, "%s: cannot create a temporary file beside it: %s",

@@ -6,6 +6,7 @@
 
 #include "../../veltrane/format_text.h"
 #include "../command_line.h"
+#include "../harness/interrupts.h"
 #include "fuzz_clock.h"
 #include "fuzz_generator.h"
 #include "fuzz_jobs.h"
@@ -151,11 +152,17 @@ void DescribeStep(const FuzzOutcome& outcome, char* room, size_t size) {
 }
 
 // A run whose process gave no answer names no step: the step is the end of the shortest prefix
-// that ends the same way.
+// that ends the same way. An interrupt leaves it named by none.
 void FindCrashingStep(const FuzzOptions& options, const FuzzModuleFacts& facts,
                       const FuzzSequence& sequence, FuzzOutcome& outcome) {
   TrialContext context = {&options, &facts, JobsOf(options)};
+  const FuzzOutcome unnamed = outcome;
   FindFailingStep(sequence, outcome, {RunTrials, &context, context.jobs});
+  if (Interrupted()) outcome = unnamed;
+}
+
+bool WasInterrupted(const FuzzOutcome& outcome) {
+  return outcome.failed && !strcmp(outcome.rule, InterruptedRule);
 }
 
 // The run's trace; when its process gave none, the trace of the steps before the one that ended
@@ -191,6 +198,10 @@ int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
   FuzzTrace trace;
   RunIsolated(options.modulePath, facts, &sequence, 1, 1, static_cast<int>(options.timeoutSeconds),
               &outcome, options.trace ? &trace : nullptr);
+  if (WasInterrupted(outcome)) {
+    printf("replay %s: interrupted by %s\n", options.replayPath, InterruptName());
+    return InterruptedExitStatus();
+  }
   if (outcome.failed && outcome.step < 0) FindCrashingStep(options, facts, sequence, outcome);
   if (options.trace) PrintTrace(options, facts, sequence, outcome, trace);
   char where[48];
@@ -231,9 +242,14 @@ void PrintRunJson(unsigned long seed, const FuzzOutcome& outcome, bool first) {
 int FuzzCommand(int count, char** arguments) {
   FuzzOptions options;
   if (!ParseFuzzOptions(count, arguments, &options)) return ExitWrongUse;
+  CatchInterrupts();
   FuzzFactsResult learned;
   const bool answered =
       LearnFactsIsolated(options.modulePath, static_cast<int>(options.timeoutSeconds), learned);
+  if (Interrupted()) {
+    fprintf(stderr, "channel-host: interrupted by %s before the first run\n", InterruptName());
+    return InterruptedExitStatus();
+  }
   if (!answered || !learned.loaded) {
     fprintf(stderr, "channel-host: %s\n", learned.error);
     return ExitWrongUse;
@@ -274,7 +290,7 @@ int FuzzCommand(int count, char** arguments) {
     FuzzTrace* traces = options.trace ? new FuzzTrace[filled] : nullptr;
     RunIsolated(options.modulePath, facts, batch, filled, jobs,
                 static_cast<int>(options.timeoutSeconds), outcomes, traces);
-    for (int i = 0; i < filled && !outcome.failed; ++i) {
+    for (int i = 0; i < filled && !outcome.failed && !WasInterrupted(outcomes[i]); ++i) {
       ++runs;
       seed = static_cast<unsigned long>(batch[i].seed);
       if (outcomes[i].failed && outcomes[i].step < 0) {
@@ -295,6 +311,7 @@ int FuzzCommand(int count, char** arguments) {
     }
     delete[] traces;
     progress.Update(runs, steps, FuzzSeconds());
+    if (Interrupted()) break;
   }
   progress.End();
   delete[] outcomes;
@@ -303,8 +320,17 @@ int FuzzCommand(int count, char** arguments) {
   const double perSecond = elapsed > 0 ? static_cast<double>(steps) / elapsed : 0.0;
 
   if (!options.json) {
-    printf("fuzz: %ld runs, %ld steps in %.1f s, %.0f steps/s; %s\n", runs, steps, elapsed,
-           perSecond, outcome.failed ? "1 failed" : "every run held");
+    char interrupted[48] = "";
+    if (Interrupted()) {
+      FormatText(interrupted, sizeof interrupted, "%sinterrupted by %s", outcome.failed ? "; " : "",
+                 InterruptName());
+    }
+    printf("fuzz: %ld runs, %ld steps in %.1f s, %.0f steps/s; %s%s\n", runs, steps, elapsed,
+           perSecond,
+           outcome.failed  ? "1 failed"
+           : Interrupted() ? ""
+                           : "every run held",
+           interrupted);
   }
   if (outcome.failed) {
     // The steps up to the failing one: the ones after it did not run.
@@ -347,10 +373,12 @@ int FuzzCommand(int count, char** arguments) {
       } else {
         printf("null");
       }
+      if (Interrupted()) printf(", \"shrinking_interrupted\": true");
       printf("}");
     } else {
-      printf("shrunk to %d step%s in %d trials, still %s: %s\n", shrunk.count,
-             shrunk.count == 1 ? "" : "s", trials, shrunkOutcome.rule, shrunkOutcome.observed);
+      printf("shrunk to %d step%s in %d trials%s, still %s: %s\n", shrunk.count,
+             shrunk.count == 1 ? "" : "s", trials, Interrupted() ? " (then interrupted)" : "",
+             shrunkOutcome.rule, shrunkOutcome.observed);
       PrintSequence(shrunk, facts, false, "  ");
       if (written) printf("replay file: %s\n", path);
     }
@@ -359,8 +387,14 @@ int FuzzCommand(int count, char** arguments) {
     printf("\n  ], \"failure\": null");
   }
   if (options.json) {
-    printf(", \"run_count\": %ld, \"steps\": %ld, \"seconds\": %.2f, \"steps_per_second\": %.0f}\n",
+    printf(", \"run_count\": %ld, \"steps\": %ld, \"seconds\": %.2f, \"steps_per_second\": %.0f",
            runs, steps, elapsed, perSecond);
+    if (Interrupted()) {
+      printf(", \"interrupted\": ");
+      PrintJsonText(InterruptName());
+    }
+    printf("}\n");
   }
+  if (Interrupted()) return InterruptedExitStatus();
   return outcome.failed ? 1 : 0;
 }

@@ -213,6 +213,7 @@ void RunIsolated(const char* path, const FuzzModuleFacts& facts, const FuzzSeque
       FormatText(outcome.rule, sizeof outcome.rule, "%s",
                  ended.ending == IsolatedTimedOut      ? "timeout"
                  : ended.ending == IsolatedOutOfMemory ? "out-of-memory"
+                 : ended.ending == IsolatedInterrupted ? InterruptedRule
                                                        : "crash");
       FormatText(outcome.observed, sizeof outcome.observed, "%s",
                  ended.ending == IsolatedAnswered ? "a result of another size" : ended.reason);

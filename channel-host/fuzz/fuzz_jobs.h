@@ -22,6 +22,9 @@ struct FuzzFactsResult {
 // cannot be loaded or its process gave no answer.
 bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& result);
 
+// The rule of a run that an interrupt ended before it did: it held nothing, and broke nothing.
+inline constexpr char InterruptedRule[] = "interrupted";
+
 // Runs each sequence in a process of its own, `jobs` at a time: a crash or a run past the time
 // limit fails the rule of that name ("crash", "timeout"). With `traces`, each run's trace lands in
 // its own FuzzTrace.

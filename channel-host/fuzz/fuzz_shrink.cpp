@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "../harness/interrupts.h"
+
 namespace {
 
 // Enough for a few hundred steps to come down to a handful, and an end when each candidate
@@ -89,10 +91,11 @@ class Shrinker {
   }
 
  private:
-  // Runs candidates[0..count); the first that fails the same way, or -1.
+  // Runs candidates[0..count); the first that fails the same way, or -1. After an interrupt
+  // none runs, and what is kept so far is the result.
   int RunCandidates(int count) {
     if (count > MaxTrials - trialsRun) count = MaxTrials - trialsRun;
-    if (count <= 0) return -1;
+    if (count <= 0 || Interrupted()) return -1;
     trialsRun += count;
     trials.run(candidates, count, trials.context, outcomes);
     for (int i = 0; i < count; ++i) {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "../../veltrane/format_text.h"
+#include "interrupts.h"
 #include "isolated_process.h"
 
 void StartStreams(IsolatedStreams& streams, IsolatedTask& task) {
@@ -144,6 +145,17 @@ void DescribeFailureOnFile(const char* who, const IsolatedOutcome& outcome, int 
   }
 }
 
+namespace {
+
+void MarkInterrupted(IsolatedOutcome& outcome) {
+  outcome = IsolatedOutcome();
+  outcome.ending = IsolatedInterrupted;
+  FormatText(outcome.reason, sizeof outcome.reason, "not ended: interrupted by %s",
+             InterruptName());
+}
+
+}  // namespace
+
 void MarkIsolatedProgress(unsigned step) {
   WriteFrame(ProgressFrame, &step, sizeof step);
 }
@@ -163,7 +175,8 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
   const long long limit = static_cast<long long>(limits.timeoutSeconds) * 1000;
   if (jobs < 1) jobs = 1;
   int next = 0, active = 0;
-  while (next < count || active > 0) {
+  SetIsolating(true);
+  while ((next < count || active > 0) && !Interrupted()) {
     const long long now = Milliseconds();
     int holdingSlots = 0;
     for (int i = 0; i < active; ++i) {
@@ -215,5 +228,12 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
       running[i] = running[--active];
     }
   }
+  if (Interrupted()) {
+    for (int i = 0; i < active; ++i) KillPlatformProcess(running[i]);
+    for (int i = 0; i < active; ++i) MarkInterrupted(running[i].task->outcome);
+    for (; next < count; ++next) MarkInterrupted(tasks[next].outcome);
+  }
+  SetIsolating(false);
   free(running);
+  EndIfNotCaught();
 }

@@ -46,6 +46,7 @@ enum IsolatedEnding {
   IsolatedOutOfMemory,  // ended without a result after an allocation the limit refused
   IsolatedEndedEarly,   // ended without a result, by its own exit
   IsolatedNotStarted,   // no process could be made
+  IsolatedInterrupted,  // channel-host was interrupted before it ended (see interrupts.h)
 };
 
 struct IsolatedOutcome {
@@ -72,7 +73,9 @@ struct IsolatedTask {
 // Runs every task, at most `jobs` at a time (but for one at a time, a task that has run for a
 // quarter of the time limit no longer holds its place, so that hanging work costs about one time
 // limit in all), and
-// returns when all have ended; `ended`, when given, is called for each task as it ends. The time
+// returns when all have ended, or at once on an interrupt (each task not ended then marked
+// IsolatedInterrupted, and `ended` not called for it); `ended`, when given, is called for each
+// task as it ends. The time
 // limit counts from when the work begins in its process; starting the process may take as long
 // again.
 void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationLimits& limits,

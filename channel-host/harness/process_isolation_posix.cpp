@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -181,18 +182,62 @@ void LimitMemory(const IsolationLimits& limits) {
 #endif
 }
 
-[[noreturn]] void BecomeWork(const IsolatedTask& task, const IsolationLimits& limits, int result,
-                             int output) {
+// Ends the process with its parent, however the parent ends: by a signal, SIGKILL included.
+void EndWithParent(pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);  // it ended before the line above
+}
+
+// A process of the work's crashing writes no core file: the crash is described already, and a
+// core of a module that used up its memory is as large as its limit.
+void WriteNoCore() {
+  const rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+// Every descriptor above standard error but `keep` (the lowest above it) is closed: the pipes of
+// the tasks beside this one, and whatever else channel-host holds, are not the work's.
+int KeepOnlyDescriptor(int keep) {
+  const int kept = STDERR_FILENO + 1;
+  if (keep != kept) {
+    dup2(keep, kept);
+    close(keep);
+  }
+  close_range(kept + 1, ~0U, 0);
+  return kept;
+}
+
+// The interrupts that end channel-host end this process as the signal would.
+void DefaultSignals() {
+  const int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  for (int number : interrupts) signal(number, SIG_DFL);
+}
+
+// A descriptor moved above standard error, where nothing below takes its place.
+int AboveStandardStreams(int descriptor) {
+  if (descriptor > STDERR_FILENO) return descriptor;
+  const int moved = fcntl(descriptor, F_DUPFD, STDERR_FILENO + 1);
+  close(descriptor);
+  return moved;
+}
+
+[[noreturn]] void BecomeWork(const IsolatedTask& task, const IsolationLimits& limits, pid_t parent,
+                             int result, int output) {
+  EndWithParent(parent);
   setpgid(0, 0);
+  DefaultSignals();
+  result = AboveStandardStreams(result);
+  output = AboveStandardStreams(output);
   const int nothing = open("/dev/null", O_RDONLY);
   if (nothing >= 0) dup2(nothing, STDIN_FILENO);
   dup2(output, STDOUT_FILENO);
   dup2(output, STDERR_FILENO);
   if (nothing > STDERR_FILENO) close(nothing);
   close(output);
-  resultPipe = result;
+  resultPipe = KeepOnlyDescriptor(result);
   processLimits = limits;
   LimitMemory(limits);
+  WriteNoCore();
   InstallCrashReport();
   atexit(SayWhetherNearMemoryLimit);
   WriteFrame(BegunFrame, nullptr, 0);
@@ -299,11 +344,12 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     return false;
   }
   fflush(nullptr);  // what is buffered here is not the work's to write again
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
     close(result[0]);
     close(output[0]);
-    BecomeWork(*running.task, limits, result[1], output[1]);
+    BecomeWork(*running.task, limits, parent, result[1], output[1]);
   }
   close(result[1]);
   close(output[1]);

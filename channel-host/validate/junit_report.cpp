@@ -69,8 +69,10 @@ struct Report {
 
 bool WriteJunitReport(const char* path, const char* modulePath, const JunitCase* cases, int count,
                       char* error, size_t errorSize) {
-  int failures = 0, skips = 0;
+  int failures = 0, skips = 0, errors = 0;
   for (int i = 0; i < count; ++i) {
+    errors += cases[i].unfinished != nullptr;
+    if (cases[i].unfinished) continue;
     failures += cases[i].result->outcome == CheckFailed;
     skips += cases[i].result->outcome == CheckSkipped;
   }
@@ -79,14 +81,20 @@ bool WriteJunitReport(const char* path, const char* modulePath, const JunitCase*
   report.Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite name=\"");
   report.AddEscaped(modulePath);
   FormatText(numbers, sizeof numbers,
-             "\" tests=\"%d\" failures=\"%d\" errors=\"0\" skipped=\"%d\">\n", count, failures,
-             skips);
+             "\" tests=\"%d\" failures=\"%d\" errors=\"%d\" skipped=\"%d\">\n", count, failures,
+             errors, skips);
   report.Add(numbers);
   for (int i = 0; i < count; ++i) {
     const CheckResult& result = *cases[i].result;
     report.Add("    <testcase classname=\"validate\" name=\"");
     report.AddEscaped(cases[i].name);
     report.Add("\"");
+    if (cases[i].unfinished) {
+      report.Add(">\n      <error message=\"");
+      report.AddEscaped(cases[i].unfinished);
+      report.Add("\"/>\n    </testcase>\n");
+      continue;
+    }
     if (result.outcome == CheckPassed && !result.outputBytes && !result.said[0]) {
       report.Add("/>\n");
       continue;

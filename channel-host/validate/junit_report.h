@@ -1,5 +1,6 @@
 // The validator's results as JUnit XML, the form CI test reporters read: one testcase per
-// check, a failure with what was observed and expected, a skip with its reason.
+// check, a failure with what was observed and expected, a skip with its reason, an error for a
+// check that never ended.
 #pragma once
 
 #include <stddef.h>
@@ -9,6 +10,7 @@
 struct JunitCase {
   const char* name;
   const CheckResult* result;
+  const char* unfinished;  // why the check has no result (an interrupt), or null
 };
 
 // Saves the report as the host saves every file; false with a one-line reason when it cannot.

@@ -6,7 +6,9 @@
 
 #include "../../veltrane/format_text.h"
 #include "../command_line.h"
+#include "../harness/interrupts.h"
 #include "../harness/module_file.h"
+#include "../standard_output.h"
 #include "check_functions.h"
 #include "check_isolation.h"
 #include "junit_report.h"
@@ -180,7 +182,8 @@ struct ValidationRun {
   CheckResult results[MaxValidationChecks];
   bool ended[MaxValidationChecks];
   int count = 0;
-  int printed = 0;
+  int printed = 0;  // the checks up to here are printed, or left out after an interrupt
+  int shown = 0;
   int passed = 0, failed = 0, skipped = 0;
   bool interfaceBroken = false;
 };
@@ -189,8 +192,11 @@ struct ValidationRun {
 ValidationRun validationRun;
 IsolatedTask checkTasks[MaxValidationChecks];
 
+// Prints the checks that have ended up to the first that has not; after an interrupt, every
+// check that ended, leaving out the others.
 void PrintEndedInOrder(ValidationRun& run) {
-  for (; run.printed < run.count && run.ended[run.printed]; ++run.printed) {
+  for (; run.printed < run.count && (run.ended[run.printed] || Interrupted()); ++run.printed) {
+    if (!run.ended[run.printed]) continue;
     const ValidationCheck& check = validationChecks[run.checks[run.printed]];
     CheckResult& result = run.results[run.printed];
     if (check.needsEntryPoints && run.interfaceBroken && result.outcome != CheckSkipped) {
@@ -204,9 +210,9 @@ void PrintEndedInOrder(ValidationRun& run) {
     run.passed += result.outcome == CheckPassed;
     run.failed += result.outcome == CheckFailed;
     run.skipped += result.outcome == CheckSkipped;
-    PrintResult(check, result, run.options->json, run.printed == 0);
+    PrintResult(check, result, run.options->json, run.shown++ == 0);
   }
-  fflush(stdout);
+  FlushStandardOutput();
 }
 
 void CheckEnded(IsolatedTask& task, void* context) {
@@ -273,30 +279,46 @@ int ValidateCommand(int count, char** arguments) {
   }
   IsolationLimits limits;
   limits.timeoutSeconds = options.timeoutSeconds;
+  CatchInterrupts();
   RunIsolatedTasks(tasks, run.count, options.jobs ? options.jobs : ProcessorCount(), limits,
                    CheckEnded, &run);
+  PrintEndedInOrder(run);
+  // The file first: a reader of standard output that stops early loses it nothing.
+  bool written = true;
+  if (options.junitPath) {
+    JunitCase cases[MaxValidationChecks];
+    char unfinished[64];
+    FormatText(unfinished, sizeof unfinished, "not ended: interrupted by %s", InterruptName());
+    for (int i = 0; i < run.count; ++i) {
+      cases[i] = {validationChecks[run.checks[i]].name, &run.results[i],
+                  run.ended[i] ? nullptr : unfinished};
+    }
+    written = WriteJunitReport(options.junitPath, options.modulePath, cases, run.count, error,
+                               sizeof error);
+  }
+  const int total = run.passed + run.failed + run.skipped;
   if (options.json) {
-    printf("\n  ], \"passed\": %d, \"failed\": %d, \"skipped\": %d}\n", run.passed, run.failed,
+    printf("\n  ], \"passed\": %d, \"failed\": %d, \"skipped\": %d", run.passed, run.failed,
            run.skipped);
+    if (Interrupted()) {
+      printf(", \"interrupted\": ");
+      PrintJsonText(InterruptName());
+      printf(", \"not_ended\": %d", run.count - total);
+    }
+    printf("}\n");
+  } else if (Interrupted()) {
+    printf("interrupted by %s: %d of %d checks ended: %d passed, %d failed, %d skipped\n",
+           InterruptName(), total, run.count, run.passed, run.failed, run.skipped);
   } else {
-    const int total = run.passed + run.failed + run.skipped;
     printf("%d check%s: %d passed, %d failed, %d skipped\n", total, total == 1 ? "" : "s",
            run.passed, run.failed, run.skipped);
   }
-  fflush(stdout);
+  FlushStandardOutput();
   const char* loadFailure = LoadFailure(run);
   if (loadFailure) fprintf(stderr, "channel-host: %s\n", loadFailure);
-  if (options.junitPath) {
-    JunitCase cases[MaxValidationChecks];
-    for (int i = 0; i < run.count; ++i)
-      cases[i] = {validationChecks[run.checks[i]].name, &run.results[i]};
-    if (!WriteJunitReport(options.junitPath, options.modulePath, cases, run.count, error,
-                          sizeof error)) {
-      fprintf(stderr, "channel-host: %s\n", error);
-      return ExitWrongUse;
-    }
-  }
-  if (loadFailure) return ExitWrongUse;
+  if (!written) fprintf(stderr, "channel-host: %s\n", error);
+  if (Interrupted()) return InterruptedExitStatus();
+  if (loadFailure || !written) return ExitWrongUse;
   if (run.failed) return 1;
   if (run.skipped && !options.allowSkips) {
     // A run that lacked what a check needs (a display, say) has not checked the module there.

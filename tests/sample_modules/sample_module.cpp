@@ -73,6 +73,9 @@
 #define FAULT_FREES_STATIC_NAME 104       // assignment frees a name that is still the static one
 #define FAULT_HOLDS_5001_BLOCKS 105       // holds 5,001 blocks and never frees the last
 #define FAULT_HOLDS_100000_BLOCKS 106     // holds 100,000 blocks and never frees the last
+// For the tests of channel-host's own processes, not faults the validator names.
+#define FAULT_HANGS_IN_PASS 210      // every pass waits for ever
+#define FAULT_LISTS_DESCRIPTORS 211  // each pass prints the descriptors its process holds
 
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS || SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AT_LOAD
 #if defined(_WIN32)
@@ -88,6 +91,31 @@ void RoundUpward() {
 #else
   fesetround(FE_UPWARD);
 #endif
+}
+}  // namespace
+#endif
+#if SAMPLE_FAULT == FAULT_HANGS_IN_PASS
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+#endif
+#if SAMPLE_FAULT == FAULT_LISTS_DESCRIPTORS && !defined(_WIN32)
+#include <dirent.h>
+namespace {
+// "descriptors: 0 1 2 3", in the order the system lists them, on standard output.
+void PrintDescriptors() {
+  DIR* listing = opendir("/proc/self/fd");
+  if (!listing) return;
+  printf("descriptors:");
+  while (const dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] != '.' && atoi(entry->d_name) != dirfd(listing)) {
+      printf(" %s", entry->d_name);
+    }
+  }
+  printf("\n");
+  closedir(listing);
 }
 }  // namespace
 #endif
@@ -288,6 +316,16 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
   SampleChannel& operator=(const SampleChannel& source);
 
   void CallChannel() override {
+#if SAMPLE_FAULT == FAULT_HANGS_IN_PASS
+#if defined(_WIN32)
+    for (;;) Sleep(INFINITE);
+#else
+    for (;;) pause();
+#endif
+#endif
+#if SAMPLE_FAULT == FAULT_LISTS_DESCRIPTORS && !defined(_WIN32)
+    PrintDescriptors();
+#endif
 #if SAMPLE_FAULT == FAULT_KEEPS_FIRST_DEVICE
     if (!device && graphics) device = graphics->GetDevice();
     if (!device) return;

@@ -1,0 +1,64 @@
+#include <signal.h>
+
+#include "interrupts.h"
+
+namespace {
+
+const int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t interruptedBy = 0;
+volatile sig_atomic_t caught = 0;
+volatile sig_atomic_t isolating = 0;
+
+void EndBy(int number) {
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+void OnInterrupt(int number) {
+  if (!interruptedBy) interruptedBy = number;
+  if (!caught && !isolating) EndBy(number);
+}
+
+}  // namespace
+
+void WatchInterrupts() {
+  struct sigaction interrupt = {};
+  interrupt.sa_handler = OnInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  for (int number : InterruptSignals) sigaction(number, &interrupt, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void CatchInterrupts() {
+  caught = 1;
+}
+
+bool Interrupted() {
+  return interruptedBy != 0;
+}
+
+const char* InterruptName() {
+  switch (interruptedBy) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return nullptr;
+  }
+}
+
+int InterruptedExitStatus() {
+  return 128 + interruptedBy;
+}
+
+void SetIsolating(bool on) {
+  isolating = on;
+}
+
+void EndIfNotCaught() {
+  if (interruptedBy && !caught) EndBy(interruptedBy);
+}

@@ -1,0 +1,55 @@
+#include <windows.h>
+
+#include "interrupts.h"
+
+namespace {
+
+// The console's event numbers plus one; 0 while none came.
+volatile LONG interruptedBy = 0;
+volatile LONG caught = 0;
+volatile LONG isolating = 0;
+
+// Called on a thread of its own. Returning FALSE leaves the event to the default, which ends the
+// process, and with it each task's job.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  InterlockedCompareExchange(&interruptedBy, static_cast<LONG>(event) + 1, 0);
+  return caught || isolating;
+}
+
+}  // namespace
+
+void WatchInterrupts() {
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void CatchInterrupts() {
+  InterlockedExchange(&caught, 1);
+}
+
+bool Interrupted() {
+  return interruptedBy != 0;
+}
+
+const char* InterruptName() {
+  switch (interruptedBy) {
+    case CTRL_C_EVENT + 1:
+      return "Ctrl-C";
+    case CTRL_BREAK_EVENT + 1:
+      return "Ctrl-Break";
+    default:
+      return nullptr;
+  }
+}
+
+int InterruptedExitStatus() {
+  return 130;  // as a shell says of SIGINT
+}
+
+void SetIsolating(bool on) {
+  InterlockedExchange(&isolating, on ? 1 : 0);
+}
+
+void EndIfNotCaught() {
+  if (interruptedBy && !caught) ExitProcess(static_cast<UINT>(InterruptedExitStatus()));
+}
