@@ -49,6 +49,156 @@ bool ExistingFileBehind(const WCHAR* widePath, const char* path, WCHAR* final, c
   return true;
 }
 
+// A temporary file is ".NAME.saving-PID-N" beside its target: the saving process's number tells
+// a later save whether the file is one left behind by a process that has ended.
+const WCHAR SavingMark[] = u".saving-";
+// Of a longer name only this much starts the temporary file's, which the folder must take.
+const size_t NameRoom = 200;
+
+// Text that grows at the end of a path of PathRoom characters; `full` once it would not fit.
+struct WidePath {
+  WCHAR* text;
+  size_t used = 0;
+  bool full = false;
+
+  void Add(const WCHAR* part, size_t most = PathRoom) {
+    for (size_t i = 0; i < most && part[i]; ++i) {
+      if (used + 1 >= PathRoom) {
+        full = true;
+        break;
+      }
+      text[used++] = part[i];
+    }
+    text[used] = u'\0';
+  }
+  void AddNumber(unsigned long number) {
+    WCHAR digits[12];
+    size_t count = 0;
+    do {
+      digits[count++] = static_cast<WCHAR>(u'0' + number % 10);
+      number /= 10;
+    } while (number);
+    WCHAR reversed[12];
+    for (size_t i = 0; i < count; ++i) reversed[i] = digits[count - 1 - i];
+    reversed[count] = u'\0';
+    Add(reversed);
+  }
+};
+
+// The digits at `*at`, read on past them; false when there are none.
+bool ReadNumber(const WCHAR** at, unsigned long* number) {
+  const WCHAR* start = *at;
+  *number = 0;
+  for (; **at >= u'0' && **at <= u'9' && *at - start < 10; ++*at) {
+    *number = *number * 10 + static_cast<unsigned long>(**at - u'0');
+  }
+  return *at != start;
+}
+
+bool ProcessHasEnded(DWORD id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;  // no process has that number
+  DWORD code = 0;
+  const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+  CloseHandle(process);
+  return ended;
+}
+
+// Removes the temporary files of earlier saves of `name` in `folder` that a process killed
+// mid-save left. `room` is room for a path.
+void RemoveLeftBehind(const WCHAR* folder, const WCHAR* name, WCHAR* room) {
+  WCHAR prefix[NameRoom + 16];
+  size_t prefixLength = 0;
+  prefix[prefixLength++] = u'.';
+  for (size_t i = 0; i < NameRoom && name[i]; ++i) prefix[prefixLength++] = name[i];
+  for (const WCHAR* c = SavingMark; *c; ++c) prefix[prefixLength++] = *c;
+  prefix[prefixLength] = u'\0';
+  WidePath pattern = {room};
+  pattern.Add(folder);
+  pattern.Add(u"\\");
+  const size_t folderLength = pattern.used;
+  pattern.Add(prefix);
+  pattern.Add(u"*");
+  WIN32_FIND_DATAW found;
+  HANDLE listing = pattern.full ? INVALID_HANDLE_VALUE : FindFirstFileW(room, &found);
+  if (listing == INVALID_HANDLE_VALUE) return;
+  do {
+    const WCHAR* at = found.cFileName + prefixLength;
+    unsigned long saver = 0, count = 0;
+    if (memcmp(found.cFileName, prefix, sizeof *prefix * prefixLength) != 0 ||
+        !ReadNumber(&at, &saver) || *at++ != u'-' || !ReadNumber(&at, &count) || *at ||
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || saver == GetCurrentProcessId() ||
+        !ProcessHasEnded(saver)) {
+      continue;
+    }
+    WidePath left = {room};
+    left.used = folderLength;
+    left.Add(found.cFileName);
+    if (!left.full) DeleteFileW(room);
+  } while (FindNextFileW(listing, &found));
+  FindClose(listing);
+}
+
+// A new temporary file for a save of `name` in `folder`, its path in `temporary`.
+HANDLE CreateTemporary(const WCHAR* folder, const WCHAR* name, WCHAR* temporary) {
+  static volatile LONG saves = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    WidePath path = {temporary};
+    path.Add(folder);
+    path.Add(u"\\.");
+    path.Add(name, NameRoom);
+    path.Add(SavingMark);
+    path.AddNumber(GetCurrentProcessId());
+    path.Add(u"-");
+    path.AddNumber(static_cast<unsigned long>(InterlockedIncrement(&saves)));
+    if (path.full) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Another process replacing the same target at the same time holds it for a moment: the move
+// is tried again for about two seconds.
+bool MoveOver(const WCHAR* from, const WCHAR* to) {
+  const int MostAttempts = 50;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD failure = GetLastError();
+    if ((failure != ERROR_SHARING_VIOLATION && failure != ERROR_ACCESS_DENIED) ||
+        attempt == MostAttempts) {
+      SetLastError(failure);
+      return false;
+    }
+    Sleep(attempt < 6 ? 1u << attempt : 50);
+  }
+}
+
+// While a save runs, Ctrl-C and Ctrl-Break wait for it, so that it either replaces its target
+// or removes its temporary file before the process ends.
+volatile LONG savesRunning = 0;
+
+BOOL WINAPI WaitForSaves(DWORD) {
+  while (savesRunning > 0) Sleep(5);
+  return FALSE;  // then whatever the process does with the event
+}
+
+class SaveRunning {
+ public:
+  SaveRunning() {
+    static volatile LONG watching = 0;
+    if (InterlockedCompareExchange(&watching, 1, 0) == 0) SetConsoleCtrlHandler(WaitForSaves, TRUE);
+    InterlockedIncrement(&savesRunning);
+  }
+  ~SaveRunning() { InterlockedDecrement(&savesRunning); }
+  SaveRunning(const SaveRunning&) = delete;
+  SaveRunning& operator=(const SaveRunning&) = delete;
+};
+
 bool WriteAll(HANDLE file, const void* bytes, size_t size) {
   const char* next = static_cast<const char*>(bytes);
   while (size > 0) {
@@ -76,27 +226,28 @@ bool SaveBeside(const char* path, bool exists, const WCHAR* final, const void* b
   for (WCHAR* c = folder; *c; ++c) {
     if (*c == u'\\' || *c == u'/') slash = c;
   }
+  const WCHAR* name = final + (slash ? slash - folder + 1 : 0);
   if (slash) {
     *slash = u'\0';
   } else {
     CopyPath(folder, u".");
   }
-  if (GetTempFileNameW(folder, u"chs", 0, temporary) == 0) {
+  const SaveRunning running;
+  RemoveLeftBehind(folder, name, temporary);
+  HANDLE file = CreateTemporary(folder, name, temporary);
+  if (file == INVALID_HANDLE_VALUE) {
     Explain(error, errorSize, path, "cannot create a temporary file beside it", GetLastError(),
             exists ? "the old file is left as it was" : "nothing was written");
     free(folder);
     return false;
   }
-  HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool saved =
-      file != INVALID_HANDLE_VALUE && WriteAll(file, bytes, size) && FlushFileBuffers(file);
+  bool saved = WriteAll(file, bytes, size) && FlushFileBuffers(file);
   DWORD failure = GetLastError();
-  if (file != INVALID_HANDLE_VALUE && !CloseHandle(file) && saved) {
+  if (!CloseHandle(file) && saved) {
     saved = false;
     failure = GetLastError();
   }
-  if (saved && !MoveFileExW(temporary, final, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (saved && !MoveOver(temporary, final)) {
     saved = false;
     failure = GetLastError();
   }

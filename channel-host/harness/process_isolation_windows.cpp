@@ -106,12 +106,16 @@ bool AppendQuoted(char* line, size_t size, const char* word) {
   return put('"');
 }
 
-// A job that holds the process and all it starts: ended together, limited in memory together.
+// A job that holds the process and all it starts: ended together, limited in memory together,
+// and ended by an exception nothing handles without a crash report or a dialog (the crash is
+// described already). Its handle is channel-host's alone, so that however channel-host ends,
+// the job's processes end with it.
 HANDLE JobFor(const IsolationLimits& limits) {
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
   if (!job) return nullptr;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION information = {};
-  information.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  information.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
   if (limits.memoryMegabytes) {
     information.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
     information.ProcessMemoryLimit = static_cast<SIZE_T>(limits.memoryMegabytes) << 20;
