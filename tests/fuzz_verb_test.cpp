@@ -79,6 +79,31 @@ TEST(FuzzVerb, FindsEachOrderedFaultAndShrinksItToTheCallsThatMatter) {
   for (const ShrunkFault& c : cases) ExpectFoundAndShrunk(c);
 }
 
+// Faults of the module's heap are crashes of the run, named as validate names them.
+TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
+  const struct {
+    ShrunkFault fault;
+    const char* named;
+  } cases[] = {
+      {{"copies_share_buffer", "crash", "InitDLL #0\nCopyConstruct #1 from #0\n"},
+       "crashed: freed a block twice: a block of 64 bytes taken during InitDLL, freed first during "
+       "the deleting destructor, again during the deleting destructor"},
+      {{"reads_freed_block", "crash",
+        "InitDLL #0\nSaveChannel #0\nLoadChannel #0 intact\nCallChannel #0 new-frame\n"},
+       "crashed: read a block of 16 bytes freed during LoadChannel (taken during InitDLL)"},
+  };
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's heap ends the run at the fault with its own report";
+#endif
+#endif
+  for (const auto& c : cases) {
+    ExpectFoundAndShrunk(c.fault);
+    const Fuzzing found = Fuzz(Sample(c.fault.variant) + " --seed 1 --runs 20");
+    EXPECT_THAT(found.output, ::testing::HasSubstr(c.named));
+  }
+}
+
 // What validate asks of copies, fuzz asks after every copy and assignment: the name, the child
 // slots and every saved byte kept, and an instance assigned to itself unchanged.
 TEST(FuzzVerb, FindsCopiesThatLoseWhatTheirSourceHas) {

@@ -46,14 +46,16 @@ steps=$(echo "$output" | grep -v '^  \|^run \|^fuzz:\|^status ')
 echo "$output" | grep -q "^  Clear(0, null, TARGET|ZBUFFER, 0x00000000, 1, 0) -> D3D_OK$" ||
   fail "the trace shows no Clear of the real device"
 
-# check_fault VARIANT RULE SHRUNK_STEPS: found from seed 1, shrunk to exactly those steps, replayed.
+# check_fault VARIANT RULE SHRUNK_STEPS: found from seed 1, shrunk to exactly those steps, replayed;
+# with says=TEXT before it, what it found must say TEXT too.
 check_fault() {
   local variant=$1 rule=$2 shrunk=$3 replay=$work/$1.replay
   rm -f "$replay"
   local found
   found=$(fuzz "$samples/$variant/$sample" --seed 1 --runs 20 --save-replay "$replay")
-  echo "$found" | grep -q "^FAIL $rule at step " && echo "$found" | grep -q "^status 1$" ||
-    { fail "$variant: not found as $rule: $found"; return; }
+  echo "$found" | grep -q "^FAIL $rule at step " && echo "$found" | grep -q "^status 1$" &&
+    echo "$found" | grep -qF -- "${says:-}" ||
+    { fail "$variant: not found as $rule${says:+ saying \"$says\"}: $found"; return; }
   local steps
   steps=$(tail -n +5 "$replay" 2>/dev/null)
   [ "$steps" = "$shrunk" ] || fail "$variant: shrunk to \"$steps\", expected \"$shrunk\""
@@ -89,6 +91,16 @@ check_fault copy_forgets_level copies "InitDLL #0
 SaveChannel #0
 LoadChannel #0 block-resized 63023
 CopyConstruct #1 from #0" &
+wait
+# Faults of the module's heap, found and named as natively.
+says="crashed: freed a block twice: a block of 64 bytes taken during InitDLL" \
+  check_fault copies_share_buffer crash "InitDLL #0
+CopyConstruct #1 from #0" &
+says="crashed: read a block of 16 bytes freed during LoadChannel (taken during InitDLL)" \
+  check_fault reads_freed_block crash "InitDLL #0
+SaveChannel #0
+LoadChannel #0 intact
+CallChannel #0 new-frame" &
 wait
 
 # A damaged replay file gets one line and status 2, through the DLL's host too: numbers past 32
