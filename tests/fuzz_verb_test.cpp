@@ -99,7 +99,10 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
 #endif
   for (const auto& c : cases) {
     ExpectFoundAndShrunk(c.fault);
-    const Fuzzing found = Fuzz(Sample(c.fault.variant) + " --seed 1 --runs 20");
+    const std::string replay = ::testing::TempDir() + c.fault.variant + ".named.replay";
+    const Fuzzing found =
+        Fuzz(Sample(c.fault.variant) + " --seed 1 --runs 20 --save-replay " + replay);
+    std::remove(replay.c_str());
     EXPECT_THAT(found.output, ::testing::HasSubstr(c.named));
   }
 }
