@@ -94,7 +94,24 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// Whether an exception is a fault of the code that raised it, not one it may catch itself.
+bool IsFault(unsigned long code) {
+  return ExceptionName(code) && code != CppException && code != EXCEPTION_BREAKPOINT;
+}
+
+LONG WINAPI EndOnFirstChanceFault(EXCEPTION_POINTERS* exception) {
+  if (!IsFault(exception->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+  return EndOnCrash(exception);
+}
+
 }  // namespace
+
+// Called after any other vectored handler (the guarded heap's describes its own faults).
+FirstChanceCrashes::FirstChanceCrashes()
+    : handler(AddVectoredExceptionHandler(0, EndOnFirstChanceFault)) {}
+FirstChanceCrashes::~FirstChanceCrashes() {
+  if (handler) RemoveVectoredExceptionHandler(handler);
+}
 
 void InstallCrashGuard(void (*report)(const char* description)) {
   crashReport = report;

@@ -25,7 +25,8 @@ const Command commands[] = {
 };
 const int commandCount = sizeof commands / sizeof commands[0];
 
-const IsolatedWork* const isolatedWorks[] = {&checkWork, &infoWork, &fuzzFactsWork, &fuzzRunWork};
+const IsolatedWork* const isolatedWorks[] = {&checkWork, &infoWork, &fuzzFactsWork, &fuzzRunWork,
+                                             &runWork};
 const int isolatedWorkCount = sizeof isolatedWorks / sizeof isolatedWorks[0];
 
 namespace {

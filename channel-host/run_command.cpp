@@ -1,5 +1,7 @@
 #include "run_command.h"
 
+#include <errno.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,12 +16,94 @@
 #include "../veltrane/shown_text.h"
 #include "../veltrane/standin_value.h"
 #include "command_line.h"
+#include "harness/module_file.h"
+#include "harness/module_unload.h"
+#include "harness/process_isolation.h"
 #include "known_types.h"
 #include "png_writer.h"
 #include "run_options.h"
 #include "trace.h"
+#include "working_folder.h"
 
 namespace {
+
+// The module crashed, hung, ran out of memory, ended its process or failed when unloaded.
+const int ExitModuleFailed = 3;
+
+// How far the run's process got, which it marks before each call into the module (and before
+// channel-host's own work that follows), so that an ending without a result is said of the call
+// it came in: the phase in the low byte, the frame above it.
+enum RunPhase : unsigned {
+  StartingRun,
+  LoadingModule,
+  MakingChannel,
+  AskingDependencies,
+  ConnectingChildren,
+  LoadingSettings,
+  ApplyingSettings,
+  RunningFrame,
+  SavingChannel,
+  WritingFiles,
+  DeletingChannel,
+  UnloadingModule,
+};
+
+void Mark(RunPhase phase, int frame = 0) {
+  fflush(stdout);  // what the trace printed so far is kept whatever comes
+  MarkIsolatedProgress(phase | static_cast<unsigned>(frame) << 8);
+}
+
+// "in the pass of frame 3", "while it was unloaded"; false for a phase of channel-host's
+// own work.
+bool DescribePhase(unsigned progress, char* room, size_t size) {
+  const char* text = nullptr;
+  switch (progress & 0xff) {
+    case LoadingModule:
+      text = "while it was loaded";
+      break;
+    case MakingChannel:
+      text = "in InitDLL";
+      break;
+    case AskingDependencies:
+      text = "in DoDependencyInit";
+      break;
+    case ConnectingChildren:
+      text = "in ConnectChild";
+      break;
+    case LoadingSettings:
+      text = "in LoadChannel";
+      break;
+    case ApplyingSettings:
+      text = "in the module's setters";
+      break;
+    case RunningFrame:
+      FormatText(room, size, "in the pass of frame %u", progress >> 8);
+      return true;
+    case SavingChannel:
+      text = "in SaveChannel";
+      break;
+    case DeletingChannel:
+      text = "in the channel's destructor";
+      break;
+    case UnloadingModule:
+      text = "while it was unloaded";
+      break;
+    case WritingFiles:
+      FormatText(room, size, "while it wrote its files");
+      return false;
+    default:
+      FormatText(room, size, "before it loaded the module");
+      return false;
+  }
+  FormatText(room, size, "%s", text);
+  return true;
+}
+
+// The text after `prefix`, when `text` begins with it.
+const char* After(const char* text, const char* prefix) {
+  const size_t length = strlen(prefix);
+  return strncmp(text, prefix, length) == 0 ? text + length : text;
+}
 
 int Fail(const char* format, ...)
 #if defined(__GNUC__)
@@ -87,23 +171,39 @@ struct Session {
   Ozm_Channel* channel = nullptr;
   unsigned* pixels = nullptr;
 
-  ~Session() {
+  // Deletes the channel and unloads the module as the host does when it is done with them;
+  // `status` unless the unload left something behind.
+  int End(int status) {
     free(pixels);
+    pixels = nullptr;
     if (channel) {
+      Mark(DeletingChannel);
       delete channel;
+      channel = nullptr;
       PrintJournal("destroy");
     }
     JournalSetRecording(false);
-    for (StandInValue* value : values) delete value;
+    for (StandInValue*& value : values) {
+      delete value;
+      value = nullptr;
+    }
     ShareChannel(DirectGraphicsTypeGuid, nullptr);
     delete graphics;
-    UnloadChannelModule(&module);
+    graphics = nullptr;
+    if (!module.handle) return status;
+    Mark(UnloadingModule);
+    char left[256];
+    if (UnloadModuleWatched(&module, left, sizeof left)) return status;
+    fprintf(stderr, "channel-host: the module failed when it was unloaded: %s\n", left);
+    return ExitModuleFailed;
   }
 };
 
-int Run(const RunOptions& options) {
-  Session session;
+int Run(const RunOptions& options, Session& session) {
   char error[1024];
+  // Taken before the module runs: each file is opened from there, wherever the module went.
+  const WorkingFolder folder;
+  if (!folder.Taken(error, sizeof error)) return Fail("%s", error);
   session.graphics = new StandInDirectGraphics(options.graphics);
   if (options.graphics.hasDevice && !session.graphics->Device()) {
     return Fail("no device: %s", session.graphics->Error());
@@ -111,10 +211,12 @@ int Run(const RunOptions& options) {
   ShareChannel(DirectGraphicsTypeGuid, session.graphics);
 
   JournalSetRecording(options.trace);
+  Mark(LoadingModule);
   if (!LoadChannelModule(options.modulePath, &session.module, error, sizeof error)) {
     return Fail("%s", error);
   }
   PrintJournal("load");
+  Mark(MakingChannel);
   const ChannelType type = *session.module.getType();
   session.channel = session.module.initDll();
   PrintJournal("create");
@@ -122,6 +224,7 @@ int Run(const RunOptions& options) {
     return Fail("%s: InitDLL made no channel", ShownText(options.modulePath).text);
 
   Ozm_List dependencies;
+  Mark(AskingDependencies);
   session.channel->DoDependencyInit(&dependencies);
   PrintJournal("dependencies");
   {
@@ -129,6 +232,7 @@ int Run(const RunOptions& options) {
     WarnUnmetDependencies(dependencies);
   }
 
+  Mark(ConnectingChildren);
   for (int i = 0; i < options.valueCount; ++i) {
     JournalPause pause;
     const ValueChild& child = options.values[i];
@@ -144,17 +248,20 @@ int Run(const RunOptions& options) {
 
   if (options.loadPath) {
     OzmFileLoader loader;
+    if (!folder.Return(error, sizeof error)) return Fail("%s", error);
     if (!loader.ReadFile(options.loadPath)) return Fail("%s", loader.Error());
     const int index = FindChannelOfType(loader, type.primaryGuid);
     if (index < 0)
       return Fail("%s holds no channel of the module's type", ShownText(options.loadPath).text);
     loader.SelectChannel(index);
+    Mark(LoadingSettings);
     if (!session.channel->LoadChannel(loader, nullptr)) {
       return Fail("%s: the channel's base part (its \"NAME\" block) is missing or damaged",
                   ShownText(options.loadPath).text);
     }
     PrintJournal("load settings");
   }
+  Mark(ApplyingSettings);
   if (!ApplySettings(options, session.channel, type)) {
     return Fail(
         "--no-color, --no-depth and --no-stencil are settings of ClearScreen channels "
@@ -165,6 +272,7 @@ int Run(const RunOptions& options) {
 
   for (int frame = 1; frame <= options.frames; ++frame) {
     BeginFrame();
+    Mark(RunningFrame, frame);
     session.channel->CallChannel();
     char phase[32];
     FormatText(phase, sizeof phase, "frame %d", frame);
@@ -174,10 +282,15 @@ int Run(const RunOptions& options) {
   if (options.savePath) {
     OzmFileSaver saver;
     saver.BeginChannel(type.primaryGuid);
+    Mark(SavingChannel);
     if (!session.channel->SaveChannel(saver)) return Fail("the channel's base part failed to save");
     PrintJournal("save");
+    Mark(WritingFiles);
+    if (!folder.Return(error, sizeof error)) return Fail("%s", error);
     if (!saver.WriteFile(options.savePath)) return Fail("%s", saver.Error());
   }
+  Mark(WritingFiles);
+  if (!folder.Return(error, sizeof error)) return Fail("%s", error);
 
   unsigned* pixels = nullptr;
   if (session.graphics->Device()) {
@@ -196,13 +309,93 @@ int Run(const RunOptions& options) {
   return 0;
 }
 
+// In the run's own process: the words are run's arguments, which channel-host has checked.
+void RunModule(int count, const char* const* words) {
+#if !defined(_WIN32)
+  // A reader of the trace that has gone is an error of the output, not the module's crash.
+  signal(SIGPIPE, SIG_IGN);
+#endif
+  RunOptions options;
+  char error[512];
+  int status = ExitWrongUse;
+  if (ParseRunOptions(count, const_cast<char**>(words), &options, error, sizeof error)) {
+    Session session;
+    status = session.End(Run(options, session));
+  } else {
+    Fail("%s", error);
+  }
+  if ((fflush(stdout) != 0 || ferror(stdout)) && status == 0) {
+    status = Fail("cannot write the standard output: %s", strerror(errno));
+  }
+  SendIsolatedResult(&status, sizeof status);
+}
+
+// The memory the stand-in host takes beside the module's: the software device's target, depth
+// and stencil, the target read back and its PNG, about 32 bytes a pixel.
+unsigned DeviceMegabytes(const GraphicsSettings& graphics) {
+  const unsigned long long pixels = static_cast<unsigned long long>(graphics.width) *
+                                    static_cast<unsigned long long>(graphics.height);
+  return static_cast<unsigned>((pixels * 32 + (1u << 20) - 1) >> 20);
+}
+
+// One line on why the run's process ended without its status, and the exit status for it.
+int ReportEnding(const IsolatedOutcome& outcome, const RunOptions& options, unsigned megabytes) {
+  char phase[64];
+  const bool inModule = DescribePhase(outcome.progress, phase, sizeof phase);
+  const char* who = inModule ? "the module" : "channel-host";
+  switch (outcome.ending) {
+    case IsolatedNotStarted:
+      fprintf(stderr, "channel-host: no process to run the module in: %s\n", outcome.reason);
+      return ExitWrongUse;
+    case IsolatedTimedOut:
+      fprintf(stderr, "channel-host: %s hung %s: it did not return within %d s (--timeout)\n", who,
+              phase, options.timeoutSeconds);
+      break;
+    case IsolatedCrashed:
+      fprintf(stderr, "channel-host: %s crashed %s: %s\n", who, phase,
+              After(outcome.reason, "crashed: "));
+      break;
+    case IsolatedOutOfMemory:
+      fprintf(stderr, "channel-host: %s ran out of memory (%u MiB, --memory) %s, then %s\n", who,
+              megabytes, phase,
+              After(strchr(outcome.reason, ')') ? strchr(outcome.reason, ')') : outcome.reason,
+                    "), then "));
+      break;
+    default:
+      fprintf(stderr, "channel-host: %s ended the process %s %s\n", who, phase,
+              After(outcome.reason, "ended without a result "));
+  }
+  return inModule ? ExitModuleFailed : ExitWrongUse;
+}
+
 }  // namespace
+
+const IsolatedWork runWork = {"run", RunModule};
 
 int RunCommand(int count, char** arguments) {
   RunOptions options;
-  char error[512];
+  char error[1024];
   if (!ParseRunOptions(count, arguments, &options, error, sizeof error)) {
     return WrongUse("run", "%s", error);
   }
-  return Run(options);
+  if (!LookAtModuleFile(options.modulePath, error, sizeof error)) return Fail("%s", error);
+  IsolationLimits limits;
+  limits.timeoutSeconds = options.timeoutSeconds;
+  limits.memoryMegabytes = options.memoryMegabytes;
+  if (limits.memoryMegabytes) limits.memoryMegabytes += DeviceMegabytes(options.graphics);
+  limits.timeoutPerStep = true;
+  int status = ExitWrongUse;
+  IsolatedTask task;
+  task.work = &runWork;
+  task.wordCount = count;
+  task.words = arguments;
+  task.result = &status;
+  task.resultRoom = sizeof status;
+  task.passOutput = true;
+  RunIsolatedTasks(&task, 1, 1, limits);
+  fflush(stdout);
+  if (task.outcome.ending == IsolatedAnswered && task.outcome.resultSize == sizeof status) {
+    return status;
+  }
+  return ReportEnding(task.outcome, options, options.memoryMegabytes);
 }

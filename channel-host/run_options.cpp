@@ -10,6 +10,8 @@
 namespace {
 
 const int MaxFrames = 1000000;
+const int MaxTimeoutSeconds = 86400;
+const int MaxMemoryMegabytes = 1 << 20;
 
 bool ParseWhole(const char* text, int lowest, int highest, int* value) {
   char* end = nullptr;
@@ -96,7 +98,8 @@ bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* err
     const bool takesValue = !strcmp(argument, "--rgb") || !strcmp(argument, "--value") ||
                             !strcmp(argument, "--frames") || !strcmp(argument, "--size") ||
                             !strcmp(argument, "--png") || !strcmp(argument, "--save") ||
-                            !strcmp(argument, "--load");
+                            !strcmp(argument, "--load") || !strcmp(argument, "--timeout") ||
+                            !strcmp(argument, "--memory");
     const char* value = nullptr;
     if (takesValue) {
       if (i + 1 == count) {
@@ -133,6 +136,21 @@ bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* err
                    MaxFrames, value);
         return false;
       }
+    } else if (!strcmp(argument, "--timeout")) {
+      if (!ParseWhole(value, 1, MaxTimeoutSeconds, &options->timeoutSeconds)) {
+        FormatText(error, errorSize, "--timeout needs a whole number from 1 to %d, not \"%s\"",
+                   MaxTimeoutSeconds, value);
+        return false;
+      }
+    } else if (!strcmp(argument, "--memory")) {
+      int megabytes = 0;
+      if (!ParseWhole(value, 0, MaxMemoryMegabytes, &megabytes)) {
+        FormatText(error, errorSize,
+                   "--memory needs a whole number of MiB from 0 to %d, not \"%s\"",
+                   MaxMemoryMegabytes, value);
+        return false;
+      }
+      options->memoryMegabytes = static_cast<unsigned>(megabytes);
     } else if (!strcmp(argument, "--size")) {
       if (!ParseSize(value, &options->graphics)) {
         FormatText(error, errorSize, "--size needs WIDTHxHEIGHT, each from 1 to %d, not \"%s\"",

@@ -27,6 +27,10 @@ struct RunOptions {
   bool noStencil = false;
   const char* savePath = nullptr;
   const char* loadPath = nullptr;
+  // The limits of the process the module runs in: the time each call into it may take, and the
+  // memory beside what the stand-in host's device takes (0: no limit).
+  int timeoutSeconds = 10;
+  unsigned memoryMegabytes = 1024;
 };
 
 inline constexpr const char RunHelp[] =
@@ -34,8 +38,10 @@ inline constexpr const char RunHelp[] =
     "                               [--size WxH] [--no-stencil-buffer] [--no-device]\n"
     "                               [--no-color] [--no-depth] [--no-stencil]\n"
     "                               [--load FILE] [--save FILE] [--png FILE] [--trace]\n"
+    "                               [--timeout SECONDS] [--memory MIB]\n"
     "Loads MODULE as the host does, makes one channel on the stand-in host, evaluates it once a\n"
-    "frame and prints one line on what it did.\n"
+    "frame and prints one line on what it did. The module runs in a process of its own, which\n"
+    "unloads it at the end.\n"
     "\n"
     "  --value SLOT=NUMBER  a Value child with this number in the module's child slot SLOT;\n"
     "                       repeat it for other slots (at most 64)\n"
@@ -53,9 +59,13 @@ inline constexpr const char RunHelp[] =
     "  --save FILE          save the channel in a channel file\n"
     "  --png FILE           write the render target as a PNG picture\n"
     "  --trace              print every host call, under the phase it belongs to\n"
+    "  --timeout SECONDS    the longest any one call into the module may take, 1 to 86400 (10)\n"
+    "  --memory MIB         the memory the module's process may take beside the device's,\n"
+    "                       0 for no limit (1024)\n"
     "\n"
     "Files are replaced only once the new one is complete; a path that is not a regular file is\n"
-    "refused. Exit status: 0, or 2 after a one-line error.\n";
+    "refused. Exit status: 0; 2 after a one-line error; 3 after one line when the module\n"
+    "crashed, hung, ran out of memory, ended the process, or failed when it was unloaded.\n";
 
 // False, with a one-line reason in `error`, when an argument is wrong. `arguments` follow "run".
 bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* error,

@@ -49,7 +49,7 @@ std::string Sample(const char* variant,
 TEST(Validator, ClearScreenPassesEveryCheck) {
   const Validation validation = Validate(CLEARSCREEN_MODULE_PATH);
   EXPECT_EQ(validation.status, 0) << validation.output;
-  EXPECT_THAT(validation.output, ::testing::HasSubstr("26 checks: 26 passed, 0 failed, 0 skipped"));
+  EXPECT_THAT(validation.output, ::testing::HasSubstr("27 checks: 27 passed, 0 failed, 0 skipped"));
 }
 
 #if defined(__has_feature)
@@ -59,6 +59,18 @@ TEST(Validator, ClearScreenPassesEveryCheck) {
 #endif
 
 TEST(Validator, NamesExactlyTheFaultyCheck) {
+  const std::vector<std::string> everyPassCheck = {"dependencies-cover-lookups",
+                                                   "pass-empty-slots",
+                                                   "pass-no-device",
+                                                   "pass-frame-rendered",
+                                                   "pass-allocates-nothing",
+                                                   "many-frames",
+                                                   "clear-arguments",
+                                                   "copies",
+                                                   "damaged-files",
+                                                   "frees-on-delete",
+                                                   "threads",
+                                                   "leaves-host-state"};
   struct Case {
     std::string module;
     std::vector<std::string> failed;
@@ -103,6 +115,13 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("rounds_upward_after_pass"), {"leaves-host-state"}},
     {Sample("saves_base_twice"), {"save-load-fixed-point"}},
     {Sample("rounds_upward_at_load"), {"leaves-host-state"}},
+    {Sample("changes_folder_in_pass"), {"leaves-host-state"}},
+    {Sample("crashes_at_unload"), {"unload"}},
+    {Sample("hangs_at_unload") + " --timeout 1", {"unload"}},
+    {Sample("thread_at_unload"), {"unload"}},
+    // A pass that ends its process fails every check that runs one.
+    {Sample("exits_in_pass"), everyPassCheck},
+    {Sample("recurses_in_pass"), everyPassCheck},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
@@ -147,7 +166,7 @@ TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
   const Validation hang = Validate(Sample("retries_missing_block") + " --timeout 1");
   EXPECT_THAT(hang.output, ::testing::HasSubstr("damaged-files            FAIL  observed: timed "
                                                 "out after 1 s; expected: returns within 1 s\n"));
-  EXPECT_THAT(hang.output, ::testing::HasSubstr("26 checks: 25 passed, 1 failed, 0 skipped"));
+  EXPECT_THAT(hang.output, ::testing::HasSubstr("27 checks: 26 passed, 1 failed, 0 skipped"));
   const Validation crash = Validate(Sample("crashes_after_load") + " --only damaged-files");
 #if defined(UNDER_ADDRESS_SANITIZER)
   const char* observed = "observed: ended without a result";  // the sanitizer ends it first
@@ -231,6 +250,11 @@ TEST(Validator, SaysWhatItFound) {
       {"rounds_upward_after_pass", "observed: a pass: the x87 control word went from 0x037f to "},
       {"no_channel_name", "channel-name             FAIL  observed: construction set no name"},
       {"saves_base_twice", "observed: default settings: the base's part is saved 2 times; "},
+      {"crashes_at_unload",
+       "unload                   FAIL  observed: crashed while the module was unloaded: "},
+      {"thread_at_unload",
+       "unload                   FAIL  observed: 1 thread started while the module was unloaded, "
+       "still running; expected: an unload that ends and leaves nothing running or changed"},
       {"throws_from_init_dll",
        "init-dll                 FAIL  observed: crashed: a C++ exception that nothing caught, "
        "thrown out of the module's code: std::"},
@@ -321,7 +345,7 @@ TEST(Validator, ListNamesEveryCheckAndWhatItCannotSee) {
   EXPECT_THAT(list.output, ::testing::HasSubstr("binary-interface           the file exports"));
   EXPECT_THAT(list.output, ::testing::HasSubstr(" (not seen here: a thread that ends between two "
                                                 "counts of the process's threads)\n"));
-  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 26);
+  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 27);
 }
 
 TEST(Validator, ModuleThatCannotLoadEndsWithStatus2) {

@@ -32,6 +32,7 @@ struct IsolatedStreams {
   unsigned char step[4];
   bool nearMemoryLimit;
   bool begun;
+  unsigned marks;  // progress frames received
   // The output pipe.
   bool firstLineDone;
   size_t firstLineUsed;
@@ -73,7 +74,8 @@ struct RunningTask {
   long long startedAt;  // Milliseconds()
   long long deadline;   // when it is ended: the time limit from when the work began
   bool begun;
-  bool ended;  // its outcome is final
+  unsigned marksSeen;  // progress frames the deadline has counted from
+  bool ended;          // its outcome is final
   PlatformProcess process;
 };
 

@@ -17,7 +17,10 @@ namespace {
 void FinishFrame(IsolatedStreams& streams, IsolatedTask& task) {
   streams.nearMemoryLimit |= streams.header.kind == MemoryFrame;
   streams.begun |= streams.header.kind == BegunFrame;
-  if (streams.header.kind == ProgressFrame) memcpy(&task.outcome.progress, streams.step, 4);
+  if (streams.header.kind == ProgressFrame) {
+    memcpy(&task.outcome.progress, streams.step, 4);
+    ++streams.marks;
+  }
   if (streams.header.kind == ResultFrame) {
     streams.resultComplete = true;
     task.outcome.resultSize =
@@ -186,6 +189,7 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
       RunningTask& started = running[active];
       started.task = &tasks[next++];
       started.ended = started.begun = false;
+      started.marksSeen = 0;
       started.startedAt = started.deadline = Milliseconds();
       // Until the work begins, the time is the process's start's (slow under load, under Wine).
       started.deadline += 2 * limit;
@@ -211,6 +215,10 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
       RunningTask& task = running[i];
       if (!task.ended && task.streams.begun && !task.begun) {
         task.begun = true;
+        task.deadline = after + limit;
+      }
+      if (!task.ended && limits.timeoutPerStep && task.streams.marks != task.marksSeen) {
+        task.marksSeen = task.streams.marks;
         task.deadline = after + limit;
       }
       if (!task.ended && after >= task.deadline) {

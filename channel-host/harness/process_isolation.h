@@ -37,6 +37,9 @@ struct IsolationLimits {
   int timeoutSeconds = 10;
   // The address space a process may take, in MiB; 0 for no limit.
   unsigned memoryMegabytes = 1024;
+  // Whether the time limit counts again from each step the work marks (MarkIsolatedProgress),
+  // for work of many steps each of which must end in time, however many there are.
+  bool timeoutPerStep = false;
 };
 
 enum IsolatedEnding {
@@ -67,6 +70,9 @@ struct IsolatedTask {
   const char* const* words = nullptr;
   void* result = nullptr;  // room for the result; what does not fit is dropped
   size_t resultRoom = 0;
+  // Whether the process writes to this process's standard output and error, as the caller's own
+  // work would, instead of to the outcome's count and first line.
+  bool passOutput = false;
   IsolatedOutcome outcome;
 };
 

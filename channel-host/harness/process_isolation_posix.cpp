@@ -230,8 +230,10 @@ int AboveStandardStreams(int descriptor) {
   output = AboveStandardStreams(output);
   const int nothing = open("/dev/null", O_RDONLY);
   if (nothing >= 0) dup2(nothing, STDIN_FILENO);
-  dup2(output, STDOUT_FILENO);
-  dup2(output, STDERR_FILENO);
+  if (!task.passOutput) {
+    dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);
+  }
   if (nothing > STDERR_FILENO) close(nothing);
   close(output);
   resultPipe = KeepOnlyDescriptor(result);
@@ -375,11 +377,14 @@ void WaitForRunning(RunningTask* running, int count, int milliseconds,
   for (int i = 0; i < count; ++i) {
     const PlatformProcess& process = running[i].process;
     ending |= running[i].streams.resultComplete || process.resultRead < 0;
-    if (process.resultRead >= 0) waiting[watched++] = {process.resultRead, POLLIN, 0};
+    // Work that marks each of many steps is not woken for every mark: they are read now and then.
+    if (process.resultRead >= 0 && !limits.timeoutPerStep) {
+      waiting[watched++] = {process.resultRead, POLLIN, 0};
+    }
     if (process.outputRead >= 0) waiting[watched++] = {process.outputRead, POLLIN, 0};
   }
   // A process the work started may hold the pipes open: look for ends now and then anyway.
-  const int most = ending ? 1 : 50;
+  const int most = ending ? 1 : limits.timeoutPerStep ? 10 : 50;
   poll(waiting, watched, milliseconds < most ? milliseconds : most);  // EINTR: look again
   free(waiting);
   for (int i = 0; i < count; ++i) {

@@ -254,6 +254,12 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = outputWrite;
   startup.hStdError = outputWrite;
+  if (running.task->passOutput) {
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    SetHandleInformation(startup.hStdOutput, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
   running.process.job = JobFor(limits);
   PROCESS_INFORMATION process = {};
   QuietWineUnlessAsked();

@@ -71,7 +71,8 @@ bool SortHostImports(const ModuleSymbols& module, ValidationTarget&, HostImports
 #else
 // The names the module takes from elsewhere: missing when neither the host program with its
 // libraries nor the module's own libraries define them, and sorted when the host library does.
-// Loading it lazily resolves no function, so a missing one does not stop it.
+// Loading it lazily resolves no function, so a missing one does not stop it. It stays loaded: the
+// check's process ends without unloading it, and what the unload runs is the unload check's.
 bool SortHostImports(const ModuleSymbols& module, ValidationTarget& target, HostImports* imports,
                      char* error, size_t errorSize) {
   void* handle = dlopen(target.path, RTLD_LAZY | RTLD_LOCAL);
@@ -83,7 +84,6 @@ bool SortHostImports(const ModuleSymbols& module, ValidationTarget& target, Host
   Dl_info hostLibrary;
   if (!dladdr(reinterpret_cast<void*>(&FormatGuid), &hostLibrary)) {
     FormatText(error, errorSize, "the host library is not loaded");
-    dlclose(handle);
     return false;
   }
   for (int i = 0; i < module.ImportCount(); ++i) {
@@ -98,7 +98,6 @@ bool SortHostImports(const ModuleSymbols& module, ValidationTarget& target, Host
       imports->Sort(name, true);
     }
   }
-  dlclose(handle);
   return true;
 }
 #endif

@@ -27,6 +27,7 @@ void CheckVirtualDelete(ValidationTarget& target, CheckResult& result);
 void CheckFreesOnDelete(ValidationTarget& target, CheckResult& result);
 void CheckThreads(ValidationTarget& target, CheckResult& result);
 void CheckLeavesHostState(ValidationTarget& target, CheckResult& result);
+void CheckUnload(ValidationTarget& target, CheckResult& result);
 
 void CheckSaveLoadFixedPoint(ValidationTarget& target, CheckResult& result);
 void CheckDamagedFiles(ValidationTarget& target, CheckResult& result);

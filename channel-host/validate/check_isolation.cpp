@@ -126,6 +126,18 @@ void TakeCheckOutcome(const IsolatedTask& task, int timeoutSeconds, CheckResult&
     } else {
       Fail(result, reason, "GetType and InitDLL exported under their plain names");
     }
+  } else if (outcome.ending != IsolatedAnswered && outcome.progress == CheckUnloadingModule) {
+    char observed[sizeof result.observed];
+    if (outcome.ending == IsolatedTimedOut) {
+      FormatText(observed, sizeof observed, "the unload did not end within %d s", timeoutSeconds);
+    } else {
+      const char* crashed = "crashed: ";
+      const bool crash = strncmp(outcome.reason, crashed, strlen(crashed)) == 0;
+      FormatText(observed, sizeof observed, "%swhile the module was unloaded: %s",
+                 crash ? "crashed " : "",
+                 crash ? outcome.reason + strlen(crashed) : outcome.reason);
+    }
+    Fail(result, observed, UnloadExpected);
   } else if (outcome.ending == IsolatedTimedOut) {
     FailTimedOut(result, timeoutSeconds);
   } else if (outcome.ending != IsolatedAnswered || outcome.resultSize != sizeof result) {

@@ -11,8 +11,12 @@ extern const IsolatedWork checkWork;
 
 // Whether a check's process loads the module: every check but those of the file alone.
 bool NeedsModuleLoaded(const ValidationCheck& check);
-// The step a check's process marks once the loader has returned.
+// The steps a check's process marks: once the loader has returned, and as it unloads the module.
 inline constexpr unsigned CheckLoadedModule = 1;
+inline constexpr unsigned CheckUnloadingModule = 2;
+// What the check that unloads the module expects of it.
+inline constexpr char UnloadExpected[] =
+    "an unload that ends and leaves nothing running or changed";
 
 // In a check's own process: ends the check at once with `result`.
 [[noreturn]] void EndCheck(const CheckResult& result);

@@ -6,9 +6,11 @@
 #include "../harness/channel_class.h"
 #include "../harness/host_state.h"
 #include "../harness/module_heap.h"
+#include "../harness/module_unload.h"
 #include "../harness/thread_watch.h"
 #include "check_functions.h"
 #include "check_helpers.h"
+#include "check_isolation.h"
 
 namespace {
 
@@ -166,4 +168,12 @@ void CheckLeavesHostState(ValidationTarget& target, CheckResult& result) {
   }
   channel.Delete();
   StateKept(before, "the deleting destructor", result);
+}
+
+void CheckUnload(ValidationTarget& target, CheckResult& result) {
+  RawChannel(NewChannel(target)).Delete();
+  // A crash or a hang from here on is the unload's: the check's outcome says so.
+  MarkIsolatedProgress(CheckUnloadingModule);
+  char left[sizeof result.observed];
+  if (!UnloadModuleWatched(&target.module, left, sizeof left)) Fail(result, left, UnloadExpected);
 }

@@ -83,6 +83,10 @@ const ValidationCheck validationChecks[] = {
      "loading and every call leave the floating-point control, the locale and the working folder "
      "as found",
      CheckLeavesHostState},
+    {"unload",
+     "unloading the module once its instances are deleted ends, without a crash, and leaves no "
+     "thread and the host's state as found",
+     CheckUnload, true, nullptr, false},
 };
 
 const int validationCheckCount = sizeof validationChecks / sizeof validationChecks[0];

@@ -76,6 +76,13 @@
 // For the tests of channel-host's own processes, not faults the validator names.
 #define FAULT_HANGS_IN_PASS 210      // every pass waits for ever
 #define FAULT_LISTS_DESCRIPTORS 211  // each pass prints the descriptors its process holds
+// Faults of a module that show when it is unloaded, or that a host running it must survive.
+#define FAULT_CRASHES_AT_UNLOAD 140       // a static object's destructor writes through null
+#define FAULT_HANGS_AT_UNLOAD 141         // a static object's destructor waits for ever
+#define FAULT_THREAD_AT_UNLOAD 142        // a static object's destructor starts a waiting thread
+#define FAULT_EXITS_IN_PASS 143           // the pass ends the process: exit(0)
+#define FAULT_CHANGES_FOLDER_IN_PASS 144  // the pass makes the parent folder the working one
+#define FAULT_RECURSES_IN_PASS 145        // the pass recurses until the stack is gone
 
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS || SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AT_LOAD
 #if defined(_WIN32)
@@ -135,14 +142,67 @@ void PrintDescriptors() {
 #if SAMPLE_FAULT == FAULT_STANDIN_FUNCTION
 #include "veltrane/journal.h"
 #endif
+#if SAMPLE_FAULT >= FAULT_CRASHES_AT_UNLOAD && SAMPLE_FAULT <= FAULT_RECURSES_IN_PASS
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <unistd.h>
+#endif
+#endif
 
 namespace {
 
-#if SAMPLE_FAULT == FAULT_CRASHES_AT_LOAD
+#if SAMPLE_FAULT == FAULT_CRASHES_AT_LOAD || SAMPLE_FAULT == FAULT_CRASHES_AT_UNLOAD
 int* volatile nowhere = nullptr;
+#endif
+#if SAMPLE_FAULT == FAULT_CRASHES_AT_LOAD
 struct CrashesAtLoad {
   CrashesAtLoad() { *nowhere = 1; }
 } crashesAtLoad;
+#endif
+
+#if SAMPLE_FAULT == FAULT_CRASHES_AT_UNLOAD || SAMPLE_FAULT == FAULT_HANGS_AT_UNLOAD || \
+    SAMPLE_FAULT == FAULT_THREAD_AT_UNLOAD
+// What the module does when its static objects are destroyed, as it is unloaded.
+void AtUnload() {
+#if SAMPLE_FAULT == FAULT_CRASHES_AT_UNLOAD
+  *nowhere = 1;
+#elif SAMPLE_FAULT == FAULT_HANGS_AT_UNLOAD
+#if defined(_WIN32)
+  for (;;) Sleep(INFINITE);
+#else
+  for (;;) pause();
+#endif
+#else
+  // The thread waits in the system's code alone, so that it outlives the module's code quietly.
+#if defined(_WIN32)
+  const LPTHREAD_START_ROUTINE wait =
+      reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(Sleep));
+  if (HANDLE thread =
+          CreateThread(nullptr, 0, wait, reinterpret_cast<void*>(INFINITE), 0, nullptr)) {
+    CloseHandle(thread);
+  }
+#else
+  typedef void* (*ThreadStart)(void*);
+  const ThreadStart wait = reinterpret_cast<ThreadStart>(reinterpret_cast<void*>(pause));
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, wait, nullptr) == 0) pthread_detach(thread);
+#endif
+#endif
+}
+struct DestroyedAtUnload {
+  ~DestroyedAtUnload() { AtUnload(); }
+} destroyedAtUnload;
+#endif
+
+#if SAMPLE_FAULT == FAULT_RECURSES_IN_PASS
+// Each call keeps a kilobyte of its own and calls again: there is no depth it stops at.
+unsigned Recurse(unsigned depth) {
+  volatile char room[1024];
+  room[0] = static_cast<char>(depth);
+  return depth == ~0u ? 0 : Recurse(depth + 1) + static_cast<unsigned>(room[0]);
+}
 #endif
 
 const GUID SampleTypeGuid = {
@@ -375,6 +435,19 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_PRINTS_IN_PASS
     printf("{\"pass\": \"not the validator's\"\n");
     fputs("a pass, on standard error\n", stderr);
+#endif
+#if SAMPLE_FAULT == FAULT_EXITS_IN_PASS
+    exit(0);
+#endif
+#if SAMPLE_FAULT == FAULT_CHANGES_FOLDER_IN_PASS
+#if defined(_WIN32)
+    SetCurrentDirectoryA("..");
+#else
+    if (chdir("..") != 0) engine->showDebugMessage("no parent folder");
+#endif
+#endif
+#if SAMPLE_FAULT == FAULT_RECURSES_IN_PASS
+    lastGrey = static_cast<unsigned char>(Recurse(0));
 #endif
 #if SAMPLE_FAULT == FAULT_EXHAUSTS_MEMORY
     char* volatile block;
