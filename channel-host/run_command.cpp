@@ -16,7 +16,6 @@
 #include "../veltrane/shown_text.h"
 #include "../veltrane/standin_value.h"
 #include "command_line.h"
-#include "harness/module_file.h"
 #include "harness/module_unload.h"
 #include "harness/process_isolation.h"
 #include "known_types.h"
@@ -50,7 +49,8 @@ enum RunPhase : unsigned {
 
 void Mark(RunPhase phase, int frame = 0) {
   fflush(stdout);  // what the trace printed so far is kept whatever comes
-  MarkIsolatedProgress(phase | static_cast<unsigned>(frame) << 8);
+  const bool own = phase == StartingRun || phase == WritingFiles;
+  MarkIsolatedProgress(phase | static_cast<unsigned>(frame) << 8 | (own ? IsolatedOwnStep : 0));
 }
 
 // "in the pass of frame 3", "while it was unloaded"; false for a phase of channel-host's
@@ -77,7 +77,7 @@ bool DescribePhase(unsigned progress, char* room, size_t size) {
       text = "in the module's setters";
       break;
     case RunningFrame:
-      FormatText(room, size, "in the pass of frame %u", progress >> 8);
+      FormatText(room, size, "in the pass of frame %u", (progress & ~IsolatedOwnStep) >> 8);
       return true;
     case SavingChannel:
       text = "in SaveChannel";
@@ -315,6 +315,7 @@ void RunModule(int count, const char* const* words) {
   // A reader of the trace that has gone is an error of the output, not the module's crash.
   signal(SIGPIPE, SIG_IGN);
 #endif
+  Mark(StartingRun);
   RunOptions options;
   char error[512];
   int status = ExitWrongUse;
@@ -378,7 +379,6 @@ int RunCommand(int count, char** arguments) {
   if (!ParseRunOptions(count, arguments, &options, error, sizeof error)) {
     return WrongUse("run", "%s", error);
   }
-  if (!LookAtModuleFile(options.modulePath, error, sizeof error)) return Fail("%s", error);
   IsolationLimits limits;
   limits.timeoutSeconds = options.timeoutSeconds;
   limits.memoryMegabytes = options.memoryMegabytes;

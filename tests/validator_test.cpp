@@ -138,7 +138,7 @@ TEST(Validator, ASkipIsNotAPassUnlessAllowed) {
   const Outcome strict = RunChannelHost("validate " + Sample("unexported_class"), scratch);
   EXPECT_EQ(strict.status, 1);
   EXPECT_THAT(strict.out, ::testing::HasSubstr("\ncopies                   skip  (no copy "));
-  EXPECT_THAT(strict.out, ::testing::HasSubstr("26 checks: 25 passed, 0 failed, 1 skipped\n"));
+  EXPECT_THAT(strict.out, ::testing::HasSubstr("27 checks: 26 passed, 0 failed, 1 skipped\n"));
   EXPECT_EQ(strict.err,
             "channel-host: 1 check was skipped, which is not a pass (--allow-skips accepts "
             "skips)\n");

@@ -1,5 +1,6 @@
 #include "process_isolation.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -219,7 +220,7 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
       }
       if (!task.ended && limits.timeoutPerStep && task.streams.marks != task.marksSeen) {
         task.marksSeen = task.streams.marks;
-        task.deadline = after + limit;
+        task.deadline = task.task->outcome.progress & IsolatedOwnStep ? LLONG_MAX : after + limit;
       }
       if (!task.ended && after >= task.deadline) {
         KillPlatformProcess(task);

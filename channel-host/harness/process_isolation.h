@@ -38,9 +38,14 @@ struct IsolationLimits {
   // The address space a process may take, in MiB; 0 for no limit.
   unsigned memoryMegabytes = 1024;
   // Whether the time limit counts again from each step the work marks (MarkIsolatedProgress),
-  // for work of many steps each of which must end in time, however many there are.
+  // for work of many steps each of which must end in time, however many there are; a step
+  // marked IsolatedOwnStep is not counted until the next.
   bool timeoutPerStep = false;
 };
+
+// Marks a step of the work's own, not of the code it is kept apart from (say, making a device
+// before the module runs): under timeoutPerStep, no time limit holds until the next step.
+inline constexpr unsigned IsolatedOwnStep = 0x80000000u;
 
 enum IsolatedEnding {
   IsolatedAnswered,     // the result arrived

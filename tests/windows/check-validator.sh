@@ -101,6 +101,20 @@ says="loading the module: the x87 control word" \
 # one of the heap's and names the fault.
 says="the destructor deleted the DirectGraphics it borrowed" \
   expect "$samples/deletes_borrowed_service/$sample.dll" "virtual-delete" --only virtual-delete
+# Wine's loader swallows a fault in a DllMain: the unload check sees it at its first chance.
+says="crashed while the module was unloaded: access violation at" \
+  expect "$samples/crashes_at_unload/$sample.dll" "unload"
+says="the unload did not end within 5 s" \
+  expect "$samples/hangs_at_unload/$sample.dll" "unload" --timeout 5
+says="1 thread started while the module was unloaded" \
+  expect "$samples/thread_at_unload/$sample.dll" "unload"
+expect "$samples/changes_folder_in_pass/$sample.dll" "leaves-host-state"
+# A pass that ends its process fails every check that runs one.
+pass_checks=dependencies-cover-lookups,pass-empty-slots,pass-no-device,pass-frame-rendered
+pass_checks+=,pass-allocates-nothing,many-frames,clear-arguments,copies,damaged-files
+pass_checks+=,frees-on-delete,threads,leaves-host-state
+expect "$samples/exits_in_pass/$sample.dll" "$pass_checks"
+says="crashed: stack overflow at" expect "$samples/recurses_in_pass/$sample.dll" "$pass_checks"
 # Built against the whole stand-in library: Veltrane.dll here has the names, the host does not.
 expect "$samples/standin_loader_member/$sample.dll" "binary-interface"
 expect "$samples/standin_function/$sample.dll" "binary-interface"
@@ -126,7 +140,7 @@ for allowed in "" --allow-skips; do
   code=${PIPESTATUS[0]}
   expected=$([ -n "$allowed" ] && echo 0 || echo 1)
   if [ "$code" != "$expected" ] ||
-    ! echo "$skipped" | grep -qF "26 checks: 25 passed, 0 failed, 1 skipped" ||
+    ! echo "$skipped" | grep -qF "27 checks: 26 passed, 0 failed, 1 skipped" ||
     { [ -z "$allowed" ] && ! echo "$skipped" | grep -qF "1 check was skipped, which is not a pass"; }; then
     { echo "unexported_class ${allowed:-without --allow-skips}: status $code, expected $expected"
       echo "$skipped"; } >&2
