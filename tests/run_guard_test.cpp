@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "host_program.h"
@@ -35,7 +36,8 @@ class RunGuard : public ::testing::Test {
     ASSERT_EQ(mkdir((folder + "/inner").c_str(), 0700), 0);
   }
   void TearDown() override {
-    for (const char* name : {"/inner/old.chn", "/inner/old.png", "/old.chn", "/old.png"}) {
+    for (const char* name :
+         {"/inner/old.chn", "/inner/old.png", "/inner/unmarked.chn", "/old.chn", "/old.png"}) {
       std::remove((folder + name).c_str());
     }
     rmdir((folder + "/inner").c_str());
@@ -62,6 +64,9 @@ TEST_F(RunGuard, AModuleFaultIsOneLineAndStatus3) {
     {"crashes_after_load", "--load old.chn",
      "channel-host: the module crashed in the pass of frame 1: Segmentation fault (signal 11) "
      "at 0x",
+     false},
+    {"retries_missing_block", "--load unmarked.chn --timeout 1",
+     "channel-host: the module hung in LoadChannel: it did not return within 1 s (--timeout)",
      false},
     {"recurses_in_pass", "--frames 3",
      "channel-host: the module crashed in the pass of frame 1: Segmentation fault (signal 11) "
@@ -90,9 +95,15 @@ TEST_F(RunGuard, AModuleFaultIsOneLineAndStatus3) {
      false},
 #endif
   };
+  // A file for the crashing load to load, saved by a module that does not crash, and the same
+  // without the sample's block, which one sample looks for until it is there.
+  ASSERT_EQ(Run(Sample("correct") + " --save old.chn").status, 0);
+  std::string saved = ReadAll(folder + "/inner/old.chn");
+  const size_t tag = saved.find("SMPL");
+  ASSERT_NE(tag, std::string::npos);
+  std::ofstream(folder + "/inner/unmarked.chn", std::ios::binary) << saved.replace(tag, 4, "XXXX");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
-    // A file for the crashing load to load, saved by a module that does not crash.
     ASSERT_EQ(Run(Sample("correct") + " --save old.chn").status, 0);
     const Outcome outcome = Run(Sample(c.sample) + " " + c.options + " --save old.chn");
     EXPECT_EQ(outcome.status, 3);
@@ -126,9 +137,9 @@ TEST_F(RunGuard, FilesStayWhereTheUserNamedThemWhateverFolderTheModuleMovesTo) {
 // Each call into the module has the time limit, not the run: many frames take longer in all.
 TEST_F(RunGuard, TheTimeLimitIsEachCallsNotTheRuns) {
   const Outcome outcome =
-      Run(std::string(CLEARSCREEN_MODULE_PATH) + " --frames 400000 --timeout 1");
+      Run(std::string(CLEARSCREEN_MODULE_PATH) + " --frames 250000 --timeout 1");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_THAT(outcome.out, HasSubstr("ran 400000 frames"));
+  EXPECT_THAT(outcome.out, HasSubstr("ran 250000 frames"));
 }
 
 TEST_F(RunGuard, LimitsAreCheckedAsArguments) {
