@@ -8,6 +8,9 @@
 
 // The process's threads now; -1 when they cannot be counted.
 int RunningThreads();
+// The identifiers of the process's threads now, at most `room` of them into `ids`; returns how
+// many there are (more than `room` when they did not fit), -1 when they cannot be listed.
+int ListThreads(unsigned long* ids, int room);
 
 class ThreadStarts {
  public:

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <stdlib.h>
 
 #include "thread_watch.h"
 
@@ -7,6 +8,19 @@ int RunningThreads() {
   if (!tasks) return -1;
   int count = 0;
   while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+  closedir(tasks);
+  return count;
+}
+
+int ListThreads(unsigned long* ids, int room) {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    if (count < room) ids[count] = strtoul(entry->d_name, nullptr, 10);
+    ++count;
+  }
   closedir(tasks);
   return count;
 }

@@ -82,7 +82,7 @@ void PatchFrom(void* module) {
 
 }  // namespace
 
-int RunningThreads() {
+int ListThreads(unsigned long* ids, int room) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return -1;
   const DWORD process = GetCurrentProcessId();
@@ -90,11 +90,18 @@ int RunningThreads() {
   THREADENTRY32 entry;
   entry.dwSize = sizeof entry;
   for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    count += entry.th32OwnerProcessID == process;
+    if (entry.th32OwnerProcessID == process) {
+      if (count < room) ids[count] = entry.th32ThreadID;
+      ++count;
+    }
     entry.dwSize = sizeof entry;
   }
   CloseHandle(snapshot);
   return count;
+}
+
+int RunningThreads() {
+  return ListThreads(nullptr, 0);
 }
 
 ThreadStarts::ThreadStarts(const ChannelModule& module) {
