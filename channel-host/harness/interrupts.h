@@ -3,7 +3,7 @@
 // task at once, so that none outlives it. A command that can still report what it has (validate,
 // fuzz) calls CatchInterrupts: the isolation then returns early, each task not ended marked
 // IsolatedInterrupted, and the command finishes its report and ends with InterruptedExitStatus.
-// Without it, channel-host ends as the interrupt would have ended it.
+// Without it, or at a second interrupt, channel-host ends as the interrupt would have ended it.
 //
 // SIGPIPE is ignored: a reader of standard output that went away makes a write error, reported
 // at the end, and what channel-host writes to files is still written.

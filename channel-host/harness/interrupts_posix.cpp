@@ -15,9 +15,10 @@ void EndBy(int number) {
   raise(number);
 }
 
+// A second interrupt ends channel-host at once, whatever it was finishing.
 void OnInterrupt(int number) {
-  if (!interruptedBy) interruptedBy = number;
-  if (!caught && !isolating) EndBy(number);
+  if (interruptedBy || (!caught && !isolating)) EndBy(number);
+  interruptedBy = number;
 }
 
 }  // namespace

@@ -11,10 +11,12 @@ volatile LONG isolating = 0;
 
 // Called on a thread of its own. Returning FALSE leaves the event to the default, which ends the
 // process, and with it each task's job.
+// A second interrupt ends channel-host at once, whatever it was finishing.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  InterlockedCompareExchange(&interruptedBy, static_cast<LONG>(event) + 1, 0);
-  return caught || isolating;
+  const bool first =
+      InterlockedCompareExchange(&interruptedBy, static_cast<LONG>(event) + 1, 0) == 0;
+  return first && (caught || isolating);
 }
 
 }  // namespace
