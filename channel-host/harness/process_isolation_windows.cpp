@@ -264,11 +264,14 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   PROCESS_INFORMATION process = {};
   QuietWineUnlessAsked();
   // The words are UTF-8, as this program's own arguments are: the process gets them in UTF-16.
+  // In a process group of its own it ignores Ctrl-C, which reaches every process of the console
+  // from its start: channel-host decides, and ends it.
   const WideText wideProgram(program), wideCommandLine(commandLine);
   const bool started =
       fits && wideProgram.Text() && wideCommandLine.Text() &&
       CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
-                     nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+                     nullptr, TRUE, CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                     &startup, &process);
   if (!fits) FormatText(outcome.reason, sizeof outcome.reason, "its command line is too long");
   if (fits && !started) SayWhyNotStarted(outcome, "no process for it");
   CloseHandle(resultWrite);

@@ -79,6 +79,21 @@ for verb in validate fuzz; do
   done
 done
 
+# Ctrl-C at a terminal reaches every process of its group, channel-host.exe's own too: they
+# leave the choice to channel-host.exe, and no check is said to have failed for it.
+case="Ctrl-C to the whole process group"
+setsid wine "$install/channel-host.exe" validate "$hang" --timeout 60 --jobs 3 >"$work/out" \
+  2>"$work/err" &
+host=$!
+wait_for at_least "$hang" 4 || fail "no processes started"
+kill -INT -- -$host
+wait $host
+code=$?
+wait_for none_of "$hang" || fail "$(processes_of "$hang") processes left running"
+out=$(tr -d '\r' <"$work/out")
+[ $code = 130 ] && [[ "$out" == *"interrupted by Ctrl-C: "*" 0 failed"* ]] && pass ||
+  fail "status $code: $out"
+
 case="standard output lost"
 for output in closed full pipe; do
   for verb in validate fuzz; do
