@@ -16,6 +16,7 @@
 #include "../veltrane/shown_text.h"
 #include "../veltrane/standin_value.h"
 #include "command_line.h"
+#include "harness/block_override.h"
 #include "harness/module_unload.h"
 #include "harness/process_isolation.h"
 #include "known_types.h"
@@ -39,6 +40,7 @@ enum RunPhase : unsigned {
   AskingDependencies,
   ConnectingChildren,
   LoadingSettings,
+  LoadingBlocks,
   ApplyingSettings,
   RunningFrame,
   SavingChannel,
@@ -72,6 +74,9 @@ bool DescribePhase(unsigned progress, char* room, size_t size) {
       break;
     case LoadingSettings:
       text = "in LoadChannel";
+      break;
+    case LoadingBlocks:
+      text = "in SaveChannel or LoadChannel, loading the blocks given";
       break;
     case ApplyingSettings:
       text = "in the module's setters";
@@ -260,6 +265,23 @@ int Run(const RunOptions& options, Session& session) {
                   ShownText(options.loadPath).text);
     }
     PrintJournal("load settings");
+  }
+  if (options.blockCount > 0) {
+    BlockOverrides blocks;
+    if (!blocks.Decode(options.blockTexts, options.blockCount, error, sizeof error)) {
+      return Fail("%s", error);
+    }
+    Mark(LoadingBlocks);
+    const OverrideLoad loaded = LoadWithBlocks(session.channel, type.primaryGuid, blocks.Blocks(),
+                                               blocks.Count(), error, sizeof error);
+    if (loaded == OverrideLoad::SaveFailed)
+      return Fail("--block: the channel's blocks could not be read: %s", error);
+    if (loaded == OverrideLoad::Rejected)
+      return Fail("--block: the blocks given make a channel file the host refuses");
+    if (loaded == OverrideLoad::LoadFailed) {
+      return Fail("--block: the module's LoadChannel refused the channel with the blocks given");
+    }
+    PrintJournal("blocks");
   }
   Mark(ApplyingSettings);
   if (!ApplySettings(options, session.channel, type)) {

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "../veltrane/format_text.h"
+#include "harness/block_override.h"
 
 namespace {
 
@@ -77,6 +78,23 @@ bool ParseValueChild(const char* text, int* slot, double* value) {
          ParseNumber(equals + 1, strlen(equals + 1), value);
 }
 
+// Adds the block of "TAG=HEX"; false with the reason when it is not that, its tag is given
+// twice, or there is no room.
+bool AddBlock(RunOptions* options, const char* text, char* error, size_t errorSize) {
+  if (options->blockCount == MaxBlockOverrides) {
+    FormatText(error, errorSize, "at most %d --block options", MaxBlockOverrides);
+    return false;
+  }
+  if (!ParseBlockOverride(text, nullptr, nullptr, error, errorSize)) return false;
+  for (int i = 0; i < options->blockCount; ++i) {
+    if (strncmp(options->blockTexts[i], text, TagSize) != 0) continue;
+    FormatText(error, errorSize, "block \"%.4s\" is given twice", text);
+    return false;
+  }
+  options->blockTexts[options->blockCount++] = text;
+  return true;
+}
+
 bool ParseSize(const char* text, GraphicsSettings* graphics) {
   const char* x = strchr(text, 'x');
   if (!x || x == text) return false;
@@ -99,7 +117,7 @@ bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* err
                             !strcmp(argument, "--frames") || !strcmp(argument, "--size") ||
                             !strcmp(argument, "--png") || !strcmp(argument, "--save") ||
                             !strcmp(argument, "--load") || !strcmp(argument, "--timeout") ||
-                            !strcmp(argument, "--memory");
+                            !strcmp(argument, "--memory") || !strcmp(argument, "--block");
     const char* value = nullptr;
     if (takesValue) {
       if (i + 1 == count) {
@@ -170,6 +188,8 @@ bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* err
       options->savePath = value;
     } else if (!strcmp(argument, "--load")) {
       options->loadPath = value;
+    } else if (!strcmp(argument, "--block")) {
+      if (!AddBlock(options, value, error, errorSize)) return false;
     } else if (!strcmp(argument, "--no-stencil-buffer")) {
       options->graphics.hasStencilBuffer = false;
     } else if (!strcmp(argument, "--no-device")) {

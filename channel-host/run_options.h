@@ -11,6 +11,7 @@ struct ValueChild {
   double value;
 };
 inline constexpr int MaxValueChildren = 64;
+inline constexpr int MaxBlockOverrides = 64;
 
 struct RunOptions {
   const char* modulePath = nullptr;
@@ -31,14 +32,17 @@ struct RunOptions {
   // memory beside what the stand-in host's device takes (0: no limit).
   int timeoutSeconds = 10;
   unsigned memoryMegabytes = 1024;
+  // From --block TAG=HEX, checked, each tag once; decoded where the run loads them.
+  const char* blockTexts[MaxBlockOverrides];
+  int blockCount = 0;
 };
 
 inline constexpr const char RunHelp[] =
     "usage: channel-host run MODULE [--value SLOT=NUMBER]... [--rgb R,G,B] [--frames N]\n"
     "                               [--size WxH] [--no-stencil-buffer] [--no-device]\n"
     "                               [--no-color] [--no-depth] [--no-stencil]\n"
-    "                               [--load FILE] [--save FILE] [--png FILE] [--trace]\n"
-    "                               [--timeout SECONDS] [--memory MIB]\n"
+    "                               [--load FILE] [--block TAG=HEX]... [--save FILE]\n"
+    "                               [--png FILE] [--trace] [--timeout SECONDS] [--memory MIB]\n"
     "Loads MODULE as the host does, makes one channel on the stand-in host, evaluates it once a\n"
     "frame and prints one line on what it did. The module runs in a process of its own, which\n"
     "unloads it at the end.\n"
@@ -56,6 +60,10 @@ inline constexpr const char RunHelp[] =
     "  --no-color, --no-depth, --no-stencil\n"
     "                       turn a ClearScreen channel's setting off\n"
     "  --load FILE          load the channel's settings from a channel file (64 MiB at most)\n"
+    "  --block TAG=HEX      after --load, the channel's saved block TAG replaced (or added) with\n"
+    "                       this payload, two hex digits a byte, and loaded back into the "
+    "channel:\n"
+    "                       any module's settings (repeat it for other tags, at most 64)\n"
     "  --save FILE          save the channel in a channel file\n"
     "  --png FILE           write the render target as a PNG picture\n"
     "  --trace              print every host call, under the phase it belongs to\n"

@@ -76,6 +76,20 @@ TEST_F(ChannelHost, SettingsSurviveSaveAndLoad) {
   EXPECT_NE(outcome.out.find("[frame 1] Clear(0, null, TARGET|STENCIL,"), std::string::npos);
 }
 
+TEST_F(ChannelHost, BlocksGivenReplaceTheSavedAndLoadedOnes) {
+  ASSERT_EQ(Run("run " + Module + " --no-depth --save " + base + ".chn").status, 0);
+  // --block comes after --load: the colour block is turned off, the loaded depth block kept
+  // off unless given too.
+  const Outcome outcome =
+      Run("run " + Module + " --load " + base + ".chn --block CLCO=00 --block CLZB=01 --save " +
+          base + ".chn --trace");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("[frame 1] Clear(0, null, ZBUFFER|STENCIL,"), std::string::npos)
+      << outcome.out;
+  const Outcome reloaded = Run("run " + Module + " --load " + base + ".chn --trace");
+  EXPECT_NE(reloaded.out.find("[frame 1] Clear(0, null, ZBUFFER|STENCIL,"), std::string::npos);
+}
+
 TEST_F(ChannelHost, InfoDescribesTheModule) {
   const Outcome outcome = Run("info " + Module);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -137,6 +151,18 @@ TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
       {"run " + Module + " --size 0x5",
        "channel-host: --size needs WIDTHxHEIGHT, each from 1 to 8192, not \"0x5\""},
       {"run " + Module + " --bogus", "channel-host: unknown option \"--bogus\""},
+      {"run " + Module + " --block CLR=00",
+       "channel-host: --block needs TAG=HEX, a tag of four printable ASCII characters, not "
+       "\"CLR=00\" (see channel-host run --help)"},
+      {"run " + Module + " --block CLCO=0",
+       "channel-host: --block CLCO: the payload needs two hex digits a byte, not \"0\""},
+      {"run " + Module + " --block CLCO=0g",
+       "channel-host: --block CLCO: \"0g\" is not a byte in hex"},
+      {"run " + Module + " --block CLCO=00 --block CLCO=01",
+       "channel-host: block \"CLCO\" is given twice"},
+      {"run " + Module + " --block NAME=",
+       "channel-host: --block: the module's LoadChannel refused the channel with the blocks "
+       "given"},
       {"run " + std::string(VELTRANE_LIBRARY_PATH),
        "channel-host: " + std::string(VELTRANE_LIBRARY_PATH) +
            " is not a channel module: it has no GetType entry point"},

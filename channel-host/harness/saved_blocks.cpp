@@ -14,20 +14,31 @@ void SetChannelSize(FileBytes& file) {
 
 }  // namespace
 
-bool Rewrite(const FileBytes& file, unsigned long offset, const SavedBlock& block, bool keepBlock,
-             unsigned long size, FileBytes& out) {
+bool ReplacePayload(const FileBytes& file, unsigned long offset, const SavedBlock& block,
+                    const unsigned char* payload, unsigned long size, FileBytes& out) {
   unsigned char header[BlockHeaderSize];
   memcpy(header, block.tag, TagSize);
   WriteLittleEndian32(header + TagSize, static_cast<unsigned>(size));
+  const bool made = out.Append(file.bytes, offset) && out.Append(header, sizeof header) &&
+                    out.Append(payload, size) &&
+                    out.Append(file.bytes + block.next, file.size - block.next);
+  if (made) SetChannelSize(out);
+  return made;
+}
+
+bool Rewrite(const FileBytes& file, unsigned long offset, const SavedBlock& block, bool keepBlock,
+             unsigned long size, FileBytes& out) {
+  if (!keepBlock) {
+    const bool made = out.Append(file.bytes, offset) &&
+                      out.Append(file.bytes + block.next, file.size - block.next);
+    if (made) SetChannelSize(out);
+    return made;
+  }
   unsigned char* filler = static_cast<unsigned char*>(malloc(size ? size : 1));
   if (!filler) return false;
   memset(filler, 0xAA, size);
-  const bool made =
-      out.Append(file.bytes, offset) &&
-      (!keepBlock || (out.Append(header, sizeof header) && out.Append(filler, size))) &&
-      out.Append(file.bytes + block.next, file.size - block.next);
+  const bool made = ReplacePayload(file, offset, block, filler, size, out);
   free(filler);
-  if (made) SetChannelSize(out);
   return made;
 }
 

@@ -8,6 +8,10 @@
 bool Rewrite(const FileBytes& file, unsigned long offset, const SavedBlock& block, bool keepBlock,
              unsigned long size, FileBytes& out);
 
+// A copy of `file` with the block at `offset` given `payload` of `size` bytes in place of its own.
+bool ReplacePayload(const FileBytes& file, unsigned long offset, const SavedBlock& block,
+                    const unsigned char* payload, unsigned long size, FileBytes& out);
+
 // A copy of `file` with `count` bytes (whole blocks) put in at `offset`, the channel's size
 // grown to hold them.
 bool InsertBlocks(const FileBytes& file, unsigned long offset, const unsigned char* blocks,

@@ -58,6 +58,15 @@ case="save through a link"; host run "$module" --save "$work/link.chn"
 echo "ok: $case"
 case="a Value for a slot the module lacks"; host run "$module" --value 4=1
 expect_error 2 "the module's channel has no child slot 4: it declares slots 0 to 3"
+case="blocks given replace the loaded ones"
+host run "$module" --no-depth --save "$work/blocks.chn"
+[ "$code" = 0 ] || fail "status $code: $err"
+host run "$module" --load "$work/blocks.chn" --block CLCO=00 --trace
+[ "$code" = 0 ] && [[ "$out" == *"[frame 1] Clear(0, null, STENCIL,"* ]] || fail "status $code: $out"
+rm "$work/blocks.chn"
+echo "ok: $case"
+case="a block the module refuses"; host run "$module" --block NAME=
+expect_error 2 "--block: the module's LoadChannel refused the channel with the blocks given"
 case="load a folder"; host run "$module" --load "$work/folder"
 expect_error 2 "$work/folder: is a folder, not a regular file"
 case="load a FIFO without a writer"; host run "$module" --load "$work/fifo"
