@@ -15,6 +15,15 @@
 #endif
 #define CHANNEL_MODULE_ENTRY extern "C" HOST_EXPORT
 
+// Marks a copy constructor or copy assignment written inside the exported channel class, so that
+// the host finds it on every side. MSVC's dllexport emits and exports a class's inline members;
+// the native compilers emit an inline member only where something calls it, and hidden.
+#if defined(_WIN32)
+#define CHANNEL_COPY_OPERATION
+#else
+#define CHANNEL_COPY_OPERATION __attribute__((used, visibility("default")))
+#endif
+
 // The module's type record: the same record at the same address on every call, for the life of
 // the module. The host reads it, and copies it for its list of types.
 CHANNEL_MODULE_ENTRY ChannelType* CHANNEL_MODULE_CALL GetType();

@@ -122,6 +122,7 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     // A pass that ends its process fails every check that runs one.
     {Sample("exits_in_pass"), everyPassCheck},
     {Sample("recurses_in_pass"), everyPassCheck},
+    {Sample("inline_copy_forgets_level"), {"copies"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);

@@ -18,6 +18,11 @@ struct ClassNames {
   char shown[96];
 };
 
+bool EndsWith(const char* name, size_t length, const char* end) {
+  const size_t endLength = strlen(end);
+  return length >= endLength && strcmp(name + length - endLength, end) == 0;
+}
+
 #if defined(_WIN32)
 // MSVC: ??0C@@QAE@ABV0@@Z, ??4C@@QAEAAV0@ABV0@@Z, ??_7C@@6B@; a nested class is "C@N".
 const char ConstructorStart[] = "??0";
@@ -32,10 +37,18 @@ void NamesOf(const char* part, size_t length, ClassNames& names) {
 }
 // The exported table is the one the instance points at.
 const size_t TableOffset = 0;
+// The copy constructor as the module exports it.
+void* CopyConstructor(const ChannelModule& module, const char* exportName,
+                      const ClassNames& names) {
+  return EndsWith(exportName, strlen(exportName), ConstructorEnd)
+             ? FindModuleSymbol(module, names.copyConstructor)
+             : nullptr;
+}
 #else
 // Itanium: _ZN1CC1ERKS_, _ZN1CaSERKS_, _ZTV1C; a nested class is "1N1C", its table _ZTVN1N1CE.
 const char ConstructorStart[] = "_ZN";
 const char ConstructorEnd[] = "C1ERKS_";
+const char BaseConstructorEnd[] = "C2ERKS_";
 void NamesOf(const char* part, size_t length, ClassNames& names) {
   FormatText(names.copyConstructor, sizeof names.copyConstructor, "_ZN%.*sC1ERKS_",
              static_cast<int>(length), part);
@@ -58,6 +71,24 @@ void NamesOf(const char* part, size_t length, ClassNames& names) {
 }
 // The instance points past the offset-to-top and the type information at the table's start.
 const size_t TableOffset = 2 * sizeof(void*);
+// The copy constructor as the module exports it. An inline one that the module never calls
+// itself, kept by CHANNEL_COPY_OPERATION, clang emits as the base-object constructor (C2) alone;
+// that is the complete-object one's code when the class has no virtual bases, as a class without
+// a table of its virtual tables (the VTT, beside its table of virtual operations) has none.
+void* CopyConstructor(const ChannelModule& module, const char* exportName, ClassNames& names) {
+  const size_t length = strlen(exportName);
+  if (EndsWith(exportName, length, ConstructorEnd)) {
+    return FindModuleSymbol(module, names.copyConstructor);
+  }
+  char tableOfTables[160];
+  FormatText(tableOfTables, sizeof tableOfTables, "_ZTT%s", names.table + 4);
+  if (!EndsWith(exportName, length, BaseConstructorEnd) ||
+      FindModuleSymbol(module, names.copyConstructor) || FindModuleSymbol(module, tableOfTables)) {
+    return nullptr;
+  }
+  FormatText(names.copyConstructor, sizeof names.copyConstructor, "%s", exportName);
+  return FindModuleSymbol(module, exportName);
+}
 #endif
 
 }  // namespace
@@ -84,14 +115,12 @@ bool FindChannelClass(const char* path, const ChannelModule& module, ChannelClas
   for (int i = 0; i < symbols.ExportCount() && !matched; ++i) {
     const char* name = symbols.ExportName(i);
     const size_t length = strlen(name);
+    // Every variant's end has the same length.
     const size_t start = sizeof ConstructorStart - 1, end = sizeof ConstructorEnd - 1;
-    if (length <= start + end || strncmp(name, ConstructorStart, start) != 0 ||
-        strcmp(name + length - end, ConstructorEnd) != 0) {
-      continue;
-    }
+    if (length <= start + end || strncmp(name, ConstructorStart, start) != 0) continue;
     ClassNames names;
     NamesOf(name + start, length - start - end, names);
-    void* construct = FindModuleSymbol(module, names.copyConstructor);
+    void* construct = CopyConstructor(module, name, names);
     void* assign = FindModuleSymbol(module, names.assignment);
     if (!construct || !assign) continue;
     const char* exportedTable = static_cast<const char*>(FindModuleSymbol(module, names.table));

@@ -56,12 +56,19 @@ const ChildCreation levelSlotRecord = LevelSlotRecord();
 }  // namespace
 
 // Exported, as the host copies channels with the type's own copy constructor and assignment;
-// the members are defined apart from the class, so that each is compiled here and exported.
+// CHANNEL_COPY_OPERATION keeps the two, written inside the class, emitted and exported.
 class HOST_EXPORT LevelFill : public Ozm_Channel {
  public:
   LevelFill();
-  LevelFill(const LevelFill& source);
-  LevelFill& operator=(const LevelFill& source);
+  // The copy shares the engine's service, as the original does, and takes its setting.
+  CHANNEL_COPY_OPERATION LevelFill(const LevelFill& source)
+      : Ozm_Channel(source), graphics(source.graphics), warmth(source.warmth) {}
+  CHANNEL_COPY_OPERATION LevelFill& operator=(const LevelFill& source) {
+    Ozm_Channel::operator=(source);
+    graphics = source.graphics;
+    warmth = source.warmth;
+    return *this;
+  }
   ~LevelFill() override;
 
   void CallChannel() override;
@@ -80,17 +87,6 @@ LevelFill::LevelFill() : warmth(DefaultWarmth) {
   if (!graphics) engine->showDebugMessage("LevelFill: no DirectGraphics service");
   SetChildCreationCount(1);
   SetChildCreateType(levelSlotRecord, LevelSlot);
-}
-
-// The copy shares the engine's service, as the original does, and takes its setting.
-LevelFill::LevelFill(const LevelFill& source)
-    : Ozm_Channel(source), graphics(source.graphics), warmth(source.warmth) {}
-
-LevelFill& LevelFill::operator=(const LevelFill& source) {
-  Ozm_Channel::operator=(source);
-  graphics = source.graphics;
-  warmth = source.warmth;
-  return *this;
 }
 
 LevelFill::~LevelFill() {}

@@ -55,6 +55,8 @@
 // Faults of copies that validate names and fuzz finds in random orders of calls.
 #define FAULT_ASSIGNMENT_REBUILDS_IN_PLACE 160  // operator= destroys, then copy-constructs in place
 #define FAULT_COPY_FORGETS_LEVEL 161            // the copy constructor leaves the level at default
+// Copy operations written inside the class, kept emitted by the module header's macro.
+#define FAULT_INLINE_COPY_FORGETS_LEVEL 180  // the copy constructor leaves the level its default
 // Built against the whole stand-in library, using a name of its own that the host lacks.
 #define FAULT_STANDIN_LOADER_MEMBER 60  // the loader's host-side FoundBlockSize
 #define FAULT_STANDIN_FUNCTION 61       // the stand-in's journal
@@ -84,6 +86,9 @@
 #define FAULT_CHANGES_FOLDER_IN_PASS 144  // the pass makes the parent folder the working one
 #define FAULT_RECURSES_IN_PASS 145        // the pass recurses until the stack is gone
 
+#if SAMPLE_FAULT == FAULT_INLINE_COPY_FORGETS_LEVEL
+#include "host/module_entry.h"  // CHANNEL_COPY_OPERATION; the others declare GetType their own way
+#endif
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS || SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AT_LOAD
 #if defined(_WIN32)
 #include <float.h>
@@ -372,8 +377,24 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
     }
   }
 
+#if SAMPLE_FAULT == FAULT_INLINE_COPY_FORGETS_LEVEL
+  CHANNEL_COPY_OPERATION SampleChannel(const SampleChannel& source)
+      : Ozm_Channel(source),
+        graphics(source.graphics),
+        device(source.device),
+        greyStore(source.greyStore) {}
+  CHANNEL_COPY_OPERATION SampleChannel& operator=(const SampleChannel& source) {
+    Ozm_Channel::operator=(source);
+    graphics = source.graphics;
+    device = source.device;
+    level = source.level;
+    greyStore = source.greyStore;
+    return *this;
+  }
+#else
   SampleChannel(const SampleChannel& source);
   SampleChannel& operator=(const SampleChannel& source);
+#endif
 
   void CallChannel() override {
 #if SAMPLE_FAULT == FAULT_HANGS_IN_PASS
@@ -624,6 +645,7 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #endif
 };
 
+#if SAMPLE_FAULT != FAULT_INLINE_COPY_FORGETS_LEVEL
 SampleChannel::SampleChannel(const SampleChannel& source)
     : Ozm_Channel(source),
       graphics(source.graphics),
@@ -674,6 +696,7 @@ SampleChannel& SampleChannel::operator=(const SampleChannel& source) {
 #endif
   return *this;
 }
+#endif
 
 namespace {
 

@@ -58,6 +58,8 @@ says="assigning a SampleChannel to itself has the name \"\", its source \"Sample
   expect "$samples/assignment_rebuilds_in_place/$sample.dll" "copies"
 says="copy construction of SampleChannel saves block \"SMPL\" otherwise than its source" \
   expect "$samples/copy_forgets_level/$sample.dll" "copies"
+says="copy construction of SampleChannel saves block \"SMPL\" otherwise than its source" \
+  expect "$samples/inline_copy_forgets_level/$sample.dll" "copies"
 expect "$samples/grows_history_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/aligned_scratch_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/name_copy_after_load/$sample.dll" "pass-allocates-nothing"
