@@ -79,7 +79,8 @@ TEST(FuzzVerb, FindsEachOrderedFaultAndShrinksItToTheCallsThatMatter) {
   for (const ShrunkFault& c : cases) ExpectFoundAndShrunk(c);
 }
 
-// Faults of the module's heap are crashes of the run, named as validate names them.
+// Faults of the module's heap are crashes of the run, named as validate names them; what the
+// module kept once every instance was deleted is told by size and by the call it was taken in.
 TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
   const struct {
     ShrunkFault fault;
@@ -91,13 +92,17 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
       {{"reads_freed_block", "crash",
         "InitDLL #0\nSaveChannel #0\nLoadChannel #0 intact\nCallChannel #0 new-frame\n"},
        "crashed: read a block of 16 bytes freed during LoadChannel (taken during InitDLL)"},
+      {{"save_leaks", "virtual-delete", "InitDLL #0\nSaveChannel #0\n"},
+       "still virtual-delete: 1 heap block not given back once every instance was deleted: 16 "
+       "bytes taken during SaveChannel"},
   };
+  for (const auto& c : cases) {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the sanitizer's heap ends the run at the fault with its own report";
+    // The sanitizer's heap ends the run at a fault with its own report.
+    if (c.fault.rule == "crash") continue;
 #endif
 #endif
-  for (const auto& c : cases) {
     ExpectFoundAndShrunk(c.fault);
     const std::string replay = ::testing::TempDir() + c.fault.variant + ".named.replay";
     const Fuzzing found =

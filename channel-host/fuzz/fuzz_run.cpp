@@ -13,6 +13,7 @@
 #include "../../veltrane/standin_direct_graphics.h"
 #include "../../veltrane/standin_value.h"
 #include "../harness/channel_likeness.h"
+#include "../harness/guarded_heap.h"
 #include "../harness/heap_in_use.h"
 #include "../harness/host_call.h"
 #include "../harness/journal_rules.h"
@@ -101,6 +102,7 @@ void FuzzHost::Run(FuzzTrace* trace) {
     delete declaring;
   }
   const long heapBefore = HeapInUse();
+  const unsigned long allocationsBefore = ModuleAllocations();
   for (int i = 0; i < sequence.count && !outcome.failed; ++i) {
     ++outcome.stepsRun;
     JournalReset();
@@ -121,7 +123,14 @@ void FuzzHost::Run(FuzzTrace* trace) {
   if (outcome.failed) return;
   DeleteEverything();
   const long heapAfter = HeapInUse();
-  if (heapBefore >= 0 && heapAfter > heapBefore) {
+  if (heapBefore < 0 || heapAfter <= heapBefore) return;
+  // The module's blocks, told by their size and the call they were taken during, where the watch
+  // followed them.
+  char blocks[160];
+  if (const int kept = LiveBlocksSince(allocationsBefore, blocks, sizeof blocks)) {
+    Fail("virtual-delete", "%d heap block%s not given back once every instance was deleted: %s",
+         kept, kept == 1 ? "" : "s", blocks);
+  } else {
     Fail("virtual-delete", "%ld bytes of the heap not given back once every instance was deleted",
          heapAfter - heapBefore);
   }

@@ -99,14 +99,24 @@ void ReleaseGlobal(void* memory, void*) {
   GlobalFree(memory);
 }
 
+// Each runtime's free and _aligned_free, found once the module that imports it has loaded.
+void* runtimeFrees[RuntimeCount][2];
+
+void FindRuntimeFrees() {
+  for (int i = 0; i < RuntimeCount; ++i) {
+    const HMODULE runtime = GetModuleHandleA(Runtimes[i]);
+    if (!runtime) continue;
+    runtimeFrees[i][0] = reinterpret_cast<void*>(GetProcAddress(runtime, "free"));
+    runtimeFrees[i][1] = reinterpret_cast<void*>(GetProcAddress(runtime, "_aligned_free"));
+  }
+}
+
 // The runtime's function that frees what the slot's allocation gives.
 template <int Slot>
 void* RuntimeRelease() {
   constexpr int function = Slot % RuntimeFunctions;
-  const HMODULE runtime = GetModuleHandleA(Runtimes[Slot / RuntimeFunctions]);
-  const char* name =
-      function == AlignedMalloc || function == AlignedRealloc ? "_aligned_free" : "free";
-  return runtime ? reinterpret_cast<void*>(GetProcAddress(runtime, name)) : nullptr;
+  return runtimeFrees[Slot / RuntimeFunctions]
+                     [function == AlignedMalloc || function == AlignedRealloc ? 1 : 0];
 }
 
 // A block of `size` for the module: guarded where the pool has room, else what `allocate` gives,
@@ -334,6 +344,7 @@ void PatchImports(void* module) {
   if (patchedCount == MostModules) return;
   patchedModules[patchedCount++] = module;
   PatchFrom<0>(module);
+  FindRuntimeFrees();
 }
 
 }  // namespace

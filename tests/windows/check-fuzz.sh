@@ -82,7 +82,8 @@ check_fault tenth_frame clear-arguments "InitDLL #0
 $(for i in 1 2 3 4 5 6 7 8 9 10; do echo "CallChannel #0 new-frame"; done)" &
 wait
 # What an instance's life leaves on the heap, seen through the C runtime's heap under Wine.
-check_fault save_leaks virtual-delete "InitDLL #0
+says="1 heap block not given back once every instance was deleted: 16 bytes taken during SaveChannel" \
+  check_fault save_leaks virtual-delete "InitDLL #0
 SaveChannel #0" &
 # What validate asks of copies, asked after every copy and assignment.
 check_fault assignment_rebuilds_in_place copies "InitDLL #0
