@@ -320,8 +320,9 @@ TEST(Validator, NamesHeapFaults) {
        "frees-on-delete          FAIL  observed: an instance that passed kept 1 heap block after "
        "it "
        "was deleted: 16 bytes taken during InitDLL; "},
+      // Each instance takes 100,000 blocks: the checks that make dozens take seconds.
       {"holds_100000_blocks",
-       "",
+       "entry-points,frees-on-delete",
        {"frees-on-delete"},
        "observed: an instance that passed kept 1 heap block after it was deleted: 16 bytes taken "
        "during InitDLL; "},

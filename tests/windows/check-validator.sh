@@ -87,7 +87,7 @@ says=", which no heap gave, during an assignment ($sample.dll+0x" \
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
   expect "$samples/holds_5001_blocks/$sample.dll" "frees-on-delete"
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
-  expect "$samples/holds_100000_blocks/$sample.dll" "frees-on-delete"
+  expect "$samples/holds_100000_blocks/$sample.dll" "frees-on-delete" --only entry-points,frees-on-delete
 says="1 thread started while the module loaded" expect "$samples/thread_at_load/$sample.dll" "threads"
 # CreateThread takes no memory through the module's heap imports.
 expect "$samples/thread_per_instance/$sample.dll" "threads"
