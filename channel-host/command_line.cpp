@@ -22,7 +22,7 @@ bool AsksForHelp(int count, char** arguments) {
 }
 
 int WrongUse(const char* command, const char* format, ...) {
-  char message[1024];
+  static char message[MessageRoom];  // larger than a page of stack
   va_list arguments;
   va_start(arguments, format);
   FormatTextV(message, sizeof message, format, arguments);

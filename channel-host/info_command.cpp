@@ -12,6 +12,7 @@
 #include "../veltrane/shown_text.h"
 #include "../veltrane/standin_direct_graphics.h"
 #include "command_line.h"
+#include "given_files.h"
 #include "harness/module_file.h"
 #include "harness/process_isolation.h"
 #include "known_types.h"
@@ -21,8 +22,8 @@ namespace {
 // What the module's process sends back: the lines to print, or why there are none.
 struct InfoReport {
   bool described = false;
-  char text[8192] = "";
-  char error[1024] = "";
+  char text[8192 + MessageRoom] = "";
+  char error[MessageRoom] = "";
 };
 
 // The step the module's process marks once the loader has returned.
@@ -90,7 +91,7 @@ void DescribeModule(int count, const char* const* words) {
   ModuleFileNameFor(type.primaryGuid, expectedName);
   const bool namedSo = strcmp(ModuleFileName(path), expectedName) == 0;
 
-  Line("%-14s %s\n", "module", ShownText(path).text);
+  Line("%-14s %s\n", "module", ShownPath(path).text);
   Line("%-14s %.79s\n", "type name", type.name);
   GuidLine("primary GUID", type.primaryGuid, type);
   GuidLine("secondary GUID", type.secondaryGuid, type);
@@ -101,7 +102,7 @@ void DescribeModule(int count, const char* const* words) {
   Ozm_Channel* channel = module.initDll();
   if (!channel) {
     FormatText(report.error, sizeof report.error, "%s: InitDLL made no channel",
-               ShownText(path).text);
+               ShownPath(path).text);
     SendReport();
   }
   Ozm_List dependencies;
@@ -131,7 +132,9 @@ int InfoCommand(int count, char** arguments) {
     return WrongUse("info", "one module at a time: \"%s\" is one too many", arguments[1]);
   }
   const char* path = arguments[0];
-  char error[1024];
+  const NamedFile module = {"the module", path};
+  if (!GivenFilesUsable(nullptr, 0, &module, 1)) return ExitWrongUse;
+  static char error[MessageRoom];  // larger than a page of stack
   if (!LookAtModuleFile(path, error, sizeof error)) {
     fprintf(stderr, "channel-host: %s\n", error);
     return ExitWrongUse;
@@ -142,7 +145,7 @@ int InfoCommand(int count, char** arguments) {
   if (outcome.ending != IsolatedAnswered || outcome.resultSize != sizeof received) {
     DescribeFailureOnFile(outcome.progress < InfoLoadedModule ? "the loader" : "the module",
                           outcome, limits.timeoutSeconds, error, sizeof error);
-    fprintf(stderr, "channel-host: %s: %s\n", ShownText(path).text, error);
+    fprintf(stderr, "channel-host: %s: %s\n", ShownPath(path).text, error);
     return ExitWrongUse;
   }
   received.text[sizeof received.text - 1] = received.error[sizeof received.error - 1] = '\0';

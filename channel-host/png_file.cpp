@@ -11,7 +11,7 @@ bool WritePng(const char* path, int width, int height, const unsigned* pixels, c
   unsigned char* bytes = EncodePng(width, height, pixels, &size);
   if (!bytes) {
     FormatText(error, errorSize, "%s: no memory to encode the picture; nothing was written",
-               ShownText(path).text);
+               ShownPath(path).text);
     return false;
   }
   const bool saved = ReplaceFileContents(path, bytes, size, error, errorSize);

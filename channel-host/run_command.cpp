@@ -16,6 +16,7 @@
 #include "../veltrane/shown_text.h"
 #include "../veltrane/standin_value.h"
 #include "command_line.h"
+#include "given_files.h"
 #include "harness/block_override.h"
 #include "harness/module_unload.h"
 #include "harness/process_isolation.h"
@@ -116,7 +117,7 @@ int Fail(const char* format, ...)
 #endif
     ;
 int Fail(const char* format, ...) {
-  char message[1024];
+  static char message[MessageRoom];  // larger than a page of stack
   va_list arguments;
   va_start(arguments, format);
   FormatTextV(message, sizeof message, format, arguments);
@@ -164,8 +165,8 @@ void PrintSummary(const RunOptions& options, const ChannelType& type,
     printf("with no device");
   }
   if (pixels) printf("; pixel (0,0) is 0x%06x", pixels[0] & 0xffffff);
-  if (options.pngPath) printf("; wrote %s", ShownText(options.pngPath).text);
-  if (options.savePath) printf("; saved %s", ShownText(options.savePath).text);
+  if (options.pngPath) printf("; wrote %s", ShownPath(options.pngPath).text);
+  if (options.savePath) printf("; saved %s", ShownPath(options.savePath).text);
   printf("\n");
 }
 
@@ -205,7 +206,7 @@ struct Session {
 };
 
 int Run(const RunOptions& options, Session& session) {
-  char error[1024];
+  static char error[MessageRoom];  // larger than a page of stack
   // Taken before the module runs: each file is opened from there, wherever the module went.
   const WorkingFolder folder;
   if (!folder.Taken(error, sizeof error)) return Fail("%s", error);
@@ -226,7 +227,7 @@ int Run(const RunOptions& options, Session& session) {
   session.channel = session.module.initDll();
   PrintJournal("create");
   if (!session.channel)
-    return Fail("%s: InitDLL made no channel", ShownText(options.modulePath).text);
+    return Fail("%s: InitDLL made no channel", ShownPath(options.modulePath).text);
 
   Ozm_List dependencies;
   Mark(AskingDependencies);
@@ -257,12 +258,12 @@ int Run(const RunOptions& options, Session& session) {
     if (!loader.ReadFile(options.loadPath)) return Fail("%s", loader.Error());
     const int index = FindChannelOfType(loader, type.primaryGuid);
     if (index < 0)
-      return Fail("%s holds no channel of the module's type", ShownText(options.loadPath).text);
+      return Fail("%s holds no channel of the module's type", ShownPath(options.loadPath).text);
     loader.SelectChannel(index);
     Mark(LoadingSettings);
     if (!session.channel->LoadChannel(loader, nullptr)) {
       return Fail("%s: the channel's base part (its \"NAME\" block) is missing or damaged",
-                  ShownText(options.loadPath).text);
+                  ShownPath(options.loadPath).text);
     }
     PrintJournal("load settings");
   }
@@ -288,7 +289,7 @@ int Run(const RunOptions& options, Session& session) {
     return Fail(
         "--no-color, --no-depth and --no-stencil are settings of ClearScreen channels "
         "only, and %s is not one",
-        ShownText(options.modulePath).text);
+        ShownPath(options.modulePath).text);
   }
   PrintJournal("settings");
 
@@ -397,10 +398,14 @@ const IsolatedWork runWork = {"run", RunModule};
 
 int RunCommand(int count, char** arguments) {
   RunOptions options;
-  char error[1024];
+  static char error[MessageRoom];  // larger than a page of stack
   if (!ParseRunOptions(count, arguments, &options, error, sizeof error)) {
     return WrongUse("run", "%s", error);
   }
+  const NamedFile outputs[] = {{"--save", options.savePath}, {"--png", options.pngPath}};
+  const NamedFile inputs[] = {{"the module", options.modulePath},
+                              {"the file of --load", options.loadPath}};
+  if (!GivenFilesUsable(outputs, 2, inputs, 2)) return ExitWrongUse;
   IsolationLimits limits;
   limits.timeoutSeconds = options.timeoutSeconds;
   limits.memoryMegabytes = options.memoryMegabytes;

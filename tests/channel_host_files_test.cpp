@@ -147,6 +147,76 @@ TEST_F(ChannelHostFiles, AFailedSaveLeavesTheOldFileAsItWas) {
   EXPECT_EQ(Names(), std::set<std::string>{"picture.png"});
 }
 
+// Every output is looked at before the work starts (no check or run has printed anything), and
+// none may be an input or another output, however it is spelt.
+TEST_F(ChannelHostFiles, OutputsAreCheckedFirstAndNeverReplaceAnInput) {
+  fs::copy_file(Module, Path("m.so"));
+  fs::create_symlink("m.so", Path("link.so"));
+  fs::create_directory(Path("folder"));
+  ASSERT_EQ(Run("run " + Path("m.so") + " --save " + Path("a.chn")).status, 0);
+  const std::string module = ReadAll(Path("m.so")), saved = ReadAll(Path("a.chn"));
+  const std::set<std::string> before = Names();
+  struct Case {
+    std::string arguments;
+    std::string error;
+  };
+  const std::string m = Path("m.so");
+  const Case cases[] = {
+      {"validate " + m + " --junit " + Path("folder"), Path("folder") + ": is a directory"},
+      {"validate " + m + " --junit " + Path("none/r.xml"),
+       Path("none/r.xml") + ": cannot create a temporary file beside it: No such file"},
+      {"validate " + m + " --junit " + m, "--junit " + m + " is the module: an output may not "},
+      {"validate " + m + " --junit " + Path("link.so"), "--junit " + Path("link.so") + " is the "},
+      {"run " + m + " --save " + Path("x") + " --png " + folder + "/./x",
+       "--png " + folder + "/./x is also the file of --save: each output needs its own"},
+      {"run " + m + " --png " + m, "--png " + m + " is the module"},
+      {"run " + m + " --load " + Path("a.chn") + " --save " + Path("a.chn"),
+       "--save " + Path("a.chn") + " is the file of --load"},
+      {"fuzz " + m + " --runs 1 --save-replay " + Path("folder"),
+       Path("folder") + ": is a directory"},
+      {"fuzz " + m + " --runs 1 --save-replay " + Path("link.so"), "is the module"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.error), std::string::npos) << outcome.err;
+    EXPECT_EQ(Names(), before);
+  }
+  EXPECT_EQ(ReadAll(Path("m.so")), module);
+  EXPECT_EQ(ReadAll(Path("a.chn")), saved);
+}
+
+// A path the user gave is theirs to copy from the line: long (as in a deep checkout) or with a
+// byte that is not printable (escaped), it is shown whole.
+TEST_F(ChannelHostFiles, APathIsShownWhole) {
+  const std::string deep = Path(std::string(200, 'd') + "/" + std::string(200, 'e') + "\x01");
+  fs::create_directories(deep);
+  const std::string shown = deep.substr(0, deep.size() - 1) + "\\x01";
+  std::ofstream(deep + "/text.so") << "not a module";
+  fs::copy_file(std::string(FIXTURES_DIR) + "/size_past_end.chn", deep + "/damaged.chn");
+  struct Case {
+    std::string arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"info '" + deep + "/text.so'", shown + "/text.so is not a loadable channel module: "},
+      {"run " + Module + " --load '" + deep + "/text.so'", shown + "/text.so: byte 0: "},
+      {"run " + Module + " --load '" + deep + "/damaged.chn'", shown + "/damaged.chn: byte 56: "},
+      {"run " + Module + " --save '" + deep + "'", shown + ": is a directory"},
+      {"validate '" + deep + "/missing.so'", shown + "/missing.so: cannot open it: No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.find("channel-host: " + c.error), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+  }
+}
+
 TEST_F(ChannelHostFiles, LoadingReadsOnlyRegularFilesOfASensibleSize) {
   fs::create_directory(Path("folder"));
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);  // no writer: opening it must not wait

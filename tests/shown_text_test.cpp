@@ -1,4 +1,5 @@
-// Text from outside as the one-line messages show it: escaped, cut in its middle, valid UTF-8.
+// Text from outside as the one-line messages show it: escaped, valid UTF-8, and a module's text
+// cut in its middle, a path whole.
 #include "veltrane/shown_text.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,15 @@ TEST(ShownText, ALongTextKeepsItsStartAndEndAndStaysUtf8) {
   EXPECT_NE(shown.find("..."), std::string::npos);
   EXPECT_EQ(shown.substr(shown.size() - 11), "/the-end.so");
   EXPECT_TRUE(IsUtf8(shown)) << shown;
+}
+
+TEST(ShownPath, IsWholeAndEscaped) {
+  std::string path = "/start";
+  for (int i = 0; i < 400; ++i) path += i % 3 ? "/\xe6\xa8\xa1" : "/\xff";
+  std::string expected = "/start";
+  for (int i = 0; i < 400; ++i) expected += i % 3 ? "/\xe6\xa8\xa1" : "/\\xff";
+  EXPECT_EQ(ShownPath(path.c_str()).text, expected);
+  EXPECT_STREQ(ShownPath("tab\there").text, "tab\\x09here");
 }
 
 TEST(FormatText, CutsOnlyBetweenCharacters) {

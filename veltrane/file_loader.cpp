@@ -13,7 +13,7 @@
 struct LoaderState {
   unsigned char* bytes;
   unsigned long size;
-  char source[256];
+  char source[MessageRoom];
   // Offsets of each channel's GUID; every channel was checked whole when the file was read.
   unsigned long* channelOffsets;
   int channelCount;
@@ -21,7 +21,7 @@ struct LoaderState {
   bool found;
   unsigned long foundOffset;  // of the found block's payload
   unsigned long foundSize;
-  char error[512];
+  char error[MessageRoom];
 };
 
 namespace {
@@ -134,10 +134,9 @@ bool CheckFile(LoaderState* state) {
   return true;
 }
 
-// Makes `bytes`, which the loader now owns, the loaded file once it checks out.
-bool TakeBytes(LoaderState* state, unsigned char* bytes, unsigned long size,
-               const char* sourceName) {
-  FormatText(state->source, sizeof state->source, "%s", ShownText(sourceName).text);
+// Makes `bytes`, which the loader now owns, the loaded file once it checks out; state->source
+// names it.
+bool TakeBytes(LoaderState* state, unsigned char* bytes, unsigned long size) {
   state->bytes = bytes;
   state->size = size;
   if (CheckFile(state)) return true;
@@ -161,18 +160,16 @@ OzmFileLoader::~OzmFileLoader() {
 bool OzmFileLoader::ReadBytes(const unsigned char* bytes, unsigned long size,
                               const char* sourceName) {
   Reset(state);
+  FormatText(state->source, sizeof state->source, "%s", ShownText(sourceName).text);
   unsigned char* copy = static_cast<unsigned char*>(malloc(size ? size : 1));
-  if (!copy) {
-    FormatText(state->source, sizeof state->source, "%s", ShownText(sourceName).text);
-    return Reject(state, 0, "no memory for %lu bytes", size);
-  }
+  if (!copy) return Reject(state, 0, "no memory for %lu bytes", size);
   if (size) memcpy(copy, bytes, size);
-  return TakeBytes(state, copy, size, sourceName);
+  return TakeBytes(state, copy, size);
 }
 
 bool OzmFileLoader::ReadFile(const char* path) {
   Reset(state);
-  FormatText(state->source, sizeof state->source, "%s", ShownText(path).text);
+  FormatText(state->source, sizeof state->source, "%s", ShownPath(path).text);
   InputFile file;
   if (!file.Open(path, ChannelFileSizeLimit, state->error, sizeof state->error)) return false;
   // The header first: a file that is no channel file is refused before the rest is read.
@@ -188,7 +185,7 @@ bool OzmFileLoader::ReadFile(const char* path) {
     free(bytes);
     return Reject(state, FileHeaderSize, "cannot read the %lu bytes it had when opened", size);
   }
-  return TakeBytes(state, bytes, size, path);
+  return TakeBytes(state, bytes, size);
 }
 
 int OzmFileLoader::ChannelCount() const {

@@ -14,3 +14,7 @@
 // target is then as it was and no temporary file is left.
 VELTRANE_API bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char* error,
                                       size_t errorSize);
+
+// False, with the reason ReplaceFileContents would give, when a file could not be saved at `path`
+// now: what the work that makes its contents checks first. Nothing is left behind.
+VELTRANE_API bool CheckFileReplaceable(const char* path, char* error, size_t errorSize);

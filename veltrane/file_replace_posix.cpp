@@ -25,7 +25,7 @@ bool FollowLinks(const char* path, char* final, struct stat* status, bool* exist
   // A path cut to fit would name another file.
   auto tooLong = [&](size_t length) {
     if (length < PATH_MAX) return false;
-    FormatText(error, errorSize, "%s: cannot look at it: %s; left as it is", ShownText(path).text,
+    FormatText(error, errorSize, "%s: cannot look at it: %s; left as it is", ShownPath(path).text,
                strerror(ENAMETOOLONG));
     return true;
   };
@@ -34,7 +34,7 @@ bool FollowLinks(const char* path, char* final, struct stat* status, bool* exist
   for (int depth = 0; depth < MaxLinkDepth; ++depth) {
     if (lstat(final, status) != 0) {
       if (errno != ENOENT) {
-        FormatText(error, errorSize, "%s: cannot look at it: %s", ShownText(path).text,
+        FormatText(error, errorSize, "%s: cannot look at it: %s", ShownPath(path).text,
                    strerror(errno));
         return false;
       }
@@ -48,7 +48,7 @@ bool FollowLinks(const char* path, char* final, struct stat* status, bool* exist
     char target[PATH_MAX];
     const ssize_t length = readlink(final, target, sizeof target - 1);
     if (length < 0) {
-      FormatText(error, errorSize, "%s: cannot follow its link: %s", ShownText(path).text,
+      FormatText(error, errorSize, "%s: cannot follow its link: %s", ShownPath(path).text,
                  strerror(errno));
       return false;
     }
@@ -68,7 +68,7 @@ bool FollowLinks(const char* path, char* final, struct stat* status, bool* exist
     }
   }
   FormatText(error, errorSize, "%s: too many levels of symbolic links; not replaced",
-             ShownText(path).text);
+             ShownPath(path).text);
   return false;
 }
 
@@ -146,10 +146,9 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-}  // namespace
-
-bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char* error,
-                         size_t errorSize) {
+// What a save to `path` does: checks the target and makes a temporary file beside it; with
+// `bytes`, writes that and moves it over the target, and without, removes it again.
+bool SaveOrCheck(const char* path, const void* bytes, size_t size, char* error, size_t errorSize) {
   if (RefusedEmptyPath(path, error, errorSize)) return false;
   char final[PATH_MAX];
   struct stat status;
@@ -157,12 +156,12 @@ bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char*
   if (!FollowLinks(path, final, &status, &exists, error, errorSize)) return false;
   if (exists && !S_ISREG(status.st_mode)) {
     FormatText(error, errorSize, "%s: is %s, not a regular file; left as it is",
-               ShownText(path).text, FileKindName(status.st_mode));
+               ShownPath(path).text, FileKindName(status.st_mode));
     return false;
   }
   // A file without a write bit is read-only to everyone, root included.
   if (exists && ((status.st_mode & 0222) == 0 || access(final, W_OK) != 0)) {
-    FormatText(error, errorSize, "%s: is read-only to you; left as it is", ShownText(path).text);
+    FormatText(error, errorSize, "%s: is read-only to you; left as it is", ShownPath(path).text);
     return false;
   }
 
@@ -177,8 +176,13 @@ bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char*
   const int descriptor = mkstemp(temporary);
   if (descriptor < 0) {
     FormatText(error, errorSize, "%s: cannot create a temporary file beside it: %s",
-               ShownText(path).text, strerror(errno));
+               ShownPath(path).text, strerror(errno));
     return false;
+  }
+  if (!bytes) {
+    close(descriptor);
+    unlink(temporary);
+    return true;
   }
   // Only root may give a file away; for anyone else the new file stays their own.
   if (exists) static_cast<void>(fchown(descriptor, status.st_uid, status.st_gid));
@@ -195,9 +199,20 @@ bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char*
   }
   if (!saved) {
     unlink(temporary);
-    FormatText(error, errorSize, "%s: cannot save it: %s; %s", ShownText(path).text,
+    FormatText(error, errorSize, "%s: cannot save it: %s; %s", ShownPath(path).text,
                strerror(failure),
                exists ? "the old file is left as it was" : "nothing was written");
   }
   return saved;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char* error,
+                         size_t errorSize) {
+  return SaveOrCheck(path, bytes ? bytes : "", size, error, errorSize);  // empty from any pointer
+}
+
+bool CheckFileReplaceable(const char* path, char* error, size_t errorSize) {
+  return SaveOrCheck(path, nullptr, 0, error, errorSize);
 }

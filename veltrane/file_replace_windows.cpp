@@ -24,7 +24,7 @@ void Explain(char* error, size_t errorSize, const char* path, const char* what, 
              const char* outcome) {
   char reason[300];
   DescribeWindowsError(code, reason, sizeof reason);
-  FormatText(error, errorSize, "%s: %s: %s; %s", ShownText(path).text, what, reason, outcome);
+  FormatText(error, errorSize, "%s: %s: %s; %s", ShownPath(path).text, what, reason, outcome);
 }
 
 // The file the existing `path` stands for, its links followed, in `final`; false when `path`
@@ -42,7 +42,7 @@ bool ExistingFileBehind(const WCHAR* widePath, const char* path, WCHAR* final, c
   CloseHandle(file);
   if (!onDisk) {
     FormatText(error, errorSize, "%s: is a device or a pipe, not a regular file; left as it is",
-               ShownText(path).text);
+               ShownPath(path).text);
     return false;
   }
   if (length == 0 || length >= PathRoom) CopyPath(final, widePath);
@@ -211,12 +211,13 @@ bool WriteAll(HANDLE file, const void* bytes, size_t size) {
   return true;
 }
 
-// Writes a temporary file in the folder of `final` and moves it over `final`.
+// Writes a temporary file in the folder of `final` and moves it over `final`; with `bytes` null,
+// only makes the temporary file and removes it again.
 bool SaveBeside(const char* path, bool exists, const WCHAR* final, const void* bytes, size_t size,
                 char* error, size_t errorSize) {
   WCHAR* folder = static_cast<WCHAR*>(malloc(2 * sizeof(WCHAR) * PathRoom));
   if (!folder) {
-    FormatText(error, errorSize, "%s: no memory to save it; %s", ShownText(path).text,
+    FormatText(error, errorSize, "%s: no memory to save it; %s", ShownPath(path).text,
                exists ? "the old file is left as it was" : "nothing was written");
     return false;
   }
@@ -241,6 +242,12 @@ bool SaveBeside(const char* path, bool exists, const WCHAR* final, const void* b
     free(folder);
     return false;
   }
+  if (!bytes) {
+    CloseHandle(file);
+    DeleteFileW(temporary);
+    free(folder);
+    return true;
+  }
   bool saved = WriteAll(file, bytes, size) && FlushFileBuffers(file);
   DWORD failure = GetLastError();
   if (!CloseHandle(file) && saved) {
@@ -260,10 +267,9 @@ bool SaveBeside(const char* path, bool exists, const WCHAR* final, const void* b
   return saved;
 }
 
-}  // namespace
-
-bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char* error,
-                         size_t errorSize) {
+// What a save to `path` does: checks the target, and with `bytes` replaces it (null: only checks
+// that a temporary file can be made beside it).
+bool SaveOrCheck(const char* path, const void* bytes, size_t size, char* error, size_t errorSize) {
   if (RefusedEmptyPath(path, error, errorSize)) return false;
   const WideText widePath(path);
   if (RefusedWidePath(widePath, path, error, errorSize)) return false;
@@ -273,16 +279,16 @@ bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char*
   const bool exists = lookup != ERROR_FILE_NOT_FOUND && lookup != ERROR_PATH_NOT_FOUND;
   if (lookup == ERROR_SUCCESS && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     FormatText(error, errorSize, "%s: is a folder, not a regular file; left as it is",
-               ShownText(path).text);
+               ShownPath(path).text);
     return false;
   }
   if (lookup == ERROR_SUCCESS && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    FormatText(error, errorSize, "%s: is read-only; left as it is", ShownText(path).text);
+    FormatText(error, errorSize, "%s: is read-only; left as it is", ShownPath(path).text);
     return false;
   }
   WCHAR* final = static_cast<WCHAR*>(malloc(sizeof(WCHAR) * PathRoom));
   if (!final) {
-    FormatText(error, errorSize, "%s: no memory to save it; left as it is", ShownText(path).text);
+    FormatText(error, errorSize, "%s: no memory to save it; left as it is", ShownPath(path).text);
     return false;
   }
   if (!exists) CopyPath(final, widePath.Text());
@@ -291,4 +297,15 @@ bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char*
       SaveBeside(path, exists, final, bytes, size, error, errorSize);
   free(final);
   return saved;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char* error,
+                         size_t errorSize) {
+  return SaveOrCheck(path, bytes ? bytes : "", size, error, errorSize);  // empty from any pointer
+}
+
+bool CheckFileReplaceable(const char* path, char* error, size_t errorSize) {
+  return SaveOrCheck(path, nullptr, 0, error, errorSize);
 }

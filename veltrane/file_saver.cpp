@@ -8,6 +8,7 @@
 #include "file_replace.h"
 #include "format_text.h"
 #include "journal.h"
+#include "shown_text.h"
 
 struct SaverState {
   unsigned char* bytes;
@@ -23,7 +24,7 @@ struct SaverState {
   unsigned long declaredSize;
   unsigned long writtenSize;
   bool failed;
-  char error[256];
+  char error[MessageRoom];
 };
 
 namespace {

@@ -19,25 +19,25 @@ bool InputFile::Open(const char* path, unsigned long limit, char* error, size_t 
   // Without O_NONBLOCK, opening a FIFO waits for a writer.
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
-    FormatText(error, errorSize, "%s: cannot open it: %s", ShownText(path).text, strerror(errno));
+    FormatText(error, errorSize, "%s: cannot open it: %s", ShownPath(path).text, strerror(errno));
     return false;
   }
   struct stat status;
   if (fstat(descriptor, &status) != 0) {
-    FormatText(error, errorSize, "%s: cannot look at it: %s", ShownText(path).text,
+    FormatText(error, errorSize, "%s: cannot look at it: %s", ShownPath(path).text,
                strerror(errno));
     close(descriptor);
     return false;
   }
   if (!S_ISREG(status.st_mode)) {
-    FormatText(error, errorSize, "%s: is %s, not a regular file", ShownText(path).text,
+    FormatText(error, errorSize, "%s: is %s, not a regular file", ShownPath(path).text,
                FileKindName(status.st_mode));
     close(descriptor);
     return false;
   }
   if (static_cast<unsigned long long>(status.st_size) > limit) {
     FormatText(error, errorSize, "%s: is %lld bytes, more than the %lu a file may have here",
-               ShownText(path).text, static_cast<long long>(status.st_size), limit);
+               ShownPath(path).text, static_cast<long long>(status.st_size), limit);
     close(descriptor);
     return false;
   }

@@ -23,26 +23,26 @@ bool InputFile::Open(const char* path, unsigned long limit, char* error, size_t 
   if (RefusedWidePath(widePath, path, error, errorSize)) return false;
   const DWORD attributes = GetFileAttributesW(widePath.Text());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    FormatText(error, errorSize, "%s: is a folder, not a regular file", ShownText(path).text);
+    FormatText(error, errorSize, "%s: is a folder, not a regular file", ShownPath(path).text);
     return false;
   }
   HANDLE file = CreateFileW(widePath.Text(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DescribeWindowsError(GetLastError(), reason, sizeof reason);
-    FormatText(error, errorSize, "%s: cannot open it: %s", ShownText(path).text, reason);
+    FormatText(error, errorSize, "%s: cannot open it: %s", ShownPath(path).text, reason);
     return false;
   }
   LARGE_INTEGER fileSize;
   if (GetFileType(file) != FILE_TYPE_DISK) {
     FormatText(error, errorSize, "%s: is a device or a pipe, not a regular file",
-               ShownText(path).text);
+               ShownPath(path).text);
   } else if (!GetFileSizeEx(file, &fileSize)) {
     DescribeWindowsError(GetLastError(), reason, sizeof reason);
-    FormatText(error, errorSize, "%s: cannot tell its size: %s", ShownText(path).text, reason);
+    FormatText(error, errorSize, "%s: cannot tell its size: %s", ShownPath(path).text, reason);
   } else if (static_cast<unsigned long long>(fileSize.QuadPart) > limit) {
     FormatText(error, errorSize, "%s: is %lld bytes, more than the %lu a file may have here",
-               ShownText(path).text, static_cast<long long>(fileSize.QuadPart), limit);
+               ShownPath(path).text, static_cast<long long>(fileSize.QuadPart), limit);
   } else {
     handle = reinterpret_cast<intptr_t>(file);
     size = static_cast<unsigned long>(fileSize.QuadPart);

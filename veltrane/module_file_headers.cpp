@@ -128,12 +128,17 @@ bool ForeignModule(const char* hint, char* reason, size_t size) {
 
 bool ModuleFileFitsItsHeaders(const char* path, char* reason, size_t reasonSize) {
   InputFile input;
-  char error[512];
-  if (!input.Open(path, MaxModuleBytes, error, sizeof error)) {
-    // InputFile names the path as it shows it; the reason here is without it.
-    FormatText(reason, reasonSize, "%s", WithoutNamePrefix(error, ShownText(path).text));
+  // On the heap: a message names the path whole, and a page of stack is all there is.
+  char* error = static_cast<char*>(malloc(MessageRoom));
+  if (!error) {
+    FormatText(reason, reasonSize, "no memory to look at it");
     return false;
   }
+  const bool opened = input.Open(path, MaxModuleBytes, error, MessageRoom);
+  // InputFile names the path as it shows it; the reason here is without it.
+  if (!opened) FormatText(reason, reasonSize, "%s", WithoutNamePrefix(error, ShownPath(path).text));
+  free(error);
+  if (!opened) return false;
   const unsigned long held = input.Size() < HeaderRoom ? input.Size() : HeaderRoom;
   unsigned char* bytes = static_cast<unsigned char*>(malloc(held ? held : 1));
   if (!bytes) {

@@ -73,7 +73,7 @@ bool LoadChannelModule(const char* path, ChannelModule* module, char* error, siz
   if (RefusedEmptyPath(path, error, errorSize)) return false;
   char refusal[256];
   if (!ModuleFileFitsItsHeaders(path, refusal, sizeof refusal)) {
-    FormatText(error, errorSize, "%s is not a loadable channel module: %s", ShownText(path).text,
+    FormatText(error, errorSize, "%s is not a loadable channel module: %s", ShownPath(path).text,
                refusal);
     return false;
   }
@@ -82,7 +82,7 @@ bool LoadChannelModule(const char* path, ChannelModule* module, char* error, siz
   if (!handle) {
     char reason[512];
     DescribeLoadFailure(path, reason, sizeof reason);
-    FormatText(error, errorSize, "%s is not a loadable channel module: %s", ShownText(path).text,
+    FormatText(error, errorSize, "%s is not a loadable channel module: %s", ShownPath(path).text,
                reason);
     return false;
   }
@@ -90,7 +90,7 @@ bool LoadChannelModule(const char* path, ChannelModule* module, char* error, siz
   void* initDll = FindEntry(handle, "InitDLL");
   if (!getType || !initDll) {
     FormatText(error, errorSize, "%s is not a channel module: it has no %s entry point",
-               ShownText(path).text, !getType ? "GetType" : "InitDLL");
+               ShownPath(path).text, !getType ? "GetType" : "InitDLL");
     CloseLibrary(handle);
     return false;
   }

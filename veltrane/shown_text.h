@@ -1,15 +1,23 @@
-// Text from outside (a path the user gave, a name read from a file, what a module said) as a
-// one-line message shows it: bytes that are not printable UTF-8 written as \xNN, and text longer
-// than ShownTextLimit cut in its middle, so that what follows it in the line (the reason) always
-// shows and the line is valid UTF-8.
+// Text from outside as a one-line message shows it: bytes that are not printable UTF-8 written
+// as \xNN, so that the line is valid UTF-8 and moves no terminal. A path the user gave is shown
+// whole (ShownPath): it is theirs to copy from the message. Text that comes from a module or its
+// file (a name it gave, what it said) is bounded (ShownText): longer than ShownTextLimit, it is
+// cut in its middle, so that what follows it in the line (the reason) always shows.
 //
-//   FormatText(error, size, "%s: cannot open it: %s", ShownText(path).text, reason);
+//   FormatText(error, size, "%s: cannot open it: %s", ShownPath(path).text, reason);
 #pragma once
 
 #include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 
 inline constexpr size_t ShownTextLimit = 120;
+
+// The longest path, in bytes, that any platform here takes; a longer one is refused as such.
+inline constexpr size_t PathLimit = 4095;
+// Room for a one-line message that names a path: the path whole, each byte escaped at worst,
+// and the rest of the line.
+inline constexpr size_t MessageRoom = 4 * PathLimit + 1024;
 
 // The length of the UTF-8 character that starts `at` (1 to 4), or 0 when the bytes there are not
 // one, or are a control character.
@@ -38,19 +46,49 @@ inline size_t PrintableCharacterLength(const unsigned char* at) {
   return length;
 }
 
+// How many bytes of the text the character at `at` takes, and how many it takes shown.
+inline size_t TextUnitLength(const unsigned char* at) {
+  const size_t length = PrintableCharacterLength(at);
+  return length ? length : 1;
+}
+inline size_t ShownUnitLength(const unsigned char* at) {
+  const size_t length = PrintableCharacterLength(at);
+  return length ? length : 4;
+}
+
+// How many bytes the whole text takes shown.
+inline size_t ShownTextLength(const unsigned char* bytes) {
+  size_t total = 0;
+  for (const unsigned char* at = bytes; *at; at += TextUnitLength(at)) total += ShownUnitLength(at);
+  return total;
+}
+
+// Writes the character at `at` as shown at `room + used`, and counts it in `used`.
+inline void AppendShownUnit(const unsigned char* at, char* room, size_t& used) {
+  const size_t length = PrintableCharacterLength(at);
+  if (length) {
+    memcpy(room + used, at, length);
+    used += length;
+  } else {
+    const char digits[] = "0123456789abcdef";
+    const char escaped[4] = {'\\', 'x', digits[*at >> 4], digits[*at & 15]};
+    memcpy(room + used, escaped, 4);
+    used += 4;
+  }
+}
+
 struct ShownText {
   explicit ShownText(const char* raw) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(raw ? raw : "");
-    size_t total = 0;
-    for (const unsigned char* at = bytes; *at; at += UnitLength(at)) total += ShownLength(at);
+    const size_t total = ShownTextLength(bytes);
     const size_t head = total <= ShownTextLimit ? total : ShownTextLimit * 2 / 5;
     const size_t tailFrom = total <= ShownTextLimit ? total : total - (ShownTextLimit - head - 3);
     size_t used = 0, shown = 0;
     bool cut = false;
-    for (const unsigned char* at = bytes; *at; at += UnitLength(at)) {
-      const size_t length = ShownLength(at);
+    for (const unsigned char* at = bytes; *at; at += TextUnitLength(at)) {
+      const size_t length = ShownUnitLength(at);
       if (shown + length <= head || shown >= tailFrom) {
-        Append(at, used);
+        AppendShownUnit(at, text, used);
       } else if (!cut) {
         memcpy(text + used, "...", 3);
         used += 3;
@@ -62,28 +100,33 @@ struct ShownText {
   }
 
   char text[ShownTextLimit + 8];
+};
+
+// A path whole, escaped as ShownText escapes; `text` lives as long as the object.
+class ShownPath {
+ public:
+  explicit ShownPath(const char* raw) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(raw ? raw : "");
+    const size_t total = ShownTextLength(bytes);
+    room = static_cast<char*>(malloc(total + 1));
+    if (!room) {
+      text = "(a path there is no memory to show)";
+      return;
+    }
+    size_t used = 0;
+    for (const unsigned char* at = bytes; *at; at += TextUnitLength(at))
+      AppendShownUnit(at, room, used);
+    room[used] = '\0';
+    text = room;
+  }
+  ~ShownPath() { free(room); }
+  ShownPath(const ShownPath&) = delete;
+  ShownPath& operator=(const ShownPath&) = delete;
+
+  const char* text;
 
  private:
-  static size_t UnitLength(const unsigned char* at) {
-    const size_t length = PrintableCharacterLength(at);
-    return length ? length : 1;
-  }
-  static size_t ShownLength(const unsigned char* at) {
-    const size_t length = PrintableCharacterLength(at);
-    return length ? length : 4;
-  }
-  void Append(const unsigned char* at, size_t& used) {
-    const size_t length = PrintableCharacterLength(at);
-    if (length) {
-      memcpy(text + used, at, length);
-      used += length;
-    } else {
-      const char digits[] = "0123456789abcdef";
-      const char escaped[4] = {'\\', 'x', digits[*at >> 4], digits[*at & 15]};
-      memcpy(text + used, escaped, 4);
-      used += 4;
-    }
-  }
+  char* room;
 };
 
 // True, with the one-line reason in `error`, when `path` is empty: it names no file, and the

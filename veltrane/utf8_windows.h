@@ -53,6 +53,6 @@ inline bool ModulePathUtf8(HMODULE module, char* room, size_t size) {
 inline bool RefusedWidePath(const WideText& wide, const char* path, char* error, size_t errorSize) {
   if (wide.Text()) return false;
   FormatText(error, errorSize, "%s: is not a path the system takes (not UTF-8, or no memory)",
-             ShownText(path).text);
+             ShownPath(path).text);
   return true;
 }

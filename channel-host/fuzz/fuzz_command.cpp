@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/shown_text.h"
 #include "../command_line.h"
+#include "../given_files.h"
 #include "../harness/interrupts.h"
 #include "fuzz_clock.h"
 #include "fuzz_generator.h"
@@ -188,7 +190,7 @@ void PrintTrace(const FuzzOptions& options, const FuzzModuleFacts& facts,
 int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
   static FuzzSequence sequence;
   char rule[32];
-  char error[512];
+  static char error[MessageRoom];  // larger than a page of stack
   if (!ReadReplayFile(options.replayPath, facts, sequence, rule, sizeof rule, error,
                       sizeof error)) {
     fprintf(stderr, "channel-host: %s\n", error);
@@ -237,13 +239,24 @@ void PrintRunJson(unsigned long seed, const FuzzOutcome& outcome, bool first) {
          outcome.stepsRun, outcome.failed ? "failed" : "held");
 }
 
+FuzzFactsResult factsResult;  // too large for the stack of every platform
+
+// Whether the files given are usable (the replay file to write among them), said before any run.
+bool FuzzFilesUsable(const FuzzOptions& options) {
+  const NamedFile replay = {"--save-replay", options.saveReplayPath};
+  const NamedFile inputs[] = {{"the module", options.modulePath},
+                              {"the file of --replay", options.replayPath}};
+  return GivenFilesUsable(&replay, 1, inputs, 2);
+}
+
 }  // namespace
 
 int FuzzCommand(int count, char** arguments) {
   FuzzOptions options;
   if (!ParseFuzzOptions(count, arguments, &options)) return ExitWrongUse;
+  if (!FuzzFilesUsable(options)) return ExitWrongUse;
   CatchInterrupts();
-  FuzzFactsResult learned;
+  FuzzFactsResult& learned = factsResult;
   const bool answered =
       LearnFactsIsolated(options.modulePath, static_cast<int>(options.timeoutSeconds), learned);
   if (Interrupted()) {
@@ -350,7 +363,8 @@ int FuzzCommand(int count, char** arguments) {
     const int trials = ShrinkFuzzSequence(shrunk, shrunkOutcome, {RunTrials, &context, jobs});
     char replayPath[64];
     const char* path = options.saveReplayPath ? options.saveReplayPath : replayPath;
-    char error[512] = "";
+    static char error[MessageRoom];  // larger than a page of stack
+    error[0] = '\0';
     const bool written =
         options.saveReplayPath
             ? WriteReplayFile(path, shrunk, shrunkOutcome.rule, facts, error, sizeof error)

@@ -99,8 +99,10 @@ bool DecodeSteps(const char* text, FuzzSequence& sequence) {
   SendIsolatedResult(bytes, sizeof outcome + trace->size);
 }
 
+FuzzFactsResult learnedFacts;  // too large for the stack of every platform
+
 void LearnFacts(int count, const char* const* words) {
-  FuzzFactsResult result = {};
+  FuzzFactsResult& result = learnedFacts;
   if (count != 1) {
     FormatText(result.error, sizeof result.error, "a facts process started without a module");
   } else {
@@ -159,7 +161,7 @@ bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& r
     return result.loaded;
   }
   FormatText(result.error, sizeof result.error, "%s: learning what the module declares: %s",
-             ShownText(path).text,
+             ShownPath(path).text,
              outcome.ending == IsolatedAnswered ? "a result of another size" : outcome.reason);
   return false;
 }

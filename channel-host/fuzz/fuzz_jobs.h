@@ -3,6 +3,7 @@
 // from its words.
 #pragma once
 
+#include "../../veltrane/shown_text.h"
 #include "../harness/process_isolation.h"
 #include "fuzz_run.h"
 
@@ -15,7 +16,7 @@ extern const IsolatedWork fuzzRunWork;
 struct FuzzFactsResult {
   bool loaded;
   FuzzModuleFacts facts;
-  char error[512];
+  char error[MessageRoom];
 };
 
 // Learns the facts of the module at `path`; false, with why in `result.error`, when the module

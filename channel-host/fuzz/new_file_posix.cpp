@@ -14,14 +14,14 @@ NewFileOutcome WriteNewFile(const char* path, const void* bytes, size_t size, ch
   const int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (file < 0 && errno == EEXIST) return NewFileNameTaken;
   if (file < 0) {
-    FormatText(error, errorSize, "%s: cannot make it: %s", ShownText(path).text, strerror(errno));
+    FormatText(error, errorSize, "%s: cannot make it: %s", ShownPath(path).text, strerror(errno));
     return NewFileFailed;
   }
   const bool written = WriteFully(file, bytes, size);
   const int writeError = errno;
   const bool closed = close(file) == 0;
   if (written && closed) return NewFileWritten;
-  FormatText(error, errorSize, "%s: cannot write it (nothing was kept): %s", ShownText(path).text,
+  FormatText(error, errorSize, "%s: cannot write it (nothing was kept): %s", ShownPath(path).text,
              strerror(written ? errno : writeError));
   unlink(path);
   return NewFileFailed;

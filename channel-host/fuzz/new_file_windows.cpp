@@ -23,7 +23,7 @@ bool WriteAll(HANDLE file, const void* bytes, size_t size) {
 void Explain(char* error, size_t errorSize, const char* path, const char* what, DWORD code) {
   char reason[300];
   DescribeWindowsError(code, reason, sizeof reason);
-  FormatText(error, errorSize, "%s: %s: %s", ShownText(path).text, what, reason);
+  FormatText(error, errorSize, "%s: %s: %s", ShownPath(path).text, what, reason);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ NewFileOutcome WriteNewFile(const char* path, const void* bytes, size_t size, ch
                             size_t errorSize) {
   const WideText wide(path);
   if (!wide.Text()) {
-    FormatText(error, errorSize, "%s: cannot make it: the name is not UTF-8", ShownText(path).text);
+    FormatText(error, errorSize, "%s: cannot make it: the name is not UTF-8", ShownPath(path).text);
     return NewFileFailed;
   }
   // CREATE_NEW fails on any name that is there; on a link itself, not what it points at.

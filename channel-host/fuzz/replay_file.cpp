@@ -102,7 +102,7 @@ bool WriteReplayFile(const char* path, const FuzzSequence& sequence, const char*
   size_t used = 0;
   char* text = ReplayText(sequence, rule, facts, &used);
   if (!text) {
-    FormatText(error, errorSize, "no memory for the replay file %s", path);
+    FormatText(error, errorSize, "no memory for the replay file %s", ShownPath(path).text);
     return false;
   }
   const bool written = ReplaceFileContents(path, text, used, error, errorSize);
@@ -147,7 +147,7 @@ bool ReadReplayFile(const char* path, const FuzzModuleFacts& facts, FuzzSequence
   char* text = static_cast<char*>(malloc(size + 1));
   if (!text || !file.Read(text, size)) {
     free(text);
-    FormatText(error, errorSize, "%s: cannot be read", path);
+    FormatText(error, errorSize, "%s: cannot be read", ShownPath(path).text);
     return false;
   }
   text[size] = '\0';
@@ -178,6 +178,7 @@ bool ReadReplayFile(const char* path, const FuzzModuleFacts& facts, FuzzSequence
     valid = false;
     FormatText(why, sizeof why, "the file ends before its steps");
   }
-  if (!valid) FormatText(error, errorSize, "%s, line %d: %s", path, lineNumber, why);
+  if (!valid)
+    FormatText(error, errorSize, "%s, line %d: %s", ShownPath(path).text, lineNumber, why);
   return valid;
 }

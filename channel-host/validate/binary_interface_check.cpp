@@ -106,9 +106,9 @@ bool SortHostImports(const ModuleSymbols& module, ValidationTarget& target, Host
 
 void CheckBinaryInterface(ValidationTarget& target, CheckResult& result) {
   ModuleSymbols module;
-  char error[200];
+  static char error[MessageRoom];  // larger than a page of stack
   if (!module.Read(target.path, error, sizeof error)) {
-    Fail(result, error, "a channel module of this platform");
+    FailOnModuleFile(result, error, target.path, "a channel module of this platform");
     return;
   }
   char observed[sizeof result.observed];

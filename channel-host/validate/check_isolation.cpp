@@ -45,6 +45,8 @@ void DescribeMissingDevice(const char* error, char* room, size_t size) {
   }
 }
 
+ValidationTarget checkTarget;  // too large for the stack of every platform
+
 // In the check's process: the module, loaded where the loader takes it (unless the check reads
 // only its file), and the host's graphics service shared, as every check expects them.
 void RunCheck(int count, const char* const* words) {
@@ -55,7 +57,7 @@ void RunCheck(int count, const char* const* words) {
     EndCheck(result);
   }
   const ValidationCheck& check = validationChecks[index];
-  ValidationTarget target;
+  ValidationTarget& target = checkTarget;
   target.path = words[1];
   target.opened = target.entryPointsFound = false;
   target.threadsStartedAtLoad = -1;
@@ -72,7 +74,7 @@ void RunCheck(int count, const char* const* words) {
     result.load = target.entryPointsFound ? Loaded
                   : target.opened         ? LoadWithoutEntryPoints
                                           : LoadRefused;
-    FormatText(result.loadError, sizeof result.loadError, "%s", target.loadError);
+    KeepLoadError(result, target.loadError, target.path);
     if (check.needsEntryPoints && !target.entryPointsFound) {
       result.outcome = CheckSkipped;
       FormatText(result.expected, sizeof result.expected, "%s",
@@ -118,8 +120,8 @@ void TakeCheckOutcome(const IsolatedTask& task, int timeoutSeconds, CheckResult&
     result.load = LoaderFailed;
     char reason[sizeof result.loadError];
     DescribeFailureOnFile("the loader", outcome, timeoutSeconds, reason, sizeof reason);
-    FormatText(result.loadError, sizeof result.loadError, "%s: %s", ShownText(task.words[1]).text,
-               reason);
+    result.loadErrorAfterPath = true;
+    FormatText(result.loadError, sizeof result.loadError, ": %s", reason);
     if (check.needsEntryPoints) {
       result.outcome = CheckSkipped;
       FormatText(result.expected, sizeof result.expected, "the module did not load");

@@ -5,6 +5,7 @@
 
 #include "../../veltrane/file_replace.h"
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/shown_text.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ bool WriteJunitReport(const char* path, const char* modulePath, const JunitCase*
   }
   report.Add("  </testsuite>\n</testsuites>\n");
   if (report.failed) {
-    FormatText(error, errorSize, "%s: no memory for the report", path);
+    FormatText(error, errorSize, "%s: no memory for the report", ShownPath(path).text);
     return false;
   }
   return ReplaceFileContents(path, report.text, report.used, error, errorSize);

@@ -13,7 +13,8 @@
 
 void CheckEntryPoints(ValidationTarget& target, CheckResult& result) {
   if (!target.entryPointsFound) {
-    Fail(result, target.loadError, "GetType and InitDLL exported under their plain names");
+    FailOnModuleFile(result, target.loadError, target.path,
+                     "GetType and InitDLL exported under their plain names");
   }
 }
 

@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/shown_text.h"
 #include "../command_line.h"
+#include "../given_files.h"
 #include "../harness/interrupts.h"
 #include "../harness/module_file.h"
 #include "../standard_output.h"
@@ -223,12 +225,12 @@ void CheckEnded(IsolatedTask& task, void* context) {
   PrintEndedInOrder(run);
 }
 
-// What the checks' processes made of loading the module: the one-line reason it is not a module
-// the host can use, or null.
-const char* LoadFailure(const ValidationRun& run) {
+// What the checks' processes made of loading the module: why it is not a module the host can
+// use, or null.
+const CheckResult* LoadFailure(const ValidationRun& run) {
   for (int i = 0; i < run.count; ++i) {
     const ModuleLoad load = run.results[i].load;
-    if (load != LoadNotTried && load != Loaded) return run.results[i].loadError;
+    if (load != LoadNotTried && load != Loaded) return &run.results[i];
   }
   return nullptr;
 }
@@ -249,7 +251,10 @@ int ValidateCommand(int count, char** arguments) {
   ValidateOptions options;
   if (!ParseValidateOptions(count, arguments, &options)) return ExitWrongUse;
   if (options.list) return ListChecks();
-  char error[1024];
+  static char error[MessageRoom];  // larger than a page of stack
+  const NamedFile report = {"--junit", options.junitPath};
+  const NamedFile module = {"the module", options.modulePath};
+  if (!GivenFilesUsable(&report, 1, &module, 1)) return ExitWrongUse;
   if (!LookAtModuleFile(options.modulePath, error, sizeof error)) {
     fprintf(stderr, "channel-host: %s\n", error);
     return ExitWrongUse;
@@ -314,8 +319,12 @@ int ValidateCommand(int count, char** arguments) {
            run.passed, run.failed, run.skipped);
   }
   FlushStandardOutput();
-  const char* loadFailure = LoadFailure(run);
-  if (loadFailure) fprintf(stderr, "channel-host: %s\n", loadFailure);
+  const CheckResult* loadFailure = LoadFailure(run);
+  if (loadFailure) {
+    fprintf(stderr, "channel-host: %s%s\n",
+            loadFailure->loadErrorAfterPath ? ShownPath(options.modulePath).text : "",
+            loadFailure->loadError);
+  }
   if (!written) fprintf(stderr, "channel-host: %s\n", error);
   if (Interrupted()) return InterruptedExitStatus();
   if (loadFailure || !written) return ExitWrongUse;

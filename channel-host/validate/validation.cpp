@@ -150,6 +150,31 @@ CheckResult WithModuleMessages(const CheckResult& result) {
   return reported;
 }
 
+namespace {
+
+// `message` past the module's `path` as messages show it, or null when it does not lead it.
+const char* AfterShownPath(const char* message, const char* path) {
+  const ShownPath shown(path);
+  const size_t length = strlen(shown.text);
+  return strncmp(message, shown.text, length) == 0 ? message + length : nullptr;
+}
+
+}  // namespace
+
+void KeepLoadError(CheckResult& result, const char* message, const char* path) {
+  const char* rest = AfterShownPath(message, path);
+  result.loadErrorAfterPath = rest != nullptr;
+  FormatText(result.loadError, sizeof result.loadError, "%s", rest ? rest : message);
+}
+
+void FailOnModuleFile(CheckResult& result, const char* message, const char* path,
+                      const char* expected) {
+  const char* rest = AfterShownPath(message, path);
+  char observed[sizeof result.observed];
+  FormatText(observed, sizeof observed, "%s%s", rest ? "the module" : "", rest ? rest : message);
+  Fail(result, observed, expected);
+}
+
 bool LoadTargetModule(const char* path, ValidationTarget& target) {
   const int threadsBefore = RunningThreads();
   const unsigned long typesBefore = ChannelTypeConstructions();

@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "../../veltrane/module_loader.h"
+#include "../../veltrane/shown_text.h"
 #include "../../veltrane/standin_direct_graphics.h"
 
 enum CheckOutcome { CheckPassed, CheckFailed, CheckSkipped };
@@ -17,7 +18,10 @@ struct CheckResult {
   char expected[256] = "";  // for a skip: why
   char said[256] = "";      // what the module showed through ShowDebugMessage, quoted
   ModuleLoad load = LoadNotTried;
-  char loadError[512] = "";  // why it did not load
+  // Why it did not load, after the module's path when loadErrorAfterPath (the path, which may be
+  // long, is not sent back: the line on standard error names it whole).
+  bool loadErrorAfterPath = false;
+  char loadError[512] = "";
   // What the check's process wrote to standard output and error: how much, and its first line.
   unsigned long long outputBytes = 0;
   char outputFirstLine[128] = "";
@@ -27,9 +31,9 @@ struct CheckResult {
 struct ValidationTarget {
   const char* path;
   ChannelModule module;
-  bool opened;            // the loader took the file
-  bool entryPointsFound;  // and it has both entry points
-  char loadError[512];    // why not, when it is not both
+  bool opened;                  // the loader took the file
+  bool entryPointsFound;        // and it has both entry points
+  char loadError[MessageRoom];  // why not, when it is not both
   // What the load did besides: threads it left running (-1 when they cannot be counted), how
   // often the host's ChannelType constructor ran meanwhile, and the host's state it changed.
   int threadsStartedAtLoad;
@@ -59,8 +63,15 @@ int FindValidationCheck(const char* name, size_t length);
 // false when it is no channel module (target.loadError says why).
 bool LoadTargetModule(const char* path, ValidationTarget& target);
 
+// Keeps the loader's `message` in `result`, without the module's `path` when it leads it.
+void KeepLoadError(CheckResult& result, const char* message, const char* path);
+
 // Sets `result` to a failure with what was observed against what was expected.
 void Fail(CheckResult& result, const char* observed, const char* expected);
+// The same with what was observed of the module's file at `path`: the path leading `message` is
+// named "the module" (the line on standard error names it whole).
+void FailOnModuleFile(CheckResult& result, const char* message, const char* path,
+                      const char* expected);
 
 // A check whose process gave no result: it took longer than its time, or ended first in a way
 // `ending` says ("crashed: ...").

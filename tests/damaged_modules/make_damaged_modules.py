@@ -11,6 +11,7 @@ Wine's loader): that happens only in a process the verb started, and is reported
 """
 import json
 import os
+import re
 import struct
 import sys
 
@@ -261,12 +262,12 @@ def pe_rows(module, out):
 
 def common_rows(module, out, suffix):
     rows = []
-    # A path far longer than the system takes: the reason, not the path, ends the line.
+    # A path far longer than the system takes: shown whole, and the reason ends the line.
     long_path = "/".join(["a-folder-with-a-long-name-%03d" % i for i in range(160)])
-    rows.append(row("long-path", path=long_path + "/module" + suffix,
-                    info=([2], r"\.\.\..*module%s.*: .*(long|not found|No such)" % suffix),
-                    validate=([1, 2], r"(binary-interface +FAIL +observed: |channel-host: ).*\.\.\..*"
-                                      r"(long|not found|No such)")))
+    whole = r"^channel-host: %s/module%s: is %d bytes long, longer than any path the system takes" % (
+        re.escape(long_path), re.escape(suffix), len(long_path) + len("/module" + suffix))
+    rows.append(row("long-path", path=long_path + "/module" + suffix, info=([2], whole),
+                    validate=([2], whole)))
     # A name that is not UTF-8: shown escaped, and the JSON still valid.
     name = b"not-utf8-\xff\xfe" + suffix.encode()
     if suffix == ".so":
