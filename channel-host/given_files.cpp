@@ -41,6 +41,8 @@ bool GivenFilesUsable(const NamedFile* outputs, int outputCount, const NamedFile
     const NamedFile& output = outputs[i];
     if (!output.path) continue;
     for (int j = 0; j < inputCount; ++j) {
+      const char* rewriter = inputs[j].rewrittenBy;
+      if (rewriter && strcmp(rewriter, output.role) == 0) continue;
       if (!inputs[j].path || !NameSameFile(output.path, inputs[j].path)) continue;
       FormatText(error, sizeof error, "%s %s is %s: an output may not replace an input",
                  output.role, ShownPath(output.path).text, inputs[j].role);

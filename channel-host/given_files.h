@@ -6,6 +6,8 @@
 struct NamedFile {
   const char* role;  // how the line names it: "--junit", "the module", "the file of --load"
   const char* path;  // null when it was not given
+  // For an input: the output that may rewrite it in place, which the command sees to.
+  const char* rewrittenBy = nullptr;
 };
 
 // False, after one line on standard error naming the path whole and what is wrong with it.

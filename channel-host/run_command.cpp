@@ -16,6 +16,7 @@
 #include "../veltrane/shown_text.h"
 #include "../veltrane/standin_value.h"
 #include "command_line.h"
+#include "file_identity.h"
 #include "given_files.h"
 #include "harness/block_override.h"
 #include "harness/module_unload.h"
@@ -256,6 +257,14 @@ int Run(const RunOptions& options, Session& session) {
     OzmFileLoader loader;
     if (!folder.Return(error, sizeof error)) return Fail("%s", error);
     if (!loader.ReadFile(options.loadPath)) return Fail("%s", loader.Error());
+    // Saved in place, a file of several channels would keep this one alone.
+    if (options.savePath && loader.ChannelCount() > 1 &&
+        NameSameFile(options.savePath, options.loadPath)) {
+      return Fail(
+          "--save %s is the file of --load, which holds %d channels: saving there would "
+          "keep only this one",
+          ShownPath(options.savePath).text, loader.ChannelCount());
+    }
     const int index = FindChannelOfType(loader, type.primaryGuid);
     if (index < 0)
       return Fail("%s holds no channel of the module's type", ShownPath(options.loadPath).text);
@@ -403,8 +412,9 @@ int RunCommand(int count, char** arguments) {
     return WrongUse("run", "%s", error);
   }
   const NamedFile outputs[] = {{"--save", options.savePath}, {"--png", options.pngPath}};
+  // --save may rewrite the file of --load in place, once it is read (see Run).
   const NamedFile inputs[] = {{"the module", options.modulePath},
-                              {"the file of --load", options.loadPath}};
+                              {"the file of --load", options.loadPath, "--save"}};
   if (!GivenFilesUsable(outputs, 2, inputs, 2)) return ExitWrongUse;
   IsolationLimits limits;
   limits.timeoutSeconds = options.timeoutSeconds;

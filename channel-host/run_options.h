@@ -72,10 +72,10 @@ inline constexpr const char RunHelp[] =
     "                       0 for no limit (1024)\n"
     "\n"
     "Files are replaced only once the new one is complete; a path that is not a regular file is\n"
-    "refused, before the module runs, and so is an output that names the module, the file of\n"
-    "--load or the other output. Exit status: 0; 2 after a one-line error; 3 after one line\n"
-    "when the module crashed, hung, ran out of memory, ended the process, or failed when it was\n"
-    "unloaded.\n";
+    "refused, before the module runs, and so is an output that names the module or the other\n"
+    "output; --save rewrites the file of --load in place unless it holds other channels too.\n"
+    "Exit status: 0; 2 after a one-line error; 3 after one line when the module crashed, hung,\n"
+    "ran out of memory, ended the process, or failed when it was unloaded.\n";
 
 // False, with a one-line reason in `error`, when an argument is wrong. `arguments` follow "run".
 bool ParseRunOptions(int count, char** arguments, RunOptions* options, char* error,

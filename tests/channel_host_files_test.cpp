@@ -155,6 +155,11 @@ TEST_F(ChannelHostFiles, OutputsAreCheckedFirstAndNeverReplaceAnInput) {
   fs::create_directory(Path("folder"));
   ASSERT_EQ(Run("run " + Path("m.so") + " --save " + Path("a.chn")).status, 0);
   const std::string module = ReadAll(Path("m.so")), saved = ReadAll(Path("a.chn"));
+  // The same channel twice: a file of two channels, of which an in-place save would keep one.
+  std::string two = saved;
+  two[8] = 2;
+  std::ofstream(Path("two.chn"), std::ios::binary) << two << saved.substr(12);
+  const std::string twoSaved = ReadAll(Path("two.chn"));
   const std::set<std::string> before = Names();
   struct Case {
     std::string arguments;
@@ -170,8 +175,10 @@ TEST_F(ChannelHostFiles, OutputsAreCheckedFirstAndNeverReplaceAnInput) {
       {"run " + m + " --save " + Path("x") + " --png " + folder + "/./x",
        "--png " + folder + "/./x is also the file of --save: each output needs its own"},
       {"run " + m + " --png " + m, "--png " + m + " is the module"},
-      {"run " + m + " --load " + Path("a.chn") + " --save " + Path("a.chn"),
-       "--save " + Path("a.chn") + " is the file of --load"},
+      {"run " + m + " --load " + Path("two.chn") + " --save " + Path("two.chn"),
+       "--save " + Path("two.chn") +
+           " is the file of --load, which holds 2 channels: saving there would keep only this "
+           "one"},
       {"fuzz " + m + " --runs 1 --save-replay " + Path("folder"),
        Path("folder") + ": is a directory"},
       {"fuzz " + m + " --runs 1 --save-replay " + Path("link.so"), "is the module"},
@@ -187,6 +194,12 @@ TEST_F(ChannelHostFiles, OutputsAreCheckedFirstAndNeverReplaceAnInput) {
   }
   EXPECT_EQ(ReadAll(Path("m.so")), module);
   EXPECT_EQ(ReadAll(Path("a.chn")), saved);
+  EXPECT_EQ(ReadAll(Path("two.chn")), twoSaved);
+  // A file of this channel alone is rewritten in place.
+  EXPECT_EQ(
+      Run("run " + m + " --load " + Path("a.chn") + " --no-color --save " + Path("a.chn")).status,
+      0);
+  EXPECT_NE(ReadAll(Path("a.chn")), saved);
 }
 
 // A path the user gave is theirs to copy from the line: long (as in a deep checkout) or with a
