@@ -98,6 +98,7 @@ bool LeftBehind(const char* entry, const char* name) {
     return false;
   }
   const char* digits = entry + 1 + length + sizeof SavingMark - 1;
+  if (*digits < '0' || *digits > '9') return false;
   char* end = nullptr;
   const long saver = strtol(digits, &end, 10);
   if (end == digits || saver <= 0 || *end != '-' || strlen(end + 1) != 6) return false;

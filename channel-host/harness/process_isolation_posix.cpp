@@ -196,7 +196,8 @@ void WriteNoCore() {
 }
 
 // Every descriptor above standard error but `keep` (the lowest above it) is closed: the pipes of
-// the tasks beside this one, and whatever else channel-host holds, are not the work's.
+// the tasks beside this one, and whatever else channel-host holds, are not the work's. The pipes
+// are never standard streams: main holds those open (HoldStandardStreams).
 int KeepOnlyDescriptor(int keep) {
   const int kept = STDERR_FILENO + 1;
   if (keep != kept) {
@@ -213,21 +214,11 @@ void DefaultSignals() {
   for (int number : interrupts) signal(number, SIG_DFL);
 }
 
-// A descriptor moved above standard error, where nothing below takes its place.
-int AboveStandardStreams(int descriptor) {
-  if (descriptor > STDERR_FILENO) return descriptor;
-  const int moved = fcntl(descriptor, F_DUPFD, STDERR_FILENO + 1);
-  close(descriptor);
-  return moved;
-}
-
 [[noreturn]] void BecomeWork(const IsolatedTask& task, const IsolationLimits& limits, pid_t parent,
                              int result, int output) {
   EndWithParent(parent);
   setpgid(0, 0);
   DefaultSignals();
-  result = AboveStandardStreams(result);
-  output = AboveStandardStreams(output);
   const int nothing = open("/dev/null", O_RDONLY);
   if (nothing >= 0) dup2(nothing, STDIN_FILENO);
   if (!task.passOutput) {
