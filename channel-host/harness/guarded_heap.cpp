@@ -165,20 +165,19 @@ void CountAllocation() {
 
 bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
   if (!address) return false;
-  char fault[MaxHeapFaultText];
+  // The fault, told in words once the heap is let go: finding the module's frame reads the stack
+  // and the loader's tables, which must not wait on the heap.
+  char what[160] = "";
   {
     Lock lock;
     HeapBlock* block = blocks.Find(address);
+    const void* owner = block ? nullptr : pool.BlockAt(address);
+    char described[96] = "a block";
+    if (block) DescribeBlock(*block, described, sizeof described);
     if (block && !block->isFreed) {
-      char described[96], where[200];
       const size_t past =
           block->pooled ? pool.WrittenPast(address, block->size, block->alignment) : 0;
-      if (past) {
-        DescribeBlock(*block, described, sizeof described);
-        DescribeFree(caller, where, sizeof where);
-        FormatText(fault, sizeof fault, "wrote %lu byte%s past %s, seen when it was freed %s",
-                   static_cast<unsigned long>(past), past == 1 ? "" : "s", described, where);
-      } else {
+      if (!past) {
         ++frees;
         if (size) *size = block->size;
         block->isFreed = true;
@@ -196,31 +195,30 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
         }
         return true;
       }
+      FormatText(what, sizeof what, "wrote %lu byte%s past %s, seen when it was freed",
+                 static_cast<unsigned long>(past), past == 1 ? "" : "s", described);
     } else if (block) {
-      char described[96], first[48], where[200];
-      DescribeBlock(*block, described, sizeof described);
+      char first[48];
       DescribeHostCall(block->freed, first, sizeof first);
-      DescribeFree(caller, where, sizeof where);
-      FormatText(fault, sizeof fault, "freed a block twice: %s, freed first during %s, again %s",
-                 described, first, where);
-    } else if (const void* owner = pool.BlockAt(address)) {
-      const HeapBlock* held = blocks.Find(owner);
-      char described[96] = "a block", where[200];
-      if (held) DescribeBlock(*held, described, sizeof described);
-      DescribeFree(caller, where, sizeof where);
+      FormatText(what, sizeof what, "freed a block twice: %s, freed first during %s, again",
+                 described, first);
+    } else if (owner) {
+      if (const HeapBlock* held = blocks.Find(owner)) {
+        DescribeBlock(*held, described, sizeof described);
+      }
       FormatText(
-          fault, sizeof fault, "freed 0x%lx, %ld bytes into %s, %s", Address(address),
+          what, sizeof what, "freed 0x%lx, %ld bytes into %s,", Address(address),
           static_cast<long>(static_cast<const char*>(address) - static_cast<const char*>(owner)),
-          described, where);
-    } else if (ModuleTakesNow() && OutsideEveryHeap(address)) {
-      char where[200];
-      DescribeFree(caller, where, sizeof where);
-      FormatText(fault, sizeof fault, "freed 0x%lx, which no heap gave, %s", Address(address),
-                 where);
-    } else {
-      return false;
+          described);
     }
   }
+  if (!what[0]) {
+    if (!ModuleTakesNow() || !OutsideEveryHeap(address)) return false;
+    FormatText(what, sizeof what, "freed 0x%lx, which no heap gave,", Address(address));
+  }
+  char where[200], fault[MaxHeapFaultText];
+  DescribeFree(caller, where, sizeof where);
+  FormatText(fault, sizeof fault, "%s %s", what, where);
   Fault(fault);
 }
 
