@@ -4,10 +4,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../veltrane/format_text.h"
 #include "command_line.h"
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "../veltrane/windows_error.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +19,27 @@
 namespace {
 
 bool closedAtStart = false;
-int firstError = 0;
+int firstError = 0;  // of the first failure, or EIO when it has none
+bool unknownReason = false;
+#if defined(_WIN32)
+// The C runtime's errno says little of a failed WriteFile (EINVAL for a pipe without a reader):
+// the system's own error says what it was.
+unsigned long firstSystemError = 0;
+#endif
+
+// Why the report was lost, in `room`.
+void DescribeLoss(char* room, size_t size) {
+#if defined(_WIN32)
+  if (!closedAtStart && firstSystemError) {
+    DescribeWindowsError(firstSystemError, room, size);
+    return;
+  }
+#endif
+  FormatText(room, size, "%s",
+             closedAtStart   ? "it is closed"
+             : unknownReason ? "a write to it failed"
+                             : strerror(firstError));
+}
 
 }  // namespace
 
@@ -35,17 +58,28 @@ void HoldStandardStreams() {
 }
 
 void FlushStandardOutput() {
+  const bool failedBefore = ferror(stdout) != 0;
+#if defined(_WIN32)
+  // A write that failed outside a flush left its reason here, as nothing of ours has failed since.
+  const unsigned long before = GetLastError();
+  SetLastError(0);
+#endif
   errno = 0;
-  if (fflush(stdout) != 0 && !firstError) firstError = errno ? errno : EIO;
+  const bool failed = fflush(stdout) != 0;
+  if (firstError || !(failed || failedBefore)) return;
+  firstError = failed && errno ? errno : EIO;
+#if defined(_WIN32)
+  firstSystemError = failed ? GetLastError() : before;
+#endif
+  // Natively a write that failed outside a flush is told by no errno that is still its own.
+  unknownReason = !failed;
 }
 
 int CheckStandardOutput(int status) {
-  const bool failedBefore = ferror(stdout) != 0;
   FlushStandardOutput();
-  if (!closedAtStart && !failedBefore && !firstError) return status;
-  fprintf(stderr, "channel-host: cannot write the report to standard output: %s\n",
-          closedAtStart ? "it is closed"
-          : firstError  ? strerror(firstError)
-                        : "a write to it failed");
+  if (!closedAtStart && !firstError) return status;
+  char reason[200];
+  DescribeLoss(reason, sizeof reason);
+  fprintf(stderr, "channel-host: cannot write the report to standard output: %s\n", reason);
   return status < ExitWrongUse ? ExitWrongUse : status;
 }

@@ -95,6 +95,8 @@ out=$(tr -d '\r' <"$work/out")
   fail "status $code: $out"
 
 case="standard output lost"
+declare -A reasons=([closed]="Invalid handle (6)" [full]="Disk full (112)"
+  [pipe]="Pipe not connected (233)")
 for output in closed full pipe; do
   for verb in validate fuzz; do
     rm -f "$work/report.xml" "$work/run.replay"
@@ -119,7 +121,7 @@ for output in closed full pipe; do
         ;;
     esac
     err=$(tr -d '\r' <"$work/err")
-    [[ "$err" == "channel-host: cannot write the report to standard output: "* ]] ||
+    [ "$err" = "channel-host: cannot write the report to standard output: ${reasons[$output]}" ] ||
       fail "$output, $verb: $err"
     [ "$code" != 0 ] || fail "$output, $verb: status 0"
     if [ $verb = validate ]; then
