@@ -86,7 +86,11 @@ const ValidationCheck validationChecks[] = {
     {"unload",
      "unloading the module once its instances are deleted ends, without a crash, and leaves no "
      "thread and the host's state as found",
-     CheckUnload, true, nullptr, false},
+     CheckUnload, true,
+     NATIVE_OR_WINDOWS("the destructors of a module that the loader keeps loaded, as it does "
+                       "one with unique symbols: they run only at the process's exit",
+                       nullptr),
+     false},
 };
 
 const int validationCheckCount = sizeof validationChecks / sizeof validationChecks[0];
