@@ -21,6 +21,7 @@
 #include "harness/block_override.h"
 #include "harness/module_unload.h"
 #include "harness/process_isolation.h"
+#include "harness/step_marker.h"
 #include "known_types.h"
 #include "png_writer.h"
 #include "run_options.h"
@@ -51,10 +52,16 @@ enum RunPhase : unsigned {
   UnloadingModule,
 };
 
+StepMarker* steps;  // in the run's process, for as long as it runs the module
+
+unsigned Step(RunPhase phase, int frame = 0) {
+  const bool own = phase == StartingRun || phase == WritingFiles;
+  return phase | static_cast<unsigned>(frame) << 8 | (own ? IsolatedOwnStep : 0);
+}
+
 void Mark(RunPhase phase, int frame = 0) {
   fflush(stdout);  // what the trace printed so far is kept whatever comes
-  const bool own = phase == StartingRun || phase == WritingFiles;
-  MarkIsolatedProgress(phase | static_cast<unsigned>(frame) << 8 | (own ? IsolatedOwnStep : 0));
+  steps->Note(Step(phase, frame));
 }
 
 // "in the pass of frame 3", "while it was unloaded"; false for a phase of channel-host's
@@ -347,13 +354,15 @@ void RunModule(int count, const char* const* words) {
   // A reader of the trace that has gone is an error of the output, not the module's crash.
   signal(SIGPIPE, SIG_IGN);
 #endif
-  Mark(StartingRun);
   RunOptions options;
   char error[512];
   int status = ExitWrongUse;
   if (ParseRunOptions(count, const_cast<char**>(words), &options, error, sizeof error)) {
+    StepMarker marker(Step(StartingRun));
+    steps = &marker;
     Session session;
     status = session.End(Run(options, session));
+    steps = nullptr;
   } else {
     Fail("%s", error);
   }

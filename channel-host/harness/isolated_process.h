@@ -44,8 +44,13 @@ void TakeResultBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigne
 void TakeOutputBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
                      size_t count);
 
-// A frame on the result pipe, from the work's process.
+// A frame on the result pipe, from the work's process: one of at most MaxCrashText bytes in a
+// single write, so that frames from two threads (a step marked beside a crash) never interleave.
 bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size);
+// The platform's write of `size` bytes, all of them, to the result pipe.
+bool WriteToResultPipe(const void* bytes, size_t size);
+// Before a crash or an early end is reported: marks the step the work keeps (WatchIsolatedStep).
+void MarkWatchedStep();
 
 // The outcome of a process that ended: answered when its result arrived whole; otherwise a crash
 // its process described, or `endingText` ("crashed: Aborted (signal 6)", "ended without a result

@@ -160,8 +160,31 @@ void MarkInterrupted(IsolatedOutcome& outcome) {
 
 }  // namespace
 
+bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size) {
+  const IsolatedFrameHeader header = {kind, static_cast<uint32_t>(size)};
+  if (size > MaxCrashText) {
+    return WriteToResultPipe(&header, sizeof header) && WriteToResultPipe(bytes, size);
+  }
+  unsigned char frame[sizeof header + MaxCrashText];
+  memcpy(frame, &header, sizeof header);
+  if (size) memcpy(frame + sizeof header, bytes, size);
+  return WriteToResultPipe(frame, sizeof header + size);
+}
+
 void MarkIsolatedProgress(unsigned step) {
   WriteFrame(ProgressFrame, &step, sizeof step);
+}
+
+namespace {
+const unsigned* watchedStep;
+}  // namespace
+
+void WatchIsolatedStep(const unsigned* latest) {
+  watchedStep = latest;
+}
+
+void MarkWatchedStep() {
+  if (watchedStep) MarkIsolatedProgress(__atomic_load_n(watchedStep, __ATOMIC_RELAXED));
 }
 
 void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationLimits& limits,

@@ -111,6 +111,11 @@ void DescribeFailureOnFile(const char* who, const IsolatedOutcome& outcome, int 
 // told apart by where it came (say, loading a module or running it).
 void MarkIsolatedProgress(unsigned step);
 
+// In the work's process: where the work keeps its latest step without marking each (see
+// step_marker.h); a crash or an early end marks it before it is reported, so that the outcome's
+// progress is the step it came in.
+void WatchIsolatedStep(const unsigned* latest);
+
 // How many processors there are to run tasks side by side.
 int ProcessorCount();
 

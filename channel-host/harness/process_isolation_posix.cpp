@@ -57,7 +57,10 @@ unsigned long long PeakAddressSpace() {
 #endif
 }
 
-void SayWhetherNearMemoryLimit() {
+// What the process says as it ends without a result: the step it was in, and whether it was near
+// its memory limit.
+void SayBeforeEnding() {
+  MarkWatchedStep();
   if (NearMemoryLimit(PeakAddressSpace(), processLimits)) WriteFrame(MemoryFrame, nullptr, 0);
 }
 
@@ -121,7 +124,7 @@ void DescribeSignal(int number, const siginfo_t* info, const void* context, char
 void ReportCrash(int number, siginfo_t* info, void* context) {
   char description[MaxCrashText];
   DescribeSignal(number, info, context, description, sizeof description);
-  SayWhetherNearMemoryLimit();
+  SayBeforeEnding();
   WriteFrame(CrashFrame, description, strlen(description));
   raise(number);  // the handler was reset: the process ends by the signal as it would have
 }
@@ -142,7 +145,7 @@ void ReportCrash(int number, siginfo_t* info, void* context) {
                  "a C++ exception that nothing caught, thrown out of the module's code");
     }
   }
-  SayWhetherNearMemoryLimit();
+  SayBeforeEnding();
   WriteFrame(CrashFrame, description, strlen(description));
   signal(SIGABRT, SIG_DFL);
   abort();
@@ -150,7 +153,7 @@ void ReportCrash(int number, siginfo_t* info, void* context) {
 
 // A heap fault found at a call of the heap: said as the crash it ends the process as.
 [[noreturn]] void ReportHeapFault(const char* description) {
-  SayWhetherNearMemoryLimit();
+  SayBeforeEnding();
   WriteFrame(CrashFrame, description, strlen(description));
   signal(SIGABRT, SIG_DFL);
   abort();
@@ -232,7 +235,7 @@ void DefaultSignals() {
   LimitMemory(limits);
   WriteNoCore();
   InstallCrashReport();
-  atexit(SayWhetherNearMemoryLimit);
+  atexit(SayBeforeEnding);
   WriteFrame(BegunFrame, nullptr, 0);
   task.work->run(task.wordCount, task.words);
   fflush(nullptr);
@@ -298,10 +301,8 @@ bool Reap(RunningTask& running, const IsolationLimits& limits) {
 
 }  // namespace
 
-bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size) {
-  const IsolatedFrameHeader header = {kind, static_cast<uint32_t>(size)};
-  return WriteFully(resultPipe, &header, sizeof header) &&
-         (size == 0 || WriteFully(resultPipe, bytes, size));
+bool WriteToResultPipe(const void* bytes, size_t size) {
+  return WriteFully(resultPipe, bytes, size);
 }
 
 void SendIsolatedResult(const void* bytes, size_t size) {

@@ -35,9 +35,11 @@ unsigned long long CommittedMemory() {
   return held;
 }
 
-// Whether the process has used most of the memory it may: of its job's limit or, where the job
-// sets none that holds (Wine's), of its address space.
-void SayWhetherNearMemoryLimit() {
+// What the process says as it ends without a result: the step it was in, and whether it has used
+// most of the memory it may: of its job's limit or, where the job sets none that holds (Wine's),
+// of its address space.
+void SayBeforeEnding() {
+  MarkWatchedStep();
   MEMORYSTATUSEX status = {};
   status.dwLength = sizeof status;
   if (!GlobalMemoryStatusEx(&status)) return;
@@ -49,8 +51,14 @@ void SayWhetherNearMemoryLimit() {
   if (NearMemoryLimit(CommittedMemory(), bound)) WriteFrame(MemoryFrame, nullptr, 0);
 }
 
+// A module's exit() ends the process here too.
+int __cdecl SayBeforeExit() {
+  SayBeforeEnding();
+  return 0;
+}
+
 void ReportCrash(const char* description) {
-  SayWhetherNearMemoryLimit();
+  SayBeforeEnding();
   WriteFrame(CrashFrame, description, strlen(description));
 }
 
@@ -176,13 +184,10 @@ void Finish(RunningTask& running, const IsolationLimits& limits) {
 
 }  // namespace
 
-bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size) {
-  const IsolatedFrameHeader header = {kind, static_cast<uint32_t>(size)};
+bool WriteToResultPipe(const void* bytes, size_t size) {
   DWORD written = 0;
-  return WriteFile(resultPipe, &header, sizeof header, &written, nullptr) &&
-         written == sizeof header &&
-         (size == 0 || (WriteFile(resultPipe, bytes, static_cast<DWORD>(size), &written, nullptr) &&
-                        written == size));
+  return WriteFile(resultPipe, bytes, static_cast<DWORD>(size), &written, nullptr) &&
+         written == size;
 }
 
 void SendIsolatedResult(const void* bytes, size_t size) {
@@ -207,6 +212,7 @@ int RunIsolatedWorkProcess(int count, char** arguments) {
   processLimits.memoryMegabytes = static_cast<unsigned>(strtoul(arguments[2], nullptr, 10));
   InstallCrashGuard(ReportCrash);
   SetHeapFaultReport(ReportHeapFault);
+  _onexit(SayBeforeExit);
   WriteFrame(BegunFrame, nullptr, 0);
   work->run(count - 3, arguments + 3);
   fflush(nullptr);
