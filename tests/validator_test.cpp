@@ -2,6 +2,7 @@
 // exactly the faulty check fails.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,7 +84,7 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("allocates_in_pass"), {"pass-allocates-nothing"}},
     {Sample("clears_without_render_check"), {"pass-frame-rendered"}},
     {Sample("crashes_after_load"),
-     {"pass-allocates-nothing", "many-frames", "copies", "damaged-files"}},
+     {"pass-allocates-nothing", "pass-real-time", "many-frames", "copies", "damaged-files"}},
     {Sample("clears_first_frame_only"), {"pass-no-device", "many-frames"}},
     {Sample("zero_secondary_guid"), {"type-record"}},
     {Sample("undeclared_lookup"), {"dependencies-cover-lookups"}},
@@ -337,6 +338,44 @@ TEST(Validator, NamesHeapFaults) {
     const Validation validation = Validate(Sample(c.variant) + only);
     EXPECT_EQ(validation.status, 1) << validation.output;
     EXPECT_EQ(validation.failed, c.failed) << validation.output;
+    EXPECT_THAT(validation.output, ::testing::HasSubstr(c.line));
+  }
+}
+
+// What a module shares with the host, changed by a call, and what a pass must not call: each
+// fails its one check with a line that names the change or the function.
+TEST(Validator, NamesWhatAModuleChangedAndWhatItsPassCalled) {
+  unsetenv("TZ");  // so that the sample's TZ is a change
+  cpu_set_t processors;
+  const bool severalProcessors =
+      sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1;
+  const struct {
+    const char* variant;
+    const char* check;
+    const char* line;
+  } cases[] = {
+      {"replaces_crash_handlers", "leaves-host-state",
+       "observed: loading the module: the handler of SIGSEGV was replaced; "},
+      {"sets_tz_in_constructor", "leaves-host-state",
+       "observed: InitDLL: the environment variable TZ went from unset to \"UTC\"; "},
+      {"lowers_priority_in_pass", "leaves-host-state",
+       "observed: a pass: the calling thread's priority went from nice "},
+      {"sets_umask_in_load", "leaves-host-state", "observed: LoadChannel: the umask went from "},
+      {"pins_thread_in_save", "leaves-host-state",
+       "observed: SaveChannel: the calling thread's processors went from "},
+      {"writes_line_in_pass", "pass-real-time", "observed: the pass of frame 1 called write; "},
+      {"prints_in_pass", "pass-real-time", "observed: the pass of frame 1 called puts; "},
+      {"sleeps_in_pass", "pass-real-time", "observed: the pass of frame 1 called usleep; "},
+      {"locks_in_pass", "pass-real-time",
+       "observed: the pass of frame 1 called pthread_mutex_lock; "},
+      {"opens_file_in_pass", "pass-real-time", "observed: the pass of frame 1 called open; "},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.variant) == "pins_thread_in_save" && !severalProcessors) continue;
+    SCOPED_TRACE(c.variant);
+    const Validation validation = Validate(Sample(c.variant));
+    EXPECT_EQ(validation.status, 1) << validation.output;
+    EXPECT_EQ(validation.failed, std::vector<std::string>{c.check}) << validation.output;
     EXPECT_THAT(validation.output, ::testing::HasSubstr(c.line));
   }
 }

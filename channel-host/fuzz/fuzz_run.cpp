@@ -16,8 +16,10 @@
 #include "../harness/guarded_heap.h"
 #include "../harness/heap_in_use.h"
 #include "../harness/host_call.h"
+#include "../harness/host_state.h"
 #include "../harness/journal_rules.h"
 #include "../harness/module_heap.h"
+#include "../harness/realtime/realtime_watch.h"
 #include "../harness/saved_blocks.h"
 #include "../harness/saved_channel.h"
 
@@ -94,6 +96,8 @@ void FuzzHost::Run(FuzzTrace* trace) {
   ShareChannel(DirectGraphicsTypeGuid, &graphics);
   JournalSetRecording(true);
   if (trace) trace->Reserve(FuzzTraceRoom);
+  // The instance made for its dependencies counts as part of the first step.
+  HostState stateBefore = HostState::Now();
   {
     JournalPause pause;
     Ozm_Channel* declaring = target.module.initDll();
@@ -107,6 +111,12 @@ void FuzzHost::Run(FuzzTrace* trace) {
     ++outcome.stepsRun;
     JournalReset();
     Do(sequence.steps[i]);
+    const HostState stateAfter = HostState::Now();
+    char changed[192];
+    if (stateBefore.Differs(stateAfter, changed, sizeof changed)) {
+      Fail("leaves-host-state", "%s", changed);
+    }
+    stateBefore = stateAfter;
     const char* undeclared = knowsDependencies ? UndeclaredLookup(dependencies) : nullptr;
     if (undeclared) {
       Fail("dependencies-cover-lookups",
@@ -156,11 +166,14 @@ void FuzzHost::Connect(Ozm_Channel* channel, int slot, StandInValue* value) {
 void FuzzHost::Pass(Ozm_Channel* channel, bool newFrame) {
   if (newFrame) BeginFrame();
   size_t allocations = 0;
+  const char* blockingCall = nullptr;
   {
+    RealTimeWatch watch(target.module);
     ModuleHeap heap(target.module, ModuleHeap::Counting);
     InPass call;
     channel->CallChannel();
     allocations = heap.Allocations();
+    blockingCall = watch.FirstCall();
   }
   const char* fault = nullptr;
   const char* line = nullptr;
@@ -168,6 +181,8 @@ void FuzzHost::Pass(Ozm_Channel* channel, bool newFrame) {
   if (allocations > 0) {
     Fail("pass-allocates-nothing", "%lu heap allocations in a pass",
          static_cast<unsigned long>(allocations));
+  } else if (blockingCall) {
+    Fail("pass-real-time", "a pass called %s", blockingCall);
   } else if (!deviceAvailable && (line = FindJournalLine("Clear("))) {
     Fail("pass-no-device", "a Clear without a device: %s", line);
   } else if ((line = ClearInRenderedFrame())) {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "../../veltrane/format_text.h"
+#include "host_state/file_mask.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -30,6 +31,11 @@ HostState HostState::Now() {
 #else
   if (!getcwd(state.folder, sizeof state.folder)) state.folder[0] = '\0';
 #endif
+  state.handlers.Take();
+  state.environment.Take();
+  state.fileCreationMask = FileCreationMask();
+  state.scheduling.Take();
+  state.streams.Take();
   return state;
 }
 
@@ -44,7 +50,13 @@ bool HostState::Differs(const HostState& later, char* what, unsigned long whatSi
     FormatText(what, whatSize, "the locale went from \"%.60s\" to \"%.60s\"", locale, later.locale);
   } else if (strcmp(later.folder, folder) != 0) {
     FormatText(what, whatSize, "the working folder went from %.80s to %.80s", folder, later.folder);
-  } else {
+  } else if (later.fileCreationMask != fileCreationMask) {
+    FormatText(what, whatSize, "the umask went from %04o to %04o", fileCreationMask,
+               later.fileCreationMask);
+  } else if (!handlers.Differs(later.handlers, what, whatSize) &&
+             !environment.Differs(later.environment, what, whatSize) &&
+             !scheduling.Differs(later.scheduling, what, whatSize) &&
+             !streams.Differs(later.streams, what, whatSize)) {
     return false;
   }
   return true;

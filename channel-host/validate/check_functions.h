@@ -20,6 +20,7 @@ void CheckPassWithEmptySlots(ValidationTarget& target, CheckResult& result);
 void CheckPassWithoutDevice(ValidationTarget& target, CheckResult& result);
 void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result);
 void CheckPassAllocatesNothing(ValidationTarget& target, CheckResult& result);
+void CheckPassRealTime(ValidationTarget& target, CheckResult& result);
 void CheckManyFrames(ValidationTarget& target, CheckResult& result);
 void CheckClearArguments(ValidationTarget& target, CheckResult& result);
 void CheckCopies(ValidationTarget& target, CheckResult& result);

@@ -2,6 +2,7 @@
 
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/journal.h"
+#include "../harness/channel_class.h"
 #include "../harness/host_call.h"
 
 void Pass(Ozm_Channel* channel) {
@@ -21,6 +22,29 @@ ValueChildren::ValueChildren(Ozm_Channel* channel) {
 
 ValueChildren::~ValueChildren() {
   for (StandInValue* value : values) delete value;
+}
+
+void PassesOfEachInstance(ValidationTarget& target, PassesWatched passes, CheckResult& result) {
+  RawChannel channel(NewChannel(target));
+  bool none = passes(target, channel.Channel(), "", result);
+  ChannelClass type;
+  char why[160];
+  if (none && FindChannelClass(target.path, target.module, type, why, sizeof why)) {
+    RawChannel copy(CopyOf(type, channel.Channel()));
+    if (copy.Channel()) {
+      none = passes(target, copy.Channel(), " of a copy", result);
+      copy.Delete();
+    }
+  }
+  FileBytes saved;
+  SaveOrEmpty(target, channel.Channel(), saved);
+  RawChannel loaded(NewChannel(target));
+  bool accepted = false;
+  if (none && saved.size && LoadFromBytes(loaded.Channel(), saved, &accepted)) {
+    passes(target, loaded.Channel(), " after a load", result);
+  }
+  loaded.Delete();
+  channel.Delete();
 }
 
 void SaveOrEmpty(ValidationTarget& target, Ozm_Channel* channel, FileBytes& file) {

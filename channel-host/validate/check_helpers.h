@@ -26,6 +26,12 @@ struct ValueChildren {
   StandInValue* values[3] = {nullptr, nullptr, nullptr};
 };
 
+// Runs `passes` on a new instance, then on a copy of it and on an instance that loaded what it
+// saved, while each returns true; `when` is "", " of a copy" or " after a load".
+typedef bool (*PassesWatched)(ValidationTarget& target, Ozm_Channel* channel, const char* when,
+                              CheckResult& result);
+void PassesOfEachInstance(ValidationTarget& target, PassesWatched passes, CheckResult& result);
+
 // The channel's saved bytes, or an empty file when it could not save.
 void SaveOrEmpty(ValidationTarget& target, Ozm_Channel* channel, FileBytes& file);
 

@@ -152,26 +152,7 @@ bool PassesAllocateNothing(ValidationTarget& target, Ozm_Channel* channel, const
 }  // namespace
 
 void CheckPassAllocatesNothing(ValidationTarget& target, CheckResult& result) {
-  RawChannel channel(NewChannel(target));
-  bool none = PassesAllocateNothing(target, channel.Channel(), "", result);
-  ChannelClass type;
-  char why[160];
-  if (none && FindChannelClass(target.path, target.module, type, why, sizeof why)) {
-    RawChannel copy(CopyOf(type, channel.Channel()));
-    if (copy.Channel()) {
-      none = PassesAllocateNothing(target, copy.Channel(), " of a copy", result);
-      copy.Delete();
-    }
-  }
-  FileBytes saved;
-  SaveOrEmpty(target, channel.Channel(), saved);
-  RawChannel loaded(NewChannel(target));
-  bool accepted = false;
-  if (none && saved.size && LoadFromBytes(loaded.Channel(), saved, &accepted)) {
-    PassesAllocateNothing(target, loaded.Channel(), " after a load", result);
-  }
-  loaded.Delete();
-  channel.Delete();
+  PassesOfEachInstance(target, PassesAllocateNothing, result);
 }
 
 void CheckInitDll(ValidationTarget& target, CheckResult& result) {

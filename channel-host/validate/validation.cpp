@@ -56,6 +56,13 @@ const ValidationCheck validationChecks[] = {
      CheckPassAllocatesNothing, true,
      NATIVE_OR_WINDOWS("memory mapped without the malloc family",
                        "memory from other than the C runtimes' and the process heap's imports")},
+    {"pass-real-time",
+     "no pass of 64 frames writes, reads, opens a file, sleeps, waits or starts a thread, nor of "
+     "a copy, nor after a load",
+     CheckPassRealTime, true,
+     NATIVE_OR_WINDOWS("a system call made without the C library's functions",
+                       "a call other than through the module's imports of kernel32's and the C "
+                       "runtimes' functions")},
     {"many-frames", "an instance clears once in each of 64 frames, after a copy and a load too",
      CheckManyFrames},
     {"clear-arguments", "every Clear of a pass is one the device takes, with a stencil or none",
@@ -80,8 +87,8 @@ const ValidationCheck validationChecks[] = {
      CheckThreads, true,
      NATIVE_OR_WINDOWS("a thread that ends between two counts of the process's threads", nullptr)},
     {"leaves-host-state",
-     "loading and every call leave the floating-point control, the locale and the working folder "
-     "as found",
+     "loading and every call leave the floating point, locale, working folder, fault handlers, "
+     "environment, umask, thread's scheduling and standard streams as found",
      CheckLeavesHostState},
     {"unload",
      "unloading the module once its instances are deleted ends, without a crash, and leaves no "

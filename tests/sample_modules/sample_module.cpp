@@ -57,6 +57,16 @@
 #define FAULT_COPY_FORGETS_LEVEL 161            // the copy constructor leaves the level at default
 // Copy operations written inside the class, kept emitted by the module header's macro.
 #define FAULT_INLINE_COPY_FORGETS_LEVEL 180  // the copy constructor leaves the level its default
+// What a module shares with the host, changed or used where the host forbids it.
+#define FAULT_REPLACES_CRASH_HANDLERS 120  // at load: SIGSEGV and SIGBUS, on Windows the filter
+#define FAULT_SETS_TZ_IN_CONSTRUCTOR 121   // each constructor sets TZ=UTC in the environment
+#define FAULT_LOWERS_PRIORITY_IN_PASS 122  // each pass lowers the calling thread's priority
+#define FAULT_WRITES_LINE_IN_PASS 123      // each pass writes a line on standard output, unbuffered
+#define FAULT_SLEEPS_IN_PASS 124
+#define FAULT_LOCKS_IN_PASS 125        // each pass takes and gives back a lock of its own
+#define FAULT_OPENS_FILE_IN_PASS 126   // each pass looks for a file of settings
+#define FAULT_SETS_UMASK_IN_LOAD 127   // LoadChannel sets the file-creation mask
+#define FAULT_PINS_THREAD_IN_SAVE 128  // SaveChannel keeps the thread to one processor
 // Built against the whole stand-in library, using a name of its own that the host lacks.
 #define FAULT_STANDIN_LOADER_MEMBER 60  // the loader's host-side FoundBlockSize
 #define FAULT_STANDIN_FUNCTION 61       // the stand-in's journal
@@ -152,6 +162,21 @@ void PrintDescriptors() {
 #include <windows.h>
 #else
 #include <pthread.h>
+#include <unistd.h>
+#endif
+#endif
+
+#if SAMPLE_FAULT >= FAULT_REPLACES_CRASH_HANDLERS && SAMPLE_FAULT <= FAULT_PINS_THREAD_IN_SAVE
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #endif
@@ -271,6 +296,67 @@ void StartWaitingThread() {
 #endif
 #endif
 
+#if SAMPLE_FAULT == FAULT_REPLACES_CRASH_HANDLERS
+#if defined(_WIN32)
+LONG WINAPI EndQuietly(EXCEPTION_POINTERS*) {
+  ExitProcess(1);
+}
+struct CrashHandlersAtLoad {
+  CrashHandlersAtLoad() { SetUnhandledExceptionFilter(EndQuietly); }
+} crashHandlersAtLoad;
+#else
+void EndQuietly(int) {
+  _exit(1);
+}
+struct CrashHandlersAtLoad {
+  CrashHandlersAtLoad() {
+    struct sigaction action = {};
+    action.sa_handler = EndQuietly;
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+  }
+} crashHandlersAtLoad;
+#endif
+#endif
+
+#if SAMPLE_FAULT == FAULT_LOCKS_IN_PASS
+#if defined(_WIN32)
+struct PassLock {
+  PassLock() { InitializeCriticalSection(&section); }
+  void Take() { EnterCriticalSection(&section); }
+  void Give() { LeaveCriticalSection(&section); }
+  CRITICAL_SECTION section;
+} passLock;
+#else
+struct PassLock {
+  void Take() { pthread_mutex_lock(&mutex); }
+  void Give() { pthread_mutex_unlock(&mutex); }
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+} passLock;
+#endif
+#endif
+
+#if SAMPLE_FAULT == FAULT_PINS_THREAD_IN_SAVE
+// The calling thread kept to the first processor it may run on.
+void PinToFirstProcessor() {
+#if defined(_WIN32)
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process) {
+    SetThreadAffinityMask(GetCurrentThread(), process & (~process + 1));
+  }
+#else
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  sched_setaffinity(0, sizeof one, &one);
+#endif
+}
+#endif
+
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AT_LOAD
 struct RoundedAtLoad {
   RoundedAtLoad() { RoundUpward(); }
@@ -323,6 +409,13 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
   SampleChannel() {
 #if SAMPLE_FAULT != FAULT_NO_CHANNEL_NAME
     SetChannelName("SampleClear");
+#endif
+#if SAMPLE_FAULT == FAULT_SETS_TZ_IN_CONSTRUCTOR
+#if defined(_WIN32)
+    _putenv("TZ=UTC");
+#else
+    setenv("TZ", "UTC", 1);
+#endif
 #endif
 #if SAMPLE_FAULT == FAULT_PRINTS_IN_PASS
     printf("constructed\n");  // and so the output's buffer is there before any pass
@@ -470,6 +563,43 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_RECURSES_IN_PASS
     lastGrey = static_cast<unsigned char>(Recurse(0));
 #endif
+#if SAMPLE_FAULT == FAULT_LOWERS_PRIORITY_IN_PASS
+#if defined(_WIN32)
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+#else
+    const id_t thread = static_cast<id_t>(gettid());
+    setpriority(PRIO_PROCESS, thread, getpriority(PRIO_PROCESS, thread) + 1);
+#endif
+#endif
+#if SAMPLE_FAULT == FAULT_WRITES_LINE_IN_PASS
+    const char line[] = "a pass\n";
+#if defined(_WIN32)
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written, nullptr);
+#else
+    if (write(STDOUT_FILENO, line, sizeof line - 1) < 0) return;
+#endif
+#endif
+#if SAMPLE_FAULT == FAULT_SLEEPS_IN_PASS
+#if defined(_WIN32)
+    Sleep(1);
+#else
+    usleep(100);
+#endif
+#endif
+#if SAMPLE_FAULT == FAULT_LOCKS_IN_PASS
+    passLock.Take();
+    passLock.Give();
+#endif
+#if SAMPLE_FAULT == FAULT_OPENS_FILE_IN_PASS
+#if defined(_WIN32)
+    if (FILE* settings = fopen("sample-settings.txt", "r")) fclose(settings);
+#else
+    // Not fopen, whose stream is a heap block: this fault is the open alone.
+    const int settings = open("sample-settings.txt", O_RDONLY);
+    if (settings >= 0) close(settings);
+#endif
+#endif
 #if SAMPLE_FAULT == FAULT_EXHAUSTS_MEMORY
     char* volatile block;
     while ((block = static_cast<char*>(malloc(1 << 20))) != nullptr) {
@@ -519,6 +649,9 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 
   bool SaveChannel(OzmFileSaver& saver) override {
     if (!Ozm_Channel::SaveChannel(saver)) return false;
+#if SAMPLE_FAULT == FAULT_PINS_THREAD_IN_SAVE
+    PinToFirstProcessor();
+#endif
 #if SAMPLE_FAULT == FAULT_SAVE_LEAKS
     saveScratch = malloc(16);
 #endif
@@ -537,6 +670,13 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
   }
 
   bool LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup* group) override {
+#if SAMPLE_FAULT == FAULT_SETS_UMASK_IN_LOAD
+#if defined(_WIN32)
+    _umask(_S_IWRITE);
+#else
+    umask(077);
+#endif
+#endif
 #if SAMPLE_FAULT == FAULT_CRASHES_AFTER_LOAD
     greyStore = nullptr;
 #endif

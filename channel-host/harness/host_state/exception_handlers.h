@@ -1,0 +1,22 @@
+// Who handles the process's faults: natively the action of every signal; on Windows the
+// unhandled-exception filter, the vectored exception handlers and the error mode. A module that
+// replaces them takes the host's crash reporting from it.
+#pragma once
+
+#include <stddef.h>
+
+struct ExceptionHandlers {
+#if defined(_WIN32)
+  void* unhandledFilter;
+  int vectoredHandlers;  // -1 when they cannot be counted
+  unsigned errorMode;
+#else
+  static const int Signals = 65;
+  void* actions[Signals];  // each signal's handler, or SIG_DFL or SIG_IGN
+  unsigned long flags[Signals];
+#endif
+
+  void Take();
+  // "the handler of SIGSEGV was replaced", or false.
+  bool Differs(const ExceptionHandlers& later, char* what, size_t whatSize) const;
+};

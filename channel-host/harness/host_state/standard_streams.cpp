@@ -1,0 +1,73 @@
+#include "standard_streams.h"
+
+#include "../../../veltrane/format_text.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+const char* const StreamNames[] = {"standard input", "standard output", "standard error"};
+
+#if defined(_WIN32)
+const DWORD StandardHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+#endif
+
+bool SameFile(const StandardStreams::Stream& a, const StandardStreams::Stream& b) {
+#if defined(_WIN32)
+  return a.handle == b.handle && a.type == b.type;
+#else
+  return a.device == b.device && a.inode == b.inode;
+#endif
+}
+
+}  // namespace
+
+void StandardStreams::Take() {
+  for (int i = 0; i < 3; ++i) {
+    Stream& stream = streams[i];
+#if defined(_WIN32)
+    stream.handle = GetStdHandle(StandardHandles[i]);
+    DWORD handleFlags = 0;
+    stream.open = stream.handle && stream.handle != INVALID_HANDLE_VALUE &&
+                  GetHandleInformation(stream.handle, &handleFlags);
+    stream.type = stream.open ? GetFileType(stream.handle) : 0;
+#else
+    struct stat status;
+    stream.open = fstat(i, &status) == 0;
+    stream.device = stream.open ? status.st_dev : 0;
+    stream.inode = stream.open ? status.st_ino : 0;
+    stream.flags = stream.open ? fcntl(i, F_GETFL) & (O_APPEND | O_NONBLOCK) : 0;
+#endif
+  }
+}
+
+bool StandardStreams::Differs(const StandardStreams& later, char* what, size_t whatSize) const {
+  for (int i = 0; i < 3; ++i) {
+    const Stream& was = streams[i];
+    const Stream& is = later.streams[i];
+    if (was.open && !is.open) {
+      FormatText(what, whatSize, "%s was closed", StreamNames[i]);
+    } else if (!was.open && is.open) {
+      FormatText(what, whatSize, "%s, closed before, was opened", StreamNames[i]);
+    } else if (was.open && !SameFile(was, is)) {
+      FormatText(what, whatSize, "%s went to another file", StreamNames[i]);
+#if !defined(_WIN32)
+    } else if (was.open && was.flags != is.flags) {
+      FormatText(what, whatSize, "%s went from %s%s to %s%s", StreamNames[i],
+                 was.flags & O_NONBLOCK ? "non-blocking" : "blocking",
+                 was.flags & O_APPEND ? ", appending" : "",
+                 is.flags & O_NONBLOCK ? "non-blocking" : "blocking",
+                 is.flags & O_APPEND ? ", appending" : "");
+#endif
+    } else {
+      continue;
+    }
+    return true;
+  }
+  return false;
+}

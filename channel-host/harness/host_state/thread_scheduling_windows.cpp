@@ -1,0 +1,54 @@
+#include <windows.h>
+#include <winternl.h>
+
+#include "../../../veltrane/format_text.h"
+#include "thread_scheduling.h"
+
+namespace {
+
+// THREAD_BASIC_INFORMATION, which winternl.h may leave out.
+struct ThreadBasics {
+  LONG exitStatus;
+  void* environmentBlock;
+  void* clientId[2];
+  ULONG_PTR affinity;
+  LONG priority;
+  LONG basePriority;
+};
+
+typedef LONG(WINAPI* QueryThread)(HANDLE, int, void*, ULONG, ULONG*);
+
+// The calling thread's processors, read without setting them; 0 when the system says nothing.
+unsigned long Affinity() {
+  static QueryThread query = reinterpret_cast<QueryThread>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread"));
+  ThreadBasics basics;
+  const int ThreadBasicInformation = 0;
+  if (!query ||
+      query(GetCurrentThread(), ThreadBasicInformation, &basics, sizeof basics, nullptr) != 0) {
+    return 0;
+  }
+  return static_cast<unsigned long>(basics.affinity);
+}
+
+}  // namespace
+
+void ThreadScheduling::Take() {
+  priority = GetThreadPriority(GetCurrentThread());
+  affinity = Affinity();
+}
+
+bool ThreadScheduling::Differs(const ThreadScheduling& later, char* what, size_t whatSize) const {
+  if (later.priority != priority) {
+    FormatText(what, whatSize, "the calling thread's priority went from %d to %d", priority,
+               later.priority);
+  } else if (later.affinity != affinity) {
+    char from[64], to[64];
+    FormatProcessors(&affinity, 1, from, sizeof from);
+    FormatProcessors(&later.affinity, 1, to, sizeof to);
+    FormatText(what, whatSize, "the calling thread's processors went from %s to %s", from, to);
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,37 @@
+// The pass as the host runs it, against the clock of a frame: it calls nothing that writes,
+// reads, opens, sleeps, waits or starts a thread.
+#include "../../veltrane/engine_control.h"
+#include "../../veltrane/format_text.h"
+#include "../harness/realtime/realtime_watch.h"
+#include "check_functions.h"
+#include "check_helpers.h"
+
+namespace {
+
+// A pass in each of many frames, watched for such calls; false with a failure naming the first
+// function called and the frame.
+bool PassesCallNothingBlocking(ValidationTarget& target, Ozm_Channel* channel, const char* when,
+                               CheckResult& result) {
+  ValueChildren children(channel);
+  const char* called = nullptr;
+  int frame = 0;
+  {
+    RealTimeWatch watch(target.module);
+    for (; frame < ManyFrames && !called; ++frame) {
+      BeginFrame();
+      channel->CallChannel();
+      called = watch.FirstCall();
+    }
+  }
+  if (!called) return true;
+  char observed[128];
+  FormatText(observed, sizeof observed, "the pass of frame %d%s called %s", frame, when, called);
+  Fail(result, observed, "no I/O or blocking call in any frame");
+  return false;
+}
+
+}  // namespace
+
+void CheckPassRealTime(ValidationTarget& target, CheckResult& result) {
+  PassesOfEachInstance(target, PassesCallNothingBlocking, result);
+}
