@@ -169,6 +169,7 @@ void PrintDescriptors() {
 #if SAMPLE_FAULT >= FAULT_REPLACES_CRASH_HANDLERS && SAMPLE_FAULT <= FAULT_PINS_THREAD_IN_SAVE
 #if defined(_WIN32)
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>

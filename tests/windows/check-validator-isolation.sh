@@ -35,7 +35,8 @@ report() { sed -E 's/at 0x[0-9a-f]+ /at /g' <<<"$out"; }
 
 case="a module that writes in every pass"
 host validate "$(sample prints_in_pass)" --json
-python3 -c 'import json,sys; json.load(sys.stdin)' <<<"$out" && [ "$code" = 0 ] ||
+# Its pass writes, which pass-real-time fails, and no other check.
+python3 -c 'import json,sys; json.load(sys.stdin)' <<<"$out" && [ "$code" = 1 ] ||
   fail "status $code, or not JSON: $out"
 host validate "$(sample prints_in_pass)"
 [[ "$out" == *"pass-empty-slots         pass  module wrote "* ]] && pass || fail "$out"

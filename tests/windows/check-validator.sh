@@ -8,6 +8,8 @@ sample=3C9F5E21-7A4B-4C8D-9E1F-0123456789AB
 # Three validations at a time: each check is a process of its own with a device, so the run
 # waits on them more than on the processor.
 parallel=3
+# The TZ sample sets it: it must be a change.
+unset TZ
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 count=0
@@ -37,7 +39,7 @@ expect "$samples/misnamed/3C9F5E21-7A4B-4C8D-9E1F-0123456789AC.dll" "file-name"
 expect "$samples/reports_twice/$sample.dll" "no-service"
 expect "$samples/allocates_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/clears_without_render_check/$sample.dll" "pass-frame-rendered"
-expect "$samples/crashes_after_load/$sample.dll" "pass-allocates-nothing,many-frames,copies,damaged-files"
+expect "$samples/crashes_after_load/$sample.dll" "pass-allocates-nothing,pass-real-time,many-frames,copies,damaged-files"
 expect "$samples/clears_first_frame_only/$sample.dll" "pass-no-device,many-frames"
 expect "$samples/zero_secondary_guid/$sample.dll" "type-record"
 expect "$samples/undeclared_lookup/$sample.dll" "dependencies-cover-lookups"
@@ -113,10 +115,29 @@ says="1 thread started while the module was unloaded" \
 expect "$samples/changes_folder_in_pass/$sample.dll" "leaves-host-state"
 # A pass that ends its process fails every check that runs one.
 pass_checks=dependencies-cover-lookups,pass-empty-slots,pass-no-device,pass-frame-rendered
-pass_checks+=,pass-allocates-nothing,many-frames,clear-arguments,copies,damaged-files
+pass_checks+=,pass-allocates-nothing,pass-real-time,many-frames,clear-arguments,copies,damaged-files
 pass_checks+=,frees-on-delete,threads,leaves-host-state
 expect "$samples/exits_in_pass/$sample.dll" "$pass_checks"
 says="crashed: stack overflow at" expect "$samples/recurses_in_pass/$sample.dll" "$pass_checks"
+# What the module shares with the host, changed; and what a pass must not call, named.
+says="loading the module: the unhandled-exception filter was replaced" \
+  expect "$samples/replaces_crash_handlers/$sample.dll" "leaves-host-state"
+says='InitDLL: the environment variable TZ went from unset to "UTC"' \
+  expect "$samples/sets_tz_in_constructor/$sample.dll" "leaves-host-state"
+says="a pass: the calling thread's priority went from 0 to -2" \
+  expect "$samples/lowers_priority_in_pass/$sample.dll" "leaves-host-state"
+says="LoadChannel: the umask went from " \
+  expect "$samples/sets_umask_in_load/$sample.dll" "leaves-host-state"
+says="SaveChannel: the calling thread's processors went from " \
+  expect "$samples/pins_thread_in_save/$sample.dll" "leaves-host-state"
+says="the pass of frame 1 called WriteFile" \
+  expect "$samples/writes_line_in_pass/$sample.dll" "pass-real-time"
+says="the pass of frame 1 called puts" expect "$samples/prints_in_pass/$sample.dll" "pass-real-time"
+says="the pass of frame 1 called Sleep" expect "$samples/sleeps_in_pass/$sample.dll" "pass-real-time"
+says="the pass of frame 1 called EnterCriticalSection" \
+  expect "$samples/locks_in_pass/$sample.dll" "pass-real-time"
+says="the pass of frame 1 called fopen" \
+  expect "$samples/opens_file_in_pass/$sample.dll" "pass-real-time"
 # Built against the whole stand-in library: Veltrane.dll here has the names, the host does not.
 expect "$samples/standin_loader_member/$sample.dll" "binary-interface"
 expect "$samples/standin_function/$sample.dll" "binary-interface"

@@ -20,7 +20,7 @@ typedef LONG(WINAPI* QueryThread)(HANDLE, int, void*, ULONG, ULONG*);
 
 // The calling thread's processors, read without setting them; 0 when the system says nothing.
 unsigned long Affinity() {
-  static QueryThread query = reinterpret_cast<QueryThread>(
+  const QueryThread query = reinterpret_cast<QueryThread>(
       GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread"));
   ThreadBasics basics;
   const int ThreadBasicInformation = 0;
