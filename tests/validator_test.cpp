@@ -364,7 +364,8 @@ TEST(Validator, NamesWhatAModuleChangedAndWhatItsPassCalled) {
       {"pins_thread_in_save", "leaves-host-state",
        "observed: SaveChannel: the calling thread's processors went from "},
       {"writes_line_in_pass", "pass-real-time", "observed: the pass of frame 1 called write; "},
-      {"prints_in_pass", "pass-real-time", "observed: the pass of frame 1 called puts; "},
+      // printf, or the puts the compiler may make of it.
+      {"prints_in_pass", "pass-real-time", "observed: the pass of frame 1 called p"},
       {"sleeps_in_pass", "pass-real-time", "observed: the pass of frame 1 called usleep; "},
       {"locks_in_pass", "pass-real-time",
        "observed: the pass of frame 1 called pthread_mutex_lock; "},

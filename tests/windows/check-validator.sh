@@ -132,7 +132,8 @@ says="SaveChannel: the calling thread's processors went from " \
   expect "$samples/pins_thread_in_save/$sample.dll" "leaves-host-state"
 says="the pass of frame 1 called WriteFile" \
   expect "$samples/writes_line_in_pass/$sample.dll" "pass-real-time"
-says="the pass of frame 1 called puts" expect "$samples/prints_in_pass/$sample.dll" "pass-real-time"
+# printf, or the puts the compiler may make of it.
+says="the pass of frame 1 called p" expect "$samples/prints_in_pass/$sample.dll" "pass-real-time"
 says="the pass of frame 1 called Sleep" expect "$samples/sleeps_in_pass/$sample.dll" "pass-real-time"
 says="the pass of frame 1 called EnterCriticalSection" \
   expect "$samples/locks_in_pass/$sample.dll" "pass-real-time"

@@ -19,11 +19,12 @@ size_t NameLength(const char* entry) {
   return equals ? static_cast<size_t>(equals - entry) : strlen(entry);
 }
 
-// FNV-1a, fed every byte of every entry in the order the process holds them.
+// FNV-1a, fed every byte of every entry in the order the process holds them; never 0.
 unsigned long long Mixed(unsigned long long checksum, const char* text) {
   for (; *text; ++text)
     checksum = (checksum ^ static_cast<unsigned char>(*text)) * 1099511628211ull;
-  return checksum * 1099511628211ull;
+  checksum *= 1099511628211ull;
+  return checksum ? checksum : 1;
 }
 
 // The name of the variable `entry` sets, as a line shows it.
@@ -45,20 +46,18 @@ void Quoted(char* room, size_t size, const char* value) {
 }  // namespace
 
 void EnvironmentState::Add(const char* entry) {
-  checksum = Mixed(checksum, entry);
   const size_t length = strlen(entry) + 1;
-  if (!whole || used + length > Room) {
-    whole = false;
-    return;
+  if (beyondRoom == 0 && used + length <= Room) {
+    memcpy(entries + used, entry, length);
+    used += length;
+  } else {
+    beyondRoom = Mixed(beyondRoom ? beyondRoom : 14695981039346656037ull, entry);
   }
-  memcpy(entries + used, entry, length);
-  used += length;
 }
 
 void EnvironmentState::Take() {
   used = 0;
-  whole = true;
-  checksum = 14695981039346656037ull;
+  beyondRoom = 0;
 #if defined(_WIN32)
   char* block = GetEnvironmentStringsA();
   if (!block) return;
@@ -81,7 +80,10 @@ const char* EnvironmentState::ValueOf(const char* entry) const {
 }
 
 bool EnvironmentState::Differs(const EnvironmentState& later, char* what, size_t whatSize) const {
-  if (later.checksum == checksum) return false;
+  if (later.used == used && later.beyondRoom == beyondRoom &&
+      memcmp(later.entries, entries, used) == 0) {
+    return false;
+  }
   char from[72] = "unset", to[72];
   // A variable set or changed, then one removed.
   for (size_t at = 0; at < later.used; at += strlen(later.entries + at) + 1) {

@@ -5,12 +5,11 @@
 #include <stddef.h>
 
 struct EnvironmentState {
-  // Room for the environment of any real process; past it a variable is known by the checksum.
+  // Room for the environment of any real process; past it variables are known by a checksum.
   static const size_t Room = 32768;
   char entries[Room];  // NAME=value texts one after another, each ending in NUL
   size_t used;
-  bool whole;  // every variable is in `entries`
-  unsigned long long checksum;
+  unsigned long long beyondRoom;  // the checksum of those that did not fit
 
   void Take();
   // "the environment variable TZ went from unset to \"UTC\"", or false.

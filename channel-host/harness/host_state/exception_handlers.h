@@ -1,4 +1,4 @@
-// Who handles the process's faults: natively the action of every signal; on Windows the
+// Who handles the process's faults: natively the action of every standard signal; on Windows the
 // unhandled-exception filter, the vectored exception handlers and the error mode. A module that
 // replaces them takes the host's crash reporting from it.
 #pragma once
@@ -11,7 +11,8 @@ struct ExceptionHandlers {
   int vectoredHandlers;  // -1 when they cannot be counted
   unsigned errorMode;
 #else
-  static const int Signals = 65;
+  // The standard signals; the real-time ones above them are the C library's and the program's.
+  static const int Signals = 32;
   void* actions[Signals];  // each signal's handler, or SIG_DFL or SIG_IGN
   unsigned long flags[Signals];
 #endif

@@ -26,10 +26,11 @@ const char* ActionName(void* action) {
 
 void ExceptionHandlers::Take() {
   for (int signal = 1; signal < Signals; ++signal) {
+    actions[signal] = nullptr;
+    flags[signal] = 0;
     struct sigaction action;
-    if (sigaction(signal, nullptr, &action) != 0) {
-      actions[signal] = nullptr;
-      flags[signal] = 0;
+    // The actions of SIGKILL and SIGSTOP are fixed.
+    if (signal == SIGKILL || signal == SIGSTOP || sigaction(signal, nullptr, &action) != 0) {
       continue;
     }
     actions[signal] = action.sa_flags & SA_SIGINFO ? reinterpret_cast<void*>(action.sa_sigaction)
