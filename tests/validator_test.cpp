@@ -298,14 +298,14 @@ TEST(Validator, NamesHeapFaults) {
        "after it: Segmentation fault (signal 11) at 0x"},
       {"reads_freed_block",
        "",
-       {"pass-allocates-nothing", "many-frames", "copies", "damaged-files"},
+       {"pass-allocates-nothing", "pass-real-time", "many-frames", "copies", "damaged-files"},
        "observed: crashed: read a block of 16 bytes freed during LoadChannel (taken during "
        "InitDLL): "
        "Segmentation fault (signal 11) at 0x"},
       {"copies_share_buffer",
        "",
-       {"dependencies-cover-lookups", "pass-allocates-nothing", "many-frames", "copies",
-        "frees-on-delete", "leaves-host-state"},
+       {"dependencies-cover-lookups", "pass-allocates-nothing", "pass-real-time", "many-frames",
+        "copies", "frees-on-delete", "leaves-host-state"},
        "copies                   FAIL  observed: crashed: freed a block twice: a block of 64 bytes "
        "taken during InitDLL, freed first during the deleting destructor, again during the "
        "deleting "

@@ -80,10 +80,10 @@ says="wrote past the end of a block of 32 bytes taken during InitDLL, 16 bytes a
   expect "$samples/writes_into_guard_page/$sample.dll" "init-dll,frees-on-delete" \
   --only entry-points,init-dll,frees-on-delete
 says="read a block of 16 bytes freed during LoadChannel (taken during InitDLL): access violation" \
-  expect "$samples/reads_freed_block/$sample.dll" "pass-allocates-nothing,many-frames,copies,damaged-files"
+  expect "$samples/reads_freed_block/$sample.dll" "pass-allocates-nothing,pass-real-time,many-frames,copies,damaged-files"
 says="freed a block twice: a block of 64 bytes taken during InitDLL, freed first during the deleting destructor, again during the deleting destructor ($sample.dll+0x" \
   expect "$samples/copies_share_buffer/$sample.dll" \
-  "dependencies-cover-lookups,pass-allocates-nothing,many-frames,copies,frees-on-delete,leaves-host-state"
+  "dependencies-cover-lookups,pass-allocates-nothing,pass-real-time,many-frames,copies,frees-on-delete,leaves-host-state"
 says=", which no heap gave, during an assignment ($sample.dll+0x" \
   expect "$samples/frees_static_name/$sample.dll" "dependencies-cover-lookups,copies,frees-on-delete,leaves-host-state"
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
