@@ -45,6 +45,12 @@ void* Next(const char* name) {
   return dlsym(RTLD_NEXT, name);
 }
 
+// Every function's next is found while the program starts, before anything (a sanitizer holding
+// its own locks among them) calls it; a call made earlier finds it then.
+struct ResolvedAtStart {
+  ResolvedAtStart(std::atomic<void*>& next, const char* name) { next.store(Next(name)); }
+};
+
 template <typename Function>
 Function Resolved(std::atomic<void*>& next, const char* name) {
   void* function = next.load(std::memory_order_relaxed);
@@ -67,32 +73,39 @@ const char* FirstBlockingCall() {
 
 #define INTERPOSED __attribute__((visibility("default")))
 
+// Where the calls of `name` go on to (to `found`'s), found at start.
+#define NEXT(name, found)                                                                   \
+  namespace {                                                                               \
+  std::atomic<void*> next_##name;                                                           \
+  ResolvedAtStart resolve_##name __attribute__((init_priority(101))) (next_##name, #found); \
+  }
+
 // A function of fixed arguments, noted, then forwarded.
-#define BLOCKING(Return, name, Parameters, Arguments)             \
-  extern "C" INTERPOSED Return name Parameters {                  \
-    Note(#name);                                                  \
-    static std::atomic<void*> next;                               \
-    return Resolved<Return(*) Parameters>(next, #name) Arguments; \
+#define BLOCKING(Return, name, Parameters, Arguments)                    \
+  NEXT(name, name)                                                       \
+  extern "C" INTERPOSED Return name Parameters {                         \
+    Note(#name);                                                         \
+    return Resolved<Return(*) Parameters>(next_##name, #name) Arguments; \
   }
 
 // A printf-like function, forwarded to the form that takes a va_list.
-#define BLOCKING_FORMATTED(name, Leading, LeadingArguments, last, VName, VLeading)       \
-  extern "C" INTERPOSED int name(Leading, ...) {                                         \
-    Note(#name);                                                                         \
-    static std::atomic<void*> next;                                                      \
-    va_list arguments;                                                                   \
-    va_start(arguments, last);                                                           \
-    const int written =                                                                  \
-        Resolved<int (*)(VLeading, va_list)>(next, #VName)(LeadingArguments, arguments); \
-    va_end(arguments);                                                                   \
-    return written;                                                                      \
+#define BLOCKING_FORMATTED(name, Leading, LeadingArguments, last, VName, VLeading)              \
+  NEXT(name, VName)                                                                             \
+  extern "C" INTERPOSED int name(Leading, ...) {                                                \
+    Note(#name);                                                                                \
+    va_list arguments;                                                                          \
+    va_start(arguments, last);                                                                  \
+    const int written =                                                                         \
+        Resolved<int (*)(VLeading, va_list)>(next_##name, #VName)(LeadingArguments, arguments); \
+    va_end(arguments);                                                                          \
+    return written;                                                                             \
   }
 
 // The mode argument of an open that creates a file.
 #define BLOCKING_OPEN(name, Leading, LeadingArguments, VLeading)                                 \
+  NEXT(name, name)                                                                               \
   extern "C" INTERPOSED int name(Leading, int flags, ...) {                                      \
     Note(#name);                                                                                 \
-    static std::atomic<void*> next;                                                              \
     mode_t mode = 0;                                                                             \
     if (flags & (O_CREAT | O_TMPFILE)) {                                                         \
       va_list arguments;                                                                         \
@@ -100,7 +113,8 @@ const char* FirstBlockingCall() {
       mode = static_cast<mode_t>(va_arg(arguments, int));                                        \
       va_end(arguments);                                                                         \
     }                                                                                            \
-    return Resolved<int (*)(VLeading, int, mode_t)>(next, #name)(LeadingArguments, flags, mode); \
+    return Resolved<int (*)(VLeading, int, mode_t)>(next_##name, #name)(LeadingArguments, flags, \
+                                                                        mode);                   \
   }
 
 #define COMMA ,
