@@ -50,7 +50,7 @@ std::string Sample(const char* variant,
 TEST(Validator, ClearScreenPassesEveryCheck) {
   const Validation validation = Validate(CLEARSCREEN_MODULE_PATH);
   EXPECT_EQ(validation.status, 0) << validation.output;
-  EXPECT_THAT(validation.output, ::testing::HasSubstr("27 checks: 27 passed, 0 failed, 0 skipped"));
+  EXPECT_THAT(validation.output, ::testing::HasSubstr("28 checks: 28 passed, 0 failed, 0 skipped"));
 }
 
 #if defined(__has_feature)
@@ -65,6 +65,7 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
                                                    "pass-no-device",
                                                    "pass-frame-rendered",
                                                    "pass-allocates-nothing",
+                                                   "pass-real-time",
                                                    "many-frames",
                                                    "clear-arguments",
                                                    "copies",
@@ -140,7 +141,7 @@ TEST(Validator, ASkipIsNotAPassUnlessAllowed) {
   const Outcome strict = RunChannelHost("validate " + Sample("unexported_class"), scratch);
   EXPECT_EQ(strict.status, 1);
   EXPECT_THAT(strict.out, ::testing::HasSubstr("\ncopies                   skip  (no copy "));
-  EXPECT_THAT(strict.out, ::testing::HasSubstr("27 checks: 26 passed, 0 failed, 1 skipped\n"));
+  EXPECT_THAT(strict.out, ::testing::HasSubstr("28 checks: 27 passed, 0 failed, 1 skipped\n"));
   EXPECT_EQ(strict.err,
             "channel-host: 1 check was skipped, which is not a pass (--allow-skips accepts "
             "skips)\n");
@@ -168,7 +169,7 @@ TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
   const Validation hang = Validate(Sample("retries_missing_block") + " --timeout 1");
   EXPECT_THAT(hang.output, ::testing::HasSubstr("damaged-files            FAIL  observed: timed "
                                                 "out after 1 s; expected: returns within 1 s\n"));
-  EXPECT_THAT(hang.output, ::testing::HasSubstr("27 checks: 26 passed, 1 failed, 0 skipped"));
+  EXPECT_THAT(hang.output, ::testing::HasSubstr("28 checks: 27 passed, 1 failed, 0 skipped"));
   const Validation crash = Validate(Sample("crashes_after_load") + " --only damaged-files");
 #if defined(UNDER_ADDRESS_SANITIZER)
   const char* observed = "observed: ended without a result";  // the sanitizer ends it first
@@ -387,7 +388,7 @@ TEST(Validator, ListNamesEveryCheckAndWhatItCannotSee) {
   EXPECT_THAT(list.output, ::testing::HasSubstr("binary-interface           the file exports"));
   EXPECT_THAT(list.output, ::testing::HasSubstr(" (not seen here: a thread that ends between two "
                                                 "counts of the process's threads)\n"));
-  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 27);
+  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 28);
 }
 
 TEST(Validator, ModuleThatCannotLoadEndsWithStatus2) {

@@ -164,7 +164,7 @@ for allowed in "" --allow-skips; do
   code=${PIPESTATUS[0]}
   expected=$([ -n "$allowed" ] && echo 0 || echo 1)
   if [ "$code" != "$expected" ] ||
-    ! echo "$skipped" | grep -qF "27 checks: 26 passed, 0 failed, 1 skipped" ||
+    ! echo "$skipped" | grep -qF "28 checks: 27 passed, 0 failed, 1 skipped" ||
     { [ -z "$allowed" ] && ! echo "$skipped" | grep -qF "1 check was skipped, which is not a pass"; }; then
     { echo "unexported_class ${allowed:-without --allow-skips}: status $code, expected $expected"
       echo "$skipped"; } >&2
