@@ -89,8 +89,7 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
       {{"copies_share_buffer", "crash", "InitDLL #0\nCopyConstruct #1 from #0\n"},
        "crashed: freed a block twice: a block of 64 bytes taken during InitDLL, freed first during "
        "the deleting destructor, again during the deleting destructor"},
-      {{"reads_freed_block", "crash",
-        "InitDLL #0\nSaveChannel #0\nLoadChannel #0 intact\nCallChannel #0 new-frame\n"},
+      {{"reads_freed_block", "crash", "InitDLL #0\nSet #0 SMPL=7f\nCallChannel #0 new-frame\n"},
        "crashed: read a block of 16 bytes freed during LoadChannel (taken during InitDLL)"},
       // Found by its rule in NamesTheRuleABrokenStepBelongsTo, whose replay file is its own.
       {{"save_leaks", "virtual-delete", ""},
@@ -118,9 +117,7 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
 TEST(FuzzVerb, FindsCopiesThatLoseWhatTheirSourceHas) {
   const ShrunkFault cases[] = {
       {"assignment_rebuilds_in_place", "copies", "InitDLL #0\nAssign #0 from #0\n"},
-      {"copy_forgets_level", "copies",
-       "InitDLL #0\nSaveChannel #0\nLoadChannel #0 block-resized 63023\n"
-       "CopyConstruct #1 from #0\n"},
+      {"copy_forgets_level", "copies", "InitDLL #0\nSet #0 SMPL=7f\nCopyConstruct #1 from #0\n"},
   };
   for (const ShrunkFault& c : cases) ExpectFoundAndShrunk(c);
 }
@@ -211,7 +208,7 @@ TEST(FuzzVerb, ASeedGivesItsSequenceAndTraceShowsEveryHostCall) {
   }
   EXPECT_EQ(steps,
             "InitDLL #0\nDoDependencyInit #0\ndevice given-back\n"
-            "Set #0 clearStencilBuffer true\nCallChannel #0 new-frame\n"
+            "Set #0 CSSB=df\nCallChannel #0 new-frame\n"
             "ConnectChild #0 slot 0 Value 0.5\nConnectChild #0 slot 3 Value -1\nInitDLL #2\n"
             "device taken-away\ndevice taken-away\nConnectChild #2 slot 2 Value inf\n"
             "CallChannel #0 same-frame\n");
@@ -267,17 +264,17 @@ TEST(FuzzVerb, MakesItsDefaultReplayFileNew) {
   const std::string target = folder + "/target";
   ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir " + folder).c_str()), 0);
   std::ofstream(target) << "someone's\n";
-  ASSERT_EQ(symlink(target.c_str(), (folder + "/fuzz-1.replay").c_str()), 0);
-  std::ofstream(folder + "/fuzz-1-2.replay") << "another's\n";
+  ASSERT_EQ(symlink(target.c_str(), (folder + "/fuzz-2.replay").c_str()), 0);
+  std::ofstream(folder + "/fuzz-2-2.replay") << "another's\n";
   const std::string out = folder + "/out";
   const std::string command = "cd " + folder + " && " + CHANNEL_HOST_PATH + " fuzz " +
-                              Sample("assignment_rebuilds_in_place") + " --seed 1 >" + out +
+                              Sample("assignment_rebuilds_in_place") + " --seed 2 >" + out +
                               " 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
-  EXPECT_THAT(ReadAll(out), ::testing::HasSubstr("\nreplay file: fuzz-1-3.replay\n"));
+  EXPECT_THAT(ReadAll(out), ::testing::HasSubstr("\nreplay file: fuzz-2-3.replay\n"));
   EXPECT_EQ(ReadAll(target), "someone's\n");
-  EXPECT_EQ(ReadAll(folder + "/fuzz-1-2.replay"), "another's\n");
-  EXPECT_THAT(ReadAll(folder + "/fuzz-1-3.replay"),
+  EXPECT_EQ(ReadAll(folder + "/fuzz-2-2.replay"), "another's\n");
+  EXPECT_THAT(ReadAll(folder + "/fuzz-2-3.replay"),
               ::testing::EndsWith("rule copies\nInitDLL #0\nAssign #0 from #0\n"));
   std::system(("rm -rf " + folder).c_str());
 }
@@ -296,8 +293,11 @@ TEST(FuzzVerb, ReplayFilesAreReadStrictly) {
       {header + "LoadChannel #0 truncated 4294967296\n",
        "line 5: truncated 4294967296 is not 0 to 65535"},
       {header + "LoadChannel #0 intact 3\n", "line 5: not a host operation"},
-      {header + "Set #0 clearColor true\n",
-       "line 5: setting clearColor: the module has no setting fuzz can set"},
+      {header + "Set #0 clearColor=01\n",
+       "line 5: setting clearColor is not one of the module's: SMPL"},
+      {header + "Set #0 SMPL=0102\n",
+       "line 5: the payload of SMPL is 1 byte of one value, each two hex digits, not \"0102\""},
+      {header + "Set #0 SMPL true\n", "line 5: not a host operation"},
       {header + "ConnectChild #0 slot 0 Value 3\n", "line 5: Value 3 is not one of 0, 1, 0.5,"},
       {header + "CallChannel #0  new-frame\n", "line 5: not a host operation"},
       {header + "CallChannel #0 new-frame\x1b]0;owned\x07\n",

@@ -15,6 +15,10 @@ const Weight weights[] = {
     {OpLoad, 8},           {OpCopy, 3},     {OpAssign, 3},
 };
 
+// Each byte of a setting's block one of these: zero, one, the ends of the signed ranges, all bits
+// set (-1, or a NaN in a float), the largest finite float's pattern and so on.
+const unsigned char boundaryBytes[8] = {0x00, 0x01, 0x7f, 0x80, 0xff, 0xfe, 0x02, 0x40};
+
 // What the steps so far leave, as far as the choice of the next one goes.
 struct Drawn {
   bool live[MaxFuzzInstances];
@@ -67,11 +71,14 @@ bool DrawStep(FuzzRandom& random, const FuzzModuleFacts& facts, Drawn& drawn, Fu
     case OpService:
       step.flag = random.Below(2);
       return true;
-    case OpSetting:
+    case OpSetting: {
       if (facts.settingCount == 0) return false;
       step.slot = static_cast<uint8_t>(random.Below(static_cast<unsigned>(facts.settingCount)));
-      step.flag = random.Below(2);
+      // Half the time a byte that bounds a range, whatever the setting's width and kind.
+      const unsigned pick = random.Below(512);
+      step.at = static_cast<uint16_t>(pick < 256 ? pick : boundaryBytes[pick % 8]);
       break;
+    }
     case OpSave:
       drawn.saved = drawn.saved || live >= 0;
       break;

@@ -12,6 +12,7 @@
 #include "../../veltrane/ozm_list.h"
 #include "../../veltrane/standin_direct_graphics.h"
 #include "../../veltrane/standin_value.h"
+#include "../harness/block_override.h"
 #include "../harness/channel_likeness.h"
 #include "../harness/guarded_heap.h"
 #include "../harness/heap_in_use.h"
@@ -27,6 +28,36 @@ namespace {
 
 // What a module shows goes into the journal, which the rules read and --trace prints.
 void KeepMessageInJournal(const char*) {}
+
+// The settings `channel` saves, as a setting step sets them.
+void NameSavedSettings(Ozm_Channel* channel, const GUID& typeGuid, FuzzModuleFacts& facts) {
+  facts.settingCount = 0;
+  FileBytes saved;
+  char why[160];
+  if (!SaveToBytes(channel, typeGuid, saved, why, sizeof why)) return;
+  SavedBlock block;
+  for (unsigned long offset = FirstSavedBlock();
+       facts.settingCount < MaxFuzzSettings && ReadSavedBlock(saved, offset, &block);
+       offset = block.next) {
+    bool settable = !IsBaseBlock(block) && block.size >= 1 && block.size <= MaxFuzzSettingSize;
+    for (const char* c = block.tag; settable && *c; ++c)
+      settable = *c > ' ' && *c <= '~' && *c != '=';
+    for (int i = 0; settable && i < facts.settingCount; ++i) {
+      settable = strcmp(facts.settings[i].tag, block.tag) != 0;
+    }
+    if (!settable) continue;
+    FuzzSetting& setting = facts.settings[facts.settingCount++];
+    memcpy(setting.tag, block.tag, sizeof setting.tag);
+    setting.size = block.size;
+  }
+}
+
+bool SetsSettings(const FuzzSequence& sequence) {
+  for (int i = 0; i < sequence.count; ++i) {
+    if (sequence.steps[i].operation == OpSetting) return true;
+  }
+  return false;
+}
 
 // Everything one run has made; given back at its end.
 class FuzzHost {
@@ -49,6 +80,8 @@ class FuzzHost {
   void Do(const FuzzStep& step);
   void Pass(Ozm_Channel* channel, bool newFrame);
   void Load(Ozm_Channel* channel, const FuzzStep& step);
+  // The step's setting, each byte of its block the step's, loaded into the channel.
+  void Set(Ozm_Channel* channel, const FuzzStep& step);
   bool Damaged(const FuzzStep& step, FileBytes& damaged);
   bool Save(Ozm_Channel* channel, FileBytes& file);
   void Connect(Ozm_Channel* channel, int slot, StandInValue* value);
@@ -102,6 +135,10 @@ void FuzzHost::Run(FuzzTrace* trace) {
     JournalPause pause;
     Ozm_Channel* declaring = target.module.initDll();
     if (declaring) declaring->DoDependencyInit(&dependencies);
+    // Only a run that sets them saves a new instance for them.
+    if (declaring && SetsSettings(sequence)) {
+      NameSavedSettings(declaring, target.module.getType()->primaryGuid, target.facts);
+    }
     knowsDependencies = declaring != nullptr;
     delete declaring;
   }
@@ -262,6 +299,21 @@ void FuzzHost::Load(Ozm_Channel* channel, const FuzzStep& step) {
   }
 }
 
+void FuzzHost::Set(Ozm_Channel* channel, const FuzzStep& step) {
+  const FuzzSetting& setting = target.facts.settings[step.slot];
+  unsigned char payload[MaxFuzzSettingSize];
+  memset(payload, step.at & 0xFF, setting.size);
+  BlockOverride block;
+  memcpy(block.tag, setting.tag, sizeof block.tag);
+  block.payload = payload;
+  block.size = setting.size;
+  char why[160];
+  if (LoadWithBlocks(channel, target.module.getType()->primaryGuid, &block, 1, why, sizeof why) ==
+      OverrideLoad::SaveFailed) {
+    Fail("save-load-fixed-point", "%s", why);
+  }
+}
+
 void FuzzHost::See(Ozm_Channel* channel, ChannelLikeness& seen) {
   JournalPause pause;
   SeeChannel(channel, target.module.getType()->primaryGuid, seen);
@@ -304,9 +356,7 @@ void FuzzHost::Do(const FuzzStep& step) {
       return;
     }
     case OpSetting:
-      if (channel && target.known && step.slot < target.known->settingCount) {
-        RawChannel(channel).SetSetting(target.known->settings[step.slot].setterEntry, step.flag);
-      }
+      if (channel && step.slot < target.facts.settingCount) Set(channel, step);
       return;
     case OpDevice:
       deviceAvailable = step.flag;
@@ -378,15 +428,6 @@ void FuzzHost::Do(const FuzzStep& step) {
   }
 }
 
-// The settings of a type the host knows, by name, for the steps that set them.
-void NameKnownSettings(const KnownChannelType* known, FuzzModuleFacts& facts) {
-  facts.settingCount = 0;
-  for (int i = 0; known && i < known->settingCount; ++i) {
-    FormatText(facts.settingNames[facts.settingCount++], sizeof facts.settingNames[0], "%s",
-               known->settings[i].name);
-  }
-}
-
 }  // namespace
 
 bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_t errorSize) {
@@ -394,7 +435,6 @@ bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_
   SetDebugMessageReceiver(KeepMessageInJournal);
   ChannelModule module;
   if (!LoadChannelModule(path, &module, error, errorSize)) return false;
-  NameKnownSettings(FindKnownChannelType(module.getType()->primaryGuid), facts);
   GraphicsSettings settings;
   settings.width = settings.height = 8;
   StandInDirectGraphics graphics(settings);
@@ -417,6 +457,7 @@ bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_
   }
   const int slots = first->GetChildCreationCount();
   facts.slotCount = slots < 0 ? 0 : slots > MaxFuzzSlots ? MaxFuzzSlots : slots;
+  NameSavedSettings(first, module.getType()->primaryGuid, facts);
   delete first;
   return true;
 }
@@ -432,8 +473,7 @@ bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarge
     if (!LoadChannelModule(path, &target.module, error, errorSize)) return false;
   }
   GuardLoadedModule(target.module);
-  target.known = FindKnownChannelType(target.module.getType()->primaryGuid);
-  NameKnownSettings(target.known, target.facts);
+  target.facts.settingCount = 0;  // what a run's new instance saves, when the run sets them
   ChannelClassByNames(target.module, facts.copyConstructor, facts.copyAssignment,
                       facts.instanceSize, target.type);
   return true;

@@ -6,15 +6,12 @@
 
 #include "../../veltrane/module_loader.h"
 #include "../harness/channel_class.h"
-#include "../known_settings.h"
-#include "../raw_channel.h"
 #include "fuzz_steps.h"
 
 // The module as a run uses it, loaded in the run's process.
 struct FuzzTarget {
   ChannelModule module;
-  const KnownChannelType* known;  // null when the host knows no more of the type
-  ChannelClass type;              // its copy operations, as `facts` names them
+  ChannelClass type;  // its copy operations, as `facts` names them
   FuzzModuleFacts facts;
 };
 

@@ -4,6 +4,7 @@
 
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/shown_text.h"
+#include "../harness/block_override.h"
 #include "fuzz_steps.h"
 #include "whole_number.h"
 
@@ -68,7 +69,7 @@ class StepReader {
   bool Instance(int index, uint8_t& instance);
   bool Slot(int index, uint8_t& slot);
   bool Value(int index, uint8_t& value);
-  bool Setting(int index, uint8_t& setting);
+  bool Setting(int index, FuzzStep& step);
   bool Damage(int index, FuzzStep& step);
   // `flag` from the word at `index`: `yes` sets it, `no` clears it.
   bool Choice(int index, const char* yes, const char* no, uint8_t& flag) {
@@ -142,24 +143,48 @@ bool StepReader::Value(int index, uint8_t& value) {
   return true;
 }
 
-bool StepReader::Setting(int index, uint8_t& setting) {
-  char names[160] = "";
+bool StepReader::Setting(int index, FuzzStep& step) {
+  const char* word = Word(index);
+  const char* equals = strchr(word, '=');
+  const size_t tagLength = equals ? static_cast<size_t>(equals - word) : strlen(word);
+  char names[MaxFuzzSettings * 6] = "";
+  int found = -1;
   for (int i = 0; i < facts.settingCount; ++i) {
-    if (Is(index, facts.settingNames[i])) {
-      setting = static_cast<uint8_t>(i);
-      return true;
+    const char* tag = facts.settings[i].tag;
+    if (strlen(tag) == tagLength && !strncmp(word, tag, tagLength)) found = i;
+    FormatText(names + strlen(names), sizeof names - strlen(names), "%s%s", i ? ", " : "", tag);
+  }
+  if (found < 0) {
+    char tag[ShownTextLimit];
+    FormatText(tag, sizeof tag, "%.*s", static_cast<int>(tagLength), word);
+    if (facts.settingCount == 0) {
+      FormatText(error, errorSize, "setting %s: the module saves no setting fuzz can set",
+                 ShownText(tag).text);
+    } else {
+      FormatText(error, errorSize, "setting %s is not one of the module's: %s", ShownText(tag).text,
+                 names);
     }
-    FormatText(names + strlen(names), sizeof names - strlen(names), "%s%s", i ? ", " : "",
-               facts.settingNames[i]);
+    return false;
   }
-  if (facts.settingCount == 0) {
-    FormatText(error, errorSize, "setting %s: the module has no setting fuzz can set",
-               ShownText(Word(index)).text);
-  } else {
-    FormatText(error, errorSize, "setting %s is not one of the module's: %s",
-               ShownText(Word(index)).text, names);
+  const FuzzSetting& setting = facts.settings[found];
+  unsigned char payload[MaxLine / 2];  // a word's digits are within its line
+  BlockOverride block;
+  char why[160];
+  bool repeated =
+      ParseBlockOverride(word, payload, &block, why, sizeof why) && block.size == setting.size;
+  for (unsigned long b = 1; repeated && b < block.size; ++b) {
+    repeated = block.payload[b] == block.payload[0];
   }
-  return false;
+  if (!repeated) {
+    FormatText(error, errorSize,
+               "the payload of %s is %lu byte%s of one value, each two hex digits, not \"%s\"",
+               setting.tag, setting.size, setting.size == 1 ? "" : "s",
+               ShownText(equals ? equals + 1 : "").text);
+    return false;
+  }
+  step.slot = static_cast<uint8_t>(found);
+  step.at = block.payload[0];
+  return true;
 }
 
 bool StepReader::Damage(int index, FuzzStep& step) {
@@ -217,8 +242,7 @@ bool StepReader::Read(FuzzStep& step) {
     case OpPass:
       return (count == 3 || NotAnOperation()) && Choice(2, "new-frame", "same-frame", step.flag);
     case OpSetting:
-      return (count == 4 || NotAnOperation()) && Setting(2, step.slot) &&
-             Choice(3, "true", "false", step.flag);
+      return (count == 3 || NotAnOperation()) && Setting(2, step);
     case OpLoad:
       return (count >= 3 || NotAnOperation()) && Damage(2, step);
     case OpCopy:

@@ -66,11 +66,18 @@ void FormatFuzzStep(const FuzzStep& step, const FuzzModuleFacts& facts, char* ro
     case OpService:
       FormatText(room, size, "DirectGraphics %s", step.flag ? "shared" : "withdrawn");
       return;
-    case OpSetting:
-      FormatText(room, size, "Set #%d %s %s", i,
-                 step.slot < facts.settingCount ? facts.settingNames[step.slot] : "?",
-                 step.flag ? "true" : "false");
+    case OpSetting: {
+      if (step.slot >= facts.settingCount) {
+        FormatText(room, size, "Set #%d ?", i);
+        return;
+      }
+      const FuzzSetting& setting = facts.settings[step.slot];
+      FormatText(room, size, "Set #%d %s=", i, setting.tag);
+      for (unsigned long b = 0; b < setting.size; ++b) {
+        FormatText(room + strlen(room), size - strlen(room), "%02x", step.at & 0xFF);
+      }
       return;
+    }
     case OpSave:
       FormatText(room, size, "SaveChannel #%d", i);
       return;

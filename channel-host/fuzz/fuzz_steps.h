@@ -14,7 +14,7 @@ enum FuzzOperation : uint8_t {
   OpPass,            // CallChannel; `flag`: in a new frame
   OpDevice,          // the device given back (`flag`) or taken away
   OpService,         // DirectGraphics shared (`flag`) or withdrawn, for instances made later
-  OpSetting,         // the module's own setter `slot` of the host's known settings, to `flag`
+  OpSetting,         // the module's saved block `slot` of its settings, each byte `at`, loaded
   OpSave,            // SaveChannel, kept as the last save
   OpLoad,            // LoadChannel of the last save, damaged by `value` (a FuzzDamage) at `at`
   OpCopy,            // instance `instance` copy-constructed from instance `source`
@@ -48,14 +48,24 @@ struct FuzzStep {
 inline constexpr int MaxFuzzInstances = 4;
 inline constexpr int MaxFuzzSlots = 8;
 inline constexpr int MaxFuzzSteps = 1000;
+inline constexpr int MaxFuzzSettings = 8;
+inline constexpr unsigned long MaxFuzzSettingSize = 16;
+
+// A block the module saves after the host's own, which a setting step sets: the first of its
+// tag, of 1 to MaxFuzzSettingSize bytes, its tag of printable characters other than '='.
+struct FuzzSetting {
+  char tag[5];
+  unsigned long size;
+};
 
 // What the host knows of the module when it makes a sequence: how many child slots its instances
-// declare, the settings it knows setters of, and its channel class's copy operations (empty: none;
-// no copy constructor where the size of an instance is not known) with the size of an instance.
+// declare, the settings a new instance saves, and its channel class's copy operations (empty:
+// none; no copy constructor where the size of an instance is not known) with the size of an
+// instance.
 struct FuzzModuleFacts {
   int slotCount;
   int settingCount;
-  char settingNames[4][32];
+  FuzzSetting settings[MaxFuzzSettings];
   char copyConstructor[160];
   char copyAssignment[160];
   unsigned long instanceSize;
@@ -76,7 +86,7 @@ const char* FuzzValueName(int index);
 // "intact", "bit-flipped", ...: how a step names a FuzzDamage.
 const char* FuzzDamageName(int damage);
 
-// One host call a line: "InitDLL #0", "ConnectChild #0 slot 1 Value nan", ...
+// One host call a line: "InitDLL #0", "ConnectChild #0 slot 1 Value nan", "Set #0 SMPL=7f", ...
 void FormatFuzzStep(const FuzzStep& step, const FuzzModuleFacts& facts, char* room, size_t size);
 // A line as FormatFuzzStep writes it, of a step the module can take: every number in its range,
 // every child slot one the module declares, every setting one it has. False, with why in

@@ -31,7 +31,7 @@ echo "$output" | grep -q "every run held$" && echo "$output" | grep -q "^status 
 expected_steps="InitDLL #0
 DoDependencyInit #0
 device given-back
-Set #0 clearStencilBuffer true
+Set #0 CSSB=df
 CallChannel #0 new-frame
 ConnectChild #0 slot 0 Value 0.5
 ConnectChild #0 slot 3 Value -1
@@ -82,15 +82,15 @@ check_fault tenth_frame clear-arguments "InitDLL #0
 $(for i in 1 2 3 4 5 6 7 8 9 10; do echo "CallChannel #0 new-frame"; done)" &
 wait
 # What an instance's life leaves on the heap, seen through the C runtime's heap under Wine.
+# Setting a block saves the channel first, as run --block does: the setting's save is the leak.
 says="1 heap block not given back once every instance was deleted: 16 bytes taken during SaveChannel" \
   check_fault save_leaks virtual-delete "InitDLL #0
-SaveChannel #0" &
+Set #0 SMPL=4d" &
 # What validate asks of copies, asked after every copy and assignment.
 check_fault assignment_rebuilds_in_place copies "InitDLL #0
 Assign #0 from #0" &
 check_fault copy_forgets_level copies "InitDLL #0
-SaveChannel #0
-LoadChannel #0 block-resized 63023
+Set #0 SMPL=7f
 CopyConstruct #1 from #0" &
 wait
 # Faults of the module's heap, found and named as natively.
@@ -99,8 +99,7 @@ says="crashed: freed a block twice: a block of 64 bytes taken during InitDLL" \
 CopyConstruct #1 from #0" &
 says="crashed: read a block of 16 bytes freed during LoadChannel (taken during InitDLL)" \
   check_fault reads_freed_block crash "InitDLL #0
-SaveChannel #0
-LoadChannel #0 intact
+Set #0 SMPL=7f
 CallChannel #0 new-frame" &
 wait
 
