@@ -108,8 +108,8 @@ says="the destructor deleted the DirectGraphics it borrowed" \
 # Wine's loader swallows a fault in a DllMain: the unload check sees it at its first chance.
 says="crashed while the module was unloaded: access violation at" \
   expect "$samples/crashes_at_unload/$sample.dll" "unload"
-says="the unload did not end within 5 s" \
-  expect "$samples/hangs_at_unload/$sample.dll" "unload" --timeout 5
+# The default time limit: under load a check with a device may take more than a few seconds.
+says="the unload did not end within 10 s" expect "$samples/hangs_at_unload/$sample.dll" "unload"
 says="1 thread started while the module was unloaded" \
   expect "$samples/thread_at_unload/$sample.dll" "unload"
 expect "$samples/changes_folder_in_pass/$sample.dll" "leaves-host-state"
