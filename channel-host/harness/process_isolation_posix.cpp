@@ -81,9 +81,7 @@ const void* InstructionAddress(const void* context) {
 // Whether the access that faulted was a write (1), a read (0), or cannot be told (-1): the
 // page fault's error code says.
 int FaultAccess(const void* context) {
-#if defined(__x86_64__)
-  return (static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) ? 1 : 0;
-#elif defined(__i386__)
+#if defined(__x86_64__) || defined(__i386__)
   return (static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) ? 1 : 0;
 #else
   (void)context;
