@@ -151,13 +151,14 @@ TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
   }
 }
 
-// A run that ends within seconds prints its summary alone; --verbose adds every run's line.
+// Without --verbose no run has a line of its own, only the summary (and a progress line should
+// the runs take seconds); --verbose adds every run's line.
 TEST(FuzzVerb, ClearScreenHoldsForAFixedBudget) {
   const Fuzzing run = Fuzz(std::string(CLEARSCREEN_MODULE_PATH) + " --seed 1 --runs 300");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output, ::testing::StartsWith("fuzz: 300 runs, 30000 steps in "));
+  EXPECT_THAT(run.output, ::testing::HasSubstr("fuzz: 300 runs, 30000 steps in "));
   EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));
-  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  EXPECT_THAT(run.output, ::testing::Not(::testing::HasSubstr("run 1 seed 1")));
 
   const Fuzzing verbose =
       Fuzz(std::string(CLEARSCREEN_MODULE_PATH) + " --seed 1 --runs 300 --verbose");
