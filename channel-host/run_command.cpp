@@ -366,8 +366,11 @@ void RunModule(int count, const char* const* words) {
   } else {
     Fail("%s", error);
   }
-  if ((fflush(stdout) != 0 || ferror(stdout)) && status == 0) {
-    status = Fail("cannot write the standard output: %s", strerror(errno));
+  // What the run printed is lost when a write failed here: said as channel-host says it of its
+  // own report (a standard output closed from the start channel-host itself says).
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    const int lost = Fail("cannot write the report to standard output: %s", strerror(errno));
+    if (status < lost) status = lost;
   }
   SendIsolatedResult(&status, sizeof status);
 }
