@@ -61,7 +61,7 @@ unsigned Step(RunPhase phase, int frame = 0) {
 
 void Mark(RunPhase phase, int frame = 0) {
   fflush(stdout);  // what the trace printed so far is kept whatever comes
-  steps->Note(Step(phase, frame));
+  steps->Note(Step(phase, frame), phase != RunningFrame || frame == 1);
 }
 
 // "in the pass of frame 3", "while it was unloaded"; false for a phase of channel-host's

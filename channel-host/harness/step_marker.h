@@ -17,10 +17,12 @@ class StepMarker {
   StepMarker(const StepMarker&) = delete;
   StepMarker& operator=(const StepMarker&) = delete;
 
-  // Without a thread of its own (none could be started) each step is marked as it comes.
-  void Note(unsigned step) {
+  // `markNow` marks it at once as well, as the work does for the first of a kind of step: what
+  // ends the process without a report (an _exit, a sanitizer) may come before the thread looks.
+  // Without a thread (none could be started) each step is marked as it comes.
+  void Note(unsigned step, bool markNow) {
     __atomic_store_n(&latest, step, __ATOMIC_RELAXED);
-    if (!thread) MarkIsolatedProgress(step);
+    if (markNow || !thread) MarkIsolatedProgress(step);
   }
 
   // The thread's loop, until the marker stops: marks the latest step whenever it changed.
