@@ -364,6 +364,10 @@ TEST(Validator, NamesWhatAModuleChangedAndWhatItsPassCalled) {
       {"sets_umask_in_load", "leaves-host-state", "observed: LoadChannel: the umask went from "},
       {"pins_thread_in_save", "leaves-host-state",
        "observed: SaveChannel: the calling thread's processors went from "},
+      {"adds_fault_handler", "leaves-host-state",
+       "observed: loading the module: the handler of SIGFPE was replaced; "},
+      {"redirects_output", "leaves-host-state",
+       "observed: DoDependencyInit: standard output went to another file; "},
       {"writes_line_in_pass", "pass-real-time", "observed: the pass of frame 1 called write; "},
       // printf, or the puts the compiler may make of it.
       {"prints_in_pass", "pass-real-time", "observed: the pass of frame 1 called p"},

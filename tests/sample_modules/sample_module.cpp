@@ -67,6 +67,9 @@
 #define FAULT_OPENS_FILE_IN_PASS 126   // each pass looks for a file of settings
 #define FAULT_SETS_UMASK_IN_LOAD 127   // LoadChannel sets the file-creation mask
 #define FAULT_PINS_THREAD_IN_SAVE 128  // SaveChannel keeps the thread to one processor
+// At load, a handler of its own for faults: on Windows a vectored one, natively of SIGFPE.
+#define FAULT_ADDS_FAULT_HANDLER 129
+#define FAULT_REDIRECTS_OUTPUT 130  // DoDependencyInit sends standard output to the null device
 // Built against the whole stand-in library, using a name of its own that the host lacks.
 #define FAULT_STANDIN_LOADER_MEMBER 60  // the loader's host-side FoundBlockSize
 #define FAULT_STANDIN_FUNCTION 61       // the stand-in's journal
@@ -166,7 +169,7 @@ void PrintDescriptors() {
 #endif
 #endif
 
-#if SAMPLE_FAULT >= FAULT_REPLACES_CRASH_HANDLERS && SAMPLE_FAULT <= FAULT_PINS_THREAD_IN_SAVE
+#if SAMPLE_FAULT >= FAULT_REPLACES_CRASH_HANDLERS && SAMPLE_FAULT <= FAULT_REDIRECTS_OUTPUT
 #if defined(_WIN32)
 #include <io.h>
 #include <sys/stat.h>
@@ -317,6 +320,24 @@ struct CrashHandlersAtLoad {
     sigaction(SIGBUS, &action, nullptr);
   }
 } crashHandlersAtLoad;
+#endif
+#endif
+
+#if SAMPLE_FAULT == FAULT_ADDS_FAULT_HANDLER
+#if defined(_WIN32)
+LONG WINAPI LooksAtFaults(EXCEPTION_POINTERS*) {
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+struct FaultHandlerAtLoad {
+  FaultHandlerAtLoad() { AddVectoredExceptionHandler(1, LooksAtFaults); }
+} faultHandlerAtLoad;
+#else
+void LooksAtFaults(int) {
+  _exit(1);
+}
+struct FaultHandlerAtLoad {
+  FaultHandlerAtLoad() { signal(SIGFPE, LooksAtFaults); }
+} faultHandlerAtLoad;
 #endif
 #endif
 
@@ -713,6 +734,19 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 
   void DoDependencyInit(Ozm_List* dependencies) override {
     AddChannelGuidDepend(DirectGraphicsTypeGuid, dependencies);
+#if SAMPLE_FAULT == FAULT_REDIRECTS_OUTPUT
+#if defined(_WIN32)
+    const HANDLE nothing =
+        CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (nothing != INVALID_HANDLE_VALUE) SetStdHandle(STD_OUTPUT_HANDLE, nothing);
+#else
+    const int nothing = open("/dev/null", O_WRONLY);
+    if (nothing >= 0) {
+      dup2(nothing, STDOUT_FILENO);
+      close(nothing);
+    }
+#endif
+#endif
   }
 
 #if SAMPLE_FAULT == FAULT_LEAKS_ON_DELETE

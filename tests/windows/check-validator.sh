@@ -130,6 +130,10 @@ says="LoadChannel: the umask went from " \
   expect "$samples/sets_umask_in_load/$sample.dll" "leaves-host-state"
 says="SaveChannel: the calling thread's processors went from " \
   expect "$samples/pins_thread_in_save/$sample.dll" "leaves-host-state"
+says="loading the module: the vectored exception handlers went from " \
+  expect "$samples/adds_fault_handler/$sample.dll" "leaves-host-state"
+says="DoDependencyInit: standard output went to another file" \
+  expect "$samples/redirects_output/$sample.dll" "leaves-host-state"
 says="the pass of frame 1 called WriteFile" \
   expect "$samples/writes_line_in_pass/$sample.dll" "pass-real-time"
 # printf, or the puts the compiler may make of it.
