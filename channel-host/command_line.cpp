@@ -22,7 +22,7 @@ bool AsksForHelp(int count, char** arguments) {
 }
 
 int WrongUse(const char* command, const char* format, ...) {
-  static char message[MessageRoom];  // larger than a page of stack
+  char message[MessageRoom];
   va_list arguments;
   va_start(arguments, format);
   FormatTextV(message, sizeof message, format, arguments);

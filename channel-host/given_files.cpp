@@ -36,7 +36,7 @@ bool GivenFilesUsable(const NamedFile* outputs, int outputCount, const NamedFile
   for (int i = 0; i < outputCount; ++i) {
     if (TooLong(outputs[i])) return false;
   }
-  static char error[MessageRoom];  // larger than a page of stack
+  char error[MessageRoom];
   for (int i = 0; i < outputCount; ++i) {
     const NamedFile& output = outputs[i];
     if (!output.path) continue;

@@ -134,7 +134,7 @@ int InfoCommand(int count, char** arguments) {
   const char* path = arguments[0];
   const NamedFile module = {"the module", path};
   if (!GivenFilesUsable(nullptr, 0, &module, 1)) return ExitWrongUse;
-  static char error[MessageRoom];  // larger than a page of stack
+  char error[MessageRoom];
   if (!LookAtModuleFile(path, error, sizeof error)) {
     fprintf(stderr, "channel-host: %s\n", error);
     return ExitWrongUse;

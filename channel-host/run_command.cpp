@@ -125,7 +125,7 @@ int Fail(const char* format, ...)
 #endif
     ;
 int Fail(const char* format, ...) {
-  static char message[MessageRoom];  // larger than a page of stack
+  char message[MessageRoom];
   va_list arguments;
   va_start(arguments, format);
   FormatTextV(message, sizeof message, format, arguments);
@@ -214,7 +214,7 @@ struct Session {
 };
 
 int Run(const RunOptions& options, Session& session) {
-  static char error[MessageRoom];  // larger than a page of stack
+  char error[MessageRoom];
   // Taken before the module runs: each file is opened from there, wherever the module went.
   const WorkingFolder folder;
   if (!folder.Taken(error, sizeof error)) return Fail("%s", error);
@@ -419,7 +419,7 @@ const IsolatedWork runWork = {"run", RunModule};
 
 int RunCommand(int count, char** arguments) {
   RunOptions options;
-  static char error[MessageRoom];  // larger than a page of stack
+  char error[MessageRoom];
   if (!ParseRunOptions(count, arguments, &options, error, sizeof error)) {
     return WrongUse("run", "%s", error);
   }

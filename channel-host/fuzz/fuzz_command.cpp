@@ -190,7 +190,7 @@ void PrintTrace(const FuzzOptions& options, const FuzzModuleFacts& facts,
 int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
   static FuzzSequence sequence;
   char rule[32];
-  static char error[MessageRoom];  // larger than a page of stack
+  char error[MessageRoom];
   if (!ReadReplayFile(options.replayPath, facts, sequence, rule, sizeof rule, error,
                       sizeof error)) {
     fprintf(stderr, "channel-host: %s\n", error);
@@ -239,8 +239,6 @@ void PrintRunJson(unsigned long seed, const FuzzOutcome& outcome, bool first) {
          outcome.stepsRun, outcome.failed ? "failed" : "held");
 }
 
-FuzzFactsResult factsResult;  // too large for the stack of every platform
-
 // Whether the files given are usable (the replay file to write among them), said before any run.
 bool FuzzFilesUsable(const FuzzOptions& options) {
   const NamedFile replay = {"--save-replay", options.saveReplayPath};
@@ -256,7 +254,7 @@ int FuzzCommand(int count, char** arguments) {
   if (!ParseFuzzOptions(count, arguments, &options)) return ExitWrongUse;
   if (!FuzzFilesUsable(options)) return ExitWrongUse;
   CatchInterrupts();
-  FuzzFactsResult& learned = factsResult;
+  FuzzFactsResult learned;
   const bool answered =
       LearnFactsIsolated(options.modulePath, static_cast<int>(options.timeoutSeconds), learned);
   if (Interrupted()) {
@@ -363,8 +361,7 @@ int FuzzCommand(int count, char** arguments) {
     const int trials = ShrinkFuzzSequence(shrunk, shrunkOutcome, {RunTrials, &context, jobs});
     char replayPath[64];
     const char* path = options.saveReplayPath ? options.saveReplayPath : replayPath;
-    static char error[MessageRoom];  // larger than a page of stack
-    error[0] = '\0';
+    char error[MessageRoom] = "";
     const bool written =
         options.saveReplayPath
             ? WriteReplayFile(path, shrunk, shrunkOutcome.rule, facts, error, sizeof error)

@@ -99,10 +99,8 @@ bool DecodeSteps(const char* text, FuzzSequence& sequence) {
   SendIsolatedResult(bytes, sizeof outcome + trace->size);
 }
 
-FuzzFactsResult learnedFacts;  // too large for the stack of every platform
-
 void LearnFacts(int count, const char* const* words) {
-  FuzzFactsResult& result = learnedFacts;
+  FuzzFactsResult result = {};
   if (count != 1) {
     FormatText(result.error, sizeof result.error, "a facts process started without a module");
   } else {

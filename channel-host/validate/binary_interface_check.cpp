@@ -106,7 +106,7 @@ bool SortHostImports(const ModuleSymbols& module, ValidationTarget& target, Host
 
 void CheckBinaryInterface(ValidationTarget& target, CheckResult& result) {
   ModuleSymbols module;
-  static char error[MessageRoom];  // larger than a page of stack
+  char error[MessageRoom];
   if (!module.Read(target.path, error, sizeof error)) {
     FailOnModuleFile(result, error, target.path, "a channel module of this platform");
     return;

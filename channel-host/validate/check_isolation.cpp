@@ -45,8 +45,6 @@ void DescribeMissingDevice(const char* error, char* room, size_t size) {
   }
 }
 
-ValidationTarget checkTarget;  // too large for the stack of every platform
-
 // In the check's process: the module, loaded where the loader takes it (unless the check reads
 // only its file), and the host's graphics service shared, as every check expects them.
 void RunCheck(int count, const char* const* words) {
@@ -57,7 +55,7 @@ void RunCheck(int count, const char* const* words) {
     EndCheck(result);
   }
   const ValidationCheck& check = validationChecks[index];
-  ValidationTarget& target = checkTarget;
+  ValidationTarget target;
   target.path = words[1];
   target.opened = target.entryPointsFound = false;
   target.threadsStartedAtLoad = -1;

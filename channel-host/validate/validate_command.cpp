@@ -251,7 +251,7 @@ int ValidateCommand(int count, char** arguments) {
   ValidateOptions options;
   if (!ParseValidateOptions(count, arguments, &options)) return ExitWrongUse;
   if (options.list) return ListChecks();
-  static char error[MessageRoom];  // larger than a page of stack
+  char error[MessageRoom];
   const NamedFile report = {"--junit", options.junitPath};
   const NamedFile module = {"the module", options.modulePath};
   if (!GivenFilesUsable(&report, 1, &module, 1)) return ExitWrongUse;
