@@ -122,6 +122,15 @@ check_refused "${header}LoadChannel #0 truncated 4294967296\n" \
 check_refused 'channel-host fuzz replay 1\nseed 4294967296\n' "line 2: seed 4294967296 is not 0 to"
 check_refused "${header}CallChannel #0 new-frame\033[2J\n" \
   'not a host operation: "CallChannel #0 new-frame\x1b[2J"'
+# The replay file fuzz names itself is made new: a link or a file under its name stays as it is.
+new=$work/new-replay
+rm -rf "$new" && mkdir -p "$new" && echo "someone's" >"$new/target" &&
+  ln -s "$new/target" "$new/fuzz-2.replay" && echo "another's" >"$new/fuzz-2-2.replay"
+output=$(cd "$new" && fuzz "$samples/assignment_rebuilds_in_place/$sample" --seed 2 --runs 1)
+echo "$output" | grep -q "^replay file: fuzz-2-3.replay$" &&
+  [ "$(cat "$new/target")" = "someone's" ] && [ "$(cat "$new/fuzz-2-2.replay")" = "another's" ] &&
+  tail -1 "$new/fuzz-2-3.replay" 2>/dev/null | tr -d '\r' | grep -q "^Assign #0 from #0$" ||
+  fail "the default replay file was not made new: $output"
 output=$(fuzz "$module" --seed 4294967296 --runs 1)
 echo "$output" | grep -q 'not "4294967296"' && echo "$output" | grep -q "^status 2$" ||
   fail "--seed 4294967296 was not refused: $output"
