@@ -138,6 +138,7 @@ TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
       {"block_overrun", "save-load-fixed-point", ""},
       {"save_leaks", "virtual-delete", ""},
       {"undeclared_lookup", "dependencies-cover-lookups", ""},
+      {"reads_undeclared_slot", "child-slots-cover-reads", ""},
       {"retries_missing_block", "timeout", " --timeout 1"},
   };
   for (const Case& c : cases) {

@@ -50,7 +50,7 @@ std::string Sample(const char* variant,
 TEST(Validator, ClearScreenPassesEveryCheck) {
   const Validation validation = Validate(CLEARSCREEN_MODULE_PATH);
   EXPECT_EQ(validation.status, 0) << validation.output;
-  EXPECT_THAT(validation.output, ::testing::HasSubstr("28 checks: 28 passed, 0 failed, 0 skipped"));
+  EXPECT_THAT(validation.output, ::testing::HasSubstr("29 checks: 29 passed, 0 failed, 0 skipped"));
 }
 
 #if defined(__has_feature)
@@ -61,6 +61,7 @@ TEST(Validator, ClearScreenPassesEveryCheck) {
 
 TEST(Validator, NamesExactlyTheFaultyCheck) {
   const std::vector<std::string> everyPassCheck = {"dependencies-cover-lookups",
+                                                   "child-slots-cover-reads",
                                                    "pass-empty-slots",
                                                    "pass-no-device",
                                                    "pass-frame-rendered",
@@ -125,6 +126,7 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("exits_in_pass"), everyPassCheck},
     {Sample("recurses_in_pass"), everyPassCheck},
     {Sample("inline_copy_forgets_level"), {"copies"}},
+    {Sample("reads_undeclared_slot"), {"child-slots-cover-reads"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
@@ -141,7 +143,7 @@ TEST(Validator, ASkipIsNotAPassUnlessAllowed) {
   const Outcome strict = RunChannelHost("validate " + Sample("unexported_class"), scratch);
   EXPECT_EQ(strict.status, 1);
   EXPECT_THAT(strict.out, ::testing::HasSubstr("\ncopies                   skip  (no copy "));
-  EXPECT_THAT(strict.out, ::testing::HasSubstr("28 checks: 27 passed, 0 failed, 1 skipped\n"));
+  EXPECT_THAT(strict.out, ::testing::HasSubstr("29 checks: 28 passed, 0 failed, 1 skipped\n"));
   EXPECT_EQ(strict.err,
             "channel-host: 1 check was skipped, which is not a pass (--allow-skips accepts "
             "skips)\n");
@@ -169,7 +171,7 @@ TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
   const Validation hang = Validate(Sample("retries_missing_block") + " --timeout 1");
   EXPECT_THAT(hang.output, ::testing::HasSubstr("damaged-files            FAIL  observed: timed "
                                                 "out after 1 s; expected: returns within 1 s\n"));
-  EXPECT_THAT(hang.output, ::testing::HasSubstr("28 checks: 27 passed, 1 failed, 0 skipped"));
+  EXPECT_THAT(hang.output, ::testing::HasSubstr("29 checks: 28 passed, 1 failed, 0 skipped"));
   const Validation crash = Validate(Sample("crashes_after_load") + " --only damaged-files");
 #if defined(UNDER_ADDRESS_SANITIZER)
   const char* observed = "observed: ended without a result";  // the sanitizer ends it first
@@ -305,15 +307,16 @@ TEST(Validator, NamesHeapFaults) {
        "Segmentation fault (signal 11) at 0x"},
       {"copies_share_buffer",
        "",
-       {"dependencies-cover-lookups", "pass-allocates-nothing", "pass-real-time", "many-frames",
-        "copies", "frees-on-delete", "leaves-host-state"},
+       {"dependencies-cover-lookups", "child-slots-cover-reads", "pass-allocates-nothing",
+        "pass-real-time", "many-frames", "copies", "frees-on-delete", "leaves-host-state"},
        "copies                   FAIL  observed: crashed: freed a block twice: a block of 64 bytes "
        "taken during InitDLL, freed first during the deleting destructor, again during the "
        "deleting "
        "destructor (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
       {"frees_static_name",
        "",
-       {"dependencies-cover-lookups", "copies", "frees-on-delete", "leaves-host-state"},
+       {"dependencies-cover-lookups", "child-slots-cover-reads", "copies", "frees-on-delete",
+        "leaves-host-state"},
        ", which no heap gave, during an assignment (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
       // No limit on the blocks followed: the one left of thousands is found.
       {"holds_5001_blocks",
@@ -392,7 +395,7 @@ TEST(Validator, ListNamesEveryCheckAndWhatItCannotSee) {
   EXPECT_THAT(list.output, ::testing::HasSubstr("binary-interface           the file exports"));
   EXPECT_THAT(list.output, ::testing::HasSubstr(" (not seen here: a thread that ends between two "
                                                 "counts of the process's threads)\n"));
-  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 28);
+  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 29);
 }
 
 TEST(Validator, ModuleThatCannotLoadEndsWithStatus2) {

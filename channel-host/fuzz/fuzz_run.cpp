@@ -108,6 +108,7 @@ class FuzzHost {
   bool deviceAvailable = true;
   Ozm_List dependencies;  // what an instance declares, once one could be made
   bool knowsDependencies = false;
+  int declaredSlots = 0;  // the child slots an instance made before the run declares
 };
 
 void FuzzHost::Fail(const char* rule, const char* format, ...) {
@@ -135,6 +136,7 @@ void FuzzHost::Run(FuzzTrace* trace) {
     JournalPause pause;
     Ozm_Channel* declaring = target.module.initDll();
     if (declaring) declaring->DoDependencyInit(&dependencies);
+    if (declaring) declaredSlots = declaring->GetChildCreationCount();
     // Only a run that sets them saves a new instance for them.
     if (declaring && SetsSettings(sequence)) {
       NameSavedSettings(declaring, target.module.getType()->primaryGuid, target.facts);
@@ -155,9 +157,14 @@ void FuzzHost::Run(FuzzTrace* trace) {
     }
     stateBefore = stateAfter;
     const char* undeclared = knowsDependencies ? UndeclaredLookup(dependencies) : nullptr;
+    int slot = 0;
+    const char* read = knowsDependencies ? UndeclaredChildRead(declaredSlots, &slot) : nullptr;
     if (undeclared) {
       Fail("dependencies-cover-lookups",
            "a lookup of %.36s, which DoDependencyInit does not declare", undeclared);
+    } else if (read) {
+      Fail("child-slots-cover-reads", "a read of child slot %d, which is not declared (%s)", slot,
+           read);
     }
     if (trace) {
       char line[160];

@@ -38,6 +38,14 @@ const char* UndeclaredLookup(const Ozm_List& dependencies) {
   return nullptr;
 }
 
+const char* UndeclaredChildRead(int declared, int* slot) {
+  for (int i = 0; i < JournalLineCount(); ++i) {
+    const char* line = JournalLine(i);
+    if (sscanf(line, "GetChild(%d)", slot) == 1 && (*slot < 0 || *slot >= declared)) return line;
+  }
+  return nullptr;
+}
+
 const char* ClearFault(const char* line, bool stencilAllowed) {
   unsigned count = 0;
   char list[8] = "";

@@ -11,6 +11,10 @@ int FailedLookups();
 // hold, or null.
 const char* UndeclaredLookup(const Ozm_List& dependencies);
 
+// The first GetChild of the journal for a slot outside the `declared` slots 0 to declared - 1,
+// with that slot in `slot`; null when every slot read is declared.
+const char* UndeclaredChildRead(int declared, int* slot);
+
 // What is wrong with a Clear call, as its journal line shows it, on a device whose
 // HasStencilBuffer answers `stencilAllowed`; null when nothing is.
 const char* ClearFault(const char* line, bool stencilAllowed);

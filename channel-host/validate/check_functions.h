@@ -16,6 +16,7 @@ void CheckTypeBuiltAtLoad(ValidationTarget& target, CheckResult& result);
 
 void CheckWithoutService(ValidationTarget& target, CheckResult& result);
 void CheckChildSlots(ValidationTarget& target, CheckResult& result);
+void CheckChildSlotsCoverReads(ValidationTarget& target, CheckResult& result);
 void CheckPassWithEmptySlots(ValidationTarget& target, CheckResult& result);
 void CheckPassWithoutDevice(ValidationTarget& target, CheckResult& result);
 void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result);

@@ -12,6 +12,47 @@ void Pass(Ozm_Channel* channel) {
   channel->CallChannel();
 }
 
+const char* FirstBrokenCall(ValidationTarget& target, JournalRule& rule, const char** broken) {
+  JournalReset();
+  RawChannel channel(NewChannel(target));
+  rule.Learn(channel);
+  if ((*broken = rule.Broken())) {
+    channel.Delete();
+    return "the constructor";
+  }
+  const char* when = nullptr;
+  ValueChildren children(channel.Channel());
+  for (int frame = 0; frame < 3 && !when; ++frame) {
+    Pass(channel.Channel());
+    if ((*broken = rule.Broken())) when = "a pass";
+  }
+  FileBytes saved;
+  if (!when) {
+    JournalReset();
+    SaveOrEmpty(target, channel.Channel(), saved);
+    if ((*broken = rule.Broken())) when = "saving";
+  }
+  if (!when && saved.size) {
+    JournalReset();
+    bool accepted = false;
+    LoadFromBytes(channel.Channel(), saved, &accepted);
+    if ((*broken = rule.Broken())) when = "loading";
+  }
+  ChannelClass type;
+  char why[160];
+  if (!when && FindChannelClass(target.path, target.module, type, why, sizeof why)) {
+    JournalReset();
+    RawChannel copy(CopyOf(type, channel.Channel()));
+    if (copy.Channel()) Assign(type, copy.Channel(), channel.Channel());
+    if ((*broken = rule.Broken())) when = "copying";
+    if (copy.Channel()) copy.Delete();
+  }
+  if (!when) JournalReset();
+  channel.Delete();
+  if (!when && (*broken = rule.Broken())) when = "deleting";
+  return when;
+}
+
 ValueChildren::ValueChildren(Ozm_Channel* channel) {
   JournalPause pause;
   for (int slot = 0; slot < 3 && slot < channel->GetChildCreationCount(); ++slot) {

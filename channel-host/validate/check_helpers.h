@@ -32,6 +32,22 @@ typedef bool (*PassesWatched)(ValidationTarget& target, Ozm_Channel* channel, co
                               CheckResult& result);
 void PassesOfEachInstance(ValidationTarget& target, PassesWatched passes, CheckResult& result);
 
+// A rule the journal of an instance's calls keeps: it learns what it needs from the instance once
+// it is made, and then says what the journal shows broken, or null.
+// (Not pure virtual: the Windows target's runtime has no _purecall.)
+class JournalRule {
+ public:
+  virtual void Learn(RawChannel&) {}
+  virtual const char* Broken() { return nullptr; }
+};
+
+// Makes an instance and asks the rule after each of its calls, with the journal reset before
+// each: its construction, three passes with Value children, a save, a load, a copy and an
+// assignment, and its deletion. The call after which the rule first found something broken, as
+// "the constructor", "a pass", "saving", "loading", "copying" or "deleting", with what it found
+// in `broken`; null when none.
+const char* FirstBrokenCall(ValidationTarget& target, JournalRule& rule, const char** broken);
+
 // The channel's saved bytes, or an empty file when it could not save.
 void SaveOrEmpty(ValidationTarget& target, Ozm_Channel* channel, FileBytes& file);
 

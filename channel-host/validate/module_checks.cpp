@@ -89,57 +89,69 @@ void CheckTypeRecord(ValidationTarget& target, CheckResult& result) {
   }
 }
 
+namespace {
+
+// Every type looked up is one DoDependencyInit declared.
+class LookupsDeclared : public JournalRule {
+ public:
+  void Learn(RawChannel& channel) override { channel.DoDependencyInit(&dependencies); }
+  const char* Broken() override { return UndeclaredLookup(dependencies); }
+
+ private:
+  Ozm_List dependencies;
+};
+
+// Every child slot read is one the constructor declared.
+class ReadsDeclared : public JournalRule {
+ public:
+  void Learn(RawChannel& channel) override {
+    declared = channel.Channel()->GetChildCreationCount();
+  }
+  const char* Broken() override { return UndeclaredChildRead(declared, &slot); }
+
+  int declared = 0;
+  int slot = 0;
+};
+
+}  // namespace
+
 // Every type the module looks up (GetSharedChannel, as the journal shows it) while an instance
 // is made, passes, saves, loads, is copied and is deleted, is one that DoDependencyInit declares.
 void CheckDependenciesCoverLookups(ValidationTarget& target, CheckResult& result) {
-  JournalReset();
-  RawChannel channel(NewChannel(target));
-  Ozm_List dependencies;
-  channel.DoDependencyInit(&dependencies);
-  const char* lookup = UndeclaredLookup(dependencies);
-  const char* when = "the constructor";
-  ValueChildren children(channel.Channel());
-  for (int frame = 0; frame < 3 && !lookup; ++frame) {
-    Pass(channel.Channel());
-    lookup = UndeclaredLookup(dependencies);
-    when = "a pass";
-  }
-  FileBytes saved;
-  bool accepted = false;
-  if (!lookup) {
-    JournalReset();
-    SaveOrEmpty(target, channel.Channel(), saved);
-    lookup = UndeclaredLookup(dependencies);
-    when = "saving";
-  }
-  if (!lookup && saved.size) {
-    JournalReset();
-    LoadFromBytes(channel.Channel(), saved, &accepted);
-    lookup = UndeclaredLookup(dependencies);
-    when = "loading";
-  }
-  ChannelClass type;
-  char why[160];
-  if (!lookup && FindChannelClass(target.path, target.module, type, why, sizeof why)) {
-    JournalReset();
-    RawChannel copy(CopyOf(type, channel.Channel()));
-    if (copy.Channel()) Assign(type, copy.Channel(), channel.Channel());
-    lookup = UndeclaredLookup(dependencies);
-    when = "copying";
-    if (copy.Channel()) copy.Delete();
-  }
-  if (!lookup) {
-    JournalReset();
-    channel.Delete();
-    lookup = UndeclaredLookup(dependencies);
-    when = "deleting";
-  } else {
-    channel.Delete();
-  }
-  if (!lookup) return;
+  LookupsDeclared rule;
+  const char* lookup = nullptr;
+  const char* when = FirstBrokenCall(target, rule, &lookup);
+  if (!when) return;
   char observed[128];
   FormatText(observed, sizeof observed, "%s looks up %.36s, which is not declared", when, lookup);
   Fail(result, observed, "each type it looks up declared by DoDependencyInit");
+}
+
+// Every child slot the module reads (GetChild) in those calls is one it declares: the host has
+// no slot beyond them to give.
+void CheckChildSlotsCoverReads(ValidationTarget& target, CheckResult& result) {
+  ReadsDeclared rule;
+  const char* read = nullptr;
+  const char* when = FirstBrokenCall(target, rule, &read);
+  if (!when) return;
+  char observed[160];
+  if (rule.declared > 0) {
+    FormatText(observed, sizeof observed, "%s reads child slot %d, which is not declared (%s)",
+               when, rule.slot, read);
+  } else {
+    FormatText(observed, sizeof observed, "%s reads child slot %d, and no slot is declared (%s)",
+               when, rule.slot, read);
+  }
+  char expected[96];
+  if (rule.declared > 1) {
+    FormatText(expected, sizeof expected, "reads of the declared slots 0 to %d only",
+               rule.declared - 1);
+  } else if (rule.declared == 1) {
+    FormatText(expected, sizeof expected, "reads of the declared slot 0 only");
+  } else {
+    FormatText(expected, sizeof expected, "no child slot read, as none is declared");
+  }
+  Fail(result, observed, expected);
 }
 
 void CheckChannelName(ValidationTarget& target, CheckResult& result) {

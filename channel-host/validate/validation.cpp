@@ -44,6 +44,9 @@ const ValidationCheck validationChecks[] = {
      CheckWithoutService, true, nullptr, false},
     {"child-slots", "the child slots are declared with a record for each slot it names",
      CheckChildSlots, true, nullptr, false},
+    {"child-slots-cover-reads",
+     "every child slot read, in any call of an instance, is one the channel declares",
+     CheckChildSlotsCoverReads},
     {"pass-empty-slots", "a pass with every child slot empty returns", CheckPassWithEmptySlots},
     {"pass-no-device",
      "a pass without a device clears nothing, also once it has cleared, and the next clears the "

@@ -57,6 +57,7 @@
 #define FAULT_COPY_FORGETS_LEVEL 161            // the copy constructor leaves the level at default
 // Copy operations written inside the class, kept emitted by the module header's macro.
 #define FAULT_INLINE_COPY_FORGETS_LEVEL 180  // the copy constructor leaves the level its default
+#define FAULT_READS_UNDECLARED_SLOT 181      // declares slots 0 and 1, reads slot 2 in the pass
 // What a module shares with the host, changed or used where the host forbids it.
 #define FAULT_REPLACES_CRASH_HANDLERS 120  // at load: SIGSEGV and SIGBUS, on Windows the filter
 #define FAULT_SETS_TZ_IN_CONSTRUCTOR 121   // each constructor sets TZ=UTC in the environment
@@ -477,7 +478,7 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
     if (!engine->GetSharedChannel(ClockTypeGuid, 0)) engine->showDebugMessage("no clock");
 #endif
     ChildCreation record;
-#if SAMPLE_FAULT == FAULT_NAN_IN_SECOND_SLOT
+#if SAMPLE_FAULT == FAULT_NAN_IN_SECOND_SLOT || SAMPLE_FAULT == FAULT_READS_UNDECLARED_SLOT
     const int slots = 2;
 #else
     const int slots = 1;
@@ -634,6 +635,9 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
     const double value = hadChild ? static_cast<Value*>(child)->GetValue() : level / 255.0;
 #else
     const double value = child ? static_cast<Value*>(child)->GetValue() : level / 255.0;
+#endif
+#if SAMPLE_FAULT == FAULT_READS_UNDECLARED_SLOT
+    if (GetChild(2)) return;  // a slot it never declared, always empty here
 #endif
 #if SAMPLE_FAULT == FAULT_NAN_IN_SECOND_SLOT
     if (Ozm_Channel* second = GetChild(1)) {

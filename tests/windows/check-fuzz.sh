@@ -101,6 +101,8 @@ says="crashed: read a block of 16 bytes freed during LoadChannel (taken during I
   check_fault reads_freed_block crash "InitDLL #0
 Set #0 SMPL=7f
 CallChannel #0 new-frame" &
+check_fault reads_undeclared_slot child-slots-cover-reads "InitDLL #0
+CallChannel #0 new-frame" &
 wait
 
 # A damaged replay file gets one line and status 2, through the DLL's host too: numbers past 32

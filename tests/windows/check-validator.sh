@@ -62,6 +62,8 @@ says="copy construction of SampleChannel saves block \"SMPL\" otherwise than its
   expect "$samples/copy_forgets_level/$sample.dll" "copies"
 says="copy construction of SampleChannel saves block \"SMPL\" otherwise than its source" \
   expect "$samples/inline_copy_forgets_level/$sample.dll" "copies"
+says="a pass reads child slot 2, which is not declared (GetChild(2) -> null)" \
+  expect "$samples/reads_undeclared_slot/$sample.dll" "child-slots-cover-reads"
 expect "$samples/grows_history_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/aligned_scratch_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/name_copy_after_load/$sample.dll" "pass-allocates-nothing"
@@ -83,9 +85,9 @@ says="read a block of 16 bytes freed during LoadChannel (taken during InitDLL): 
   expect "$samples/reads_freed_block/$sample.dll" "pass-allocates-nothing,pass-real-time,many-frames,copies,damaged-files"
 says="freed a block twice: a block of 64 bytes taken during InitDLL, freed first during the deleting destructor, again during the deleting destructor ($sample.dll+0x" \
   expect "$samples/copies_share_buffer/$sample.dll" \
-  "dependencies-cover-lookups,pass-allocates-nothing,pass-real-time,many-frames,copies,frees-on-delete,leaves-host-state"
+  "dependencies-cover-lookups,child-slots-cover-reads,pass-allocates-nothing,pass-real-time,many-frames,copies,frees-on-delete,leaves-host-state"
 says=", which no heap gave, during an assignment ($sample.dll+0x" \
-  expect "$samples/frees_static_name/$sample.dll" "dependencies-cover-lookups,copies,frees-on-delete,leaves-host-state"
+  expect "$samples/frees_static_name/$sample.dll" "dependencies-cover-lookups,child-slots-cover-reads,copies,frees-on-delete,leaves-host-state"
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
   expect "$samples/holds_5001_blocks/$sample.dll" "frees-on-delete"
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
@@ -114,7 +116,7 @@ says="1 thread started while the module was unloaded" \
   expect "$samples/thread_at_unload/$sample.dll" "unload"
 expect "$samples/changes_folder_in_pass/$sample.dll" "leaves-host-state"
 # A pass that ends its process fails every check that runs one.
-pass_checks=dependencies-cover-lookups,pass-empty-slots,pass-no-device,pass-frame-rendered
+pass_checks=dependencies-cover-lookups,child-slots-cover-reads,pass-empty-slots,pass-no-device,pass-frame-rendered
 pass_checks+=,pass-allocates-nothing,pass-real-time,many-frames,clear-arguments,copies,damaged-files
 pass_checks+=,frees-on-delete,threads,leaves-host-state
 expect "$samples/exits_in_pass/$sample.dll" "$pass_checks"
@@ -168,7 +170,7 @@ for allowed in "" --allow-skips; do
   code=${PIPESTATUS[0]}
   expected=$([ -n "$allowed" ] && echo 0 || echo 1)
   if [ "$code" != "$expected" ] ||
-    ! echo "$skipped" | grep -qF "28 checks: 27 passed, 0 failed, 1 skipped" ||
+    ! echo "$skipped" | grep -qF "29 checks: 28 passed, 0 failed, 1 skipped" ||
     { [ -z "$allowed" ] && ! echo "$skipped" | grep -qF "1 check was skipped, which is not a pass"; }; then
     { echo "unexported_class ${allowed:-without --allow-skips}: status $code, expected $expected"
       echo "$skipped"; } >&2
