@@ -3,9 +3,10 @@
 # What an author does with the SDK alone: installs it from BUILD_TREE into a fresh folder outside
 # the source tree, configures the example module against it with CMAKE_PREFIX_PATH only (and
 # for a Windows build tree the SDK's toolchain file with COMPILER), builds it and runs its
-# validation, which must show no failure and no skip. Then the example clears with its rule's
-# colour, a module that calls a name the host lacks does not link against the SDK, and for
-# Windows the toolchain file says which package to install when Wine's headers are missing.
+# validation, which must show no failure and no skip, built optimised with debug information
+# when no build type is chosen. Then the example clears with its rule's colour, a module that
+# calls a name the host lacks does not link against the SDK, and for Windows the toolchain file
+# says which package to install when Wine's headers are missing.
 set -uo pipefail
 build_tree=$1 source_dir=$2 compiler=${3:-}
 work=$(mktemp -d)
@@ -32,6 +33,11 @@ configure "$sdk/example" "$work/build" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; exit 1; }
 if grep -F "$source_dir" "$work/configure.log" >&2; then fail "the configure log names the source tree"; fi
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+# With no build type chosen, the module is built as the host loads it: optimised, with debug
+# information.
+flags=$(cat "$work/build/CMakeFiles/level_fill.dir/flags.make")
+[[ "$flags" == *" -O2"* && "$flags" == *" -g"* && "$flags" != *"-O0"* ]] ||
+  fail "with no build type the example is not built optimised with debug information: $flags"
 validation=$(ctest --test-dir "$work/build" --output-on-failure -V 2>&1)
 echo "$validation" | grep -q "100% tests passed" || fail "the example's validation failed"
 echo "$validation" | grep -Eq " ([0-9]+) checks: \1 passed, 0 failed, 0 skipped" ||

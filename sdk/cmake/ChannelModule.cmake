@@ -2,9 +2,10 @@
 #
 # A channel module: a library named after its type GUID (GUID.dll on Windows, GUID.so natively),
 # as the host finds modules, built as the host's ABI needs (C++17; on Windows 32-bit, the MSVC
-# C++ ABI, no exceptions, no RTTI, the SDK's runtime), linked against the host's interface
-# alone, and a CTest test TARGET_validate that runs `channel-host validate` on it (under Wine,
-# in a prefix of its own, for the Windows target). NO_VALIDATE leaves the test out.
+# C++ ABI, no exceptions, no RTTI, the SDK's runtime) and, with no build type chosen, optimised
+# with debug information, linked against the host's interface alone, and a CTest test
+# TARGET_validate that runs `channel-host validate` on it (under Wine, in a prefix of its own,
+# for the Windows target). NO_VALIDATE leaves the test out.
 set(CHANNEL_SDK_WINE_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh)
 
 function(add_channel_module target guid)
@@ -33,6 +34,12 @@ function(add_channel_module target guid)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${target} PRIVATE ChannelSDK::host_library)
+  # With no build type chosen, the module is built as the host will load it: optimised, with
+  # debug information (the Windows toolchain file makes that the default build type itself).
+  if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    separate_arguments(release_flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+    target_compile_options(${target} PRIVATE ${release_flags})
+  endif()
   if(WIN32)
     set_target_properties(${target} PROPERTIES SUFFIX .dll)
     target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
