@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "command_line.h"
+#include "dump_command.h"
 #include "fuzz/fuzz_command.h"
 #include "fuzz/fuzz_jobs.h"
 #if defined(_WIN32)
@@ -22,6 +23,7 @@ const Command commands[] = {
     {"info", InfoHelp, InfoCommand},
     {"validate", ValidateHelp, ValidateCommand},
     {"fuzz", FuzzHelp, FuzzCommand},
+    {"dump", DumpHelp, DumpCommand},
 };
 const int commandCount = sizeof commands / sizeof commands[0];
 
@@ -40,6 +42,7 @@ const char Overview[] =
     "  info MODULE       what the module tells the host about itself\n"
     "  validate MODULE   conformance checks that hold for every channel module\n"
     "  fuzz MODULE       random host-call sequences, each failure shrunk to a replay file\n"
+    "  dump FILE         the channels of a channel file and each block's tag, size and bytes\n"
     "  help [COMMAND]    this text, or a command's\n"
     "\n"
     "channel-host COMMAND --help describes a command; --version prints the version.\n";
@@ -50,7 +53,7 @@ int Help(const char* text) {
 }
 
 int RunCommandLine(int argc, char** argv) {
-  if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info, validate or fuzz");
+  if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info, validate, fuzz or dump");
   const char* word = argv[1];
   if (!strcmp(word, "--help") || !strcmp(word, "-h")) return Help(Overview);
   if (!strcmp(word, "--version")) {

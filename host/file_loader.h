@@ -36,6 +36,9 @@ class HOST_INTERFACE_CLASS OzmFileLoader {
   VELTRANE_API unsigned long FoundBlockSize() const;
   VELTRANE_API unsigned long CopyFoundBlock(void* destination, unsigned long room);
   VELTRANE_API const char* Error() const;
+  // The file as read and checked whole, for host programs that show it.
+  VELTRANE_API const unsigned char* Bytes() const;
+  VELTRANE_API unsigned long ByteCount() const;
 
  private:
   LoaderState* state;

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -90,6 +91,54 @@ TEST_F(ChannelHost, BlocksGivenReplaceTheSavedAndLoadedOnes) {
   EXPECT_NE(reloaded.out.find("[frame 1] Clear(0, null, ZBUFFER|STENCIL,"), std::string::npos);
 }
 
+// A channel file of one channel of the given type bytes and blocks (tag, payload).
+void WriteChannelFile(const std::string& path, const std::string& guid,
+                      const std::vector<std::pair<std::string, std::string>>& blocks) {
+  auto le32 = [](std::size_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  std::string body;
+  for (const auto& [tag, payload] : blocks) body += tag + le32(payload.size()) + payload;
+  std::ofstream(path, std::ios::binary)
+      << "VCHF" << le32(1) << le32(1) << guid << le32(body.size()) << body;
+}
+
+TEST_F(ChannelHost, DumpShowsEveryBlockWithinBounds) {
+  const std::string guid("\x01\x00\x00\x00\x02\x00\x03\x00\x04\x05\x06\x07\x08\x09\x0a\x0b", 16);
+  WriteChannelFile(base + ".chn", guid,
+                   {{"NAME", std::string("Tilt\0", 5)},
+                    {std::string("Q\x01Z\x7f"), "\"\\\n"},
+                    {"EMPT", ""},
+                    {"LONG", std::string(300, 'a')}});
+  const Outcome text = Run("dump " + base + ".chn");
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.substr(0, text.out.find("  LONG")),
+            "channel file, version 1, 372 bytes, 1 channel\n"
+            "channel 0: type 00000001-0002-0003-0405-060708090A0B, name \"Tilt\", 340 bytes of "
+            "blocks\n"
+            "  NAME      5  54 69 6c 74 00                                   Tilt.\n"
+            "  Q\\x01Z\\x7f      3  22 5c 0a                                         \"\\.\n"
+            "  EMPT      0  (empty)\n");
+  // 256 bytes of the 300 shown, 16 a row, then what is left.
+  EXPECT_NE(text.out.find("  LONG    300  61 61"), std::string::npos);
+  EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 5 + 16 + 1);
+  EXPECT_NE(text.out.find("(44 more bytes)\n"), std::string::npos);
+
+  const Outcome json = Run("dump " + base + ".chn --json");
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("{\"tag\": \"Q\\\\x01Z\\\\x7f\", \"size\": 3, \"hex\": \"225c0a\", "
+                          "\"text\": \"\\\"\\\\.\"}"),
+            std::string::npos)
+      << json.out;
+  std::string hex;
+  for (int i = 0; i < 256; ++i) hex += "61";
+  EXPECT_NE(json.out.find("{\"tag\": \"LONG\", \"size\": 300, \"hex\": \"" + hex +
+                          "\", \"text\": \"" + std::string(256, 'a') + "\", \"shown\": 256}"),
+            std::string::npos);
+}
+
 TEST_F(ChannelHost, InfoDescribesTheModule) {
   const Outcome outcome = Run("info " + Module);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -119,7 +168,8 @@ TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
   };
   const Case cases[] = {
       {"",
-       "channel-host: a command is needed: run, info, validate or fuzz (see channel-host --help)"},
+       "channel-host: a command is needed: run, info, validate, fuzz or dump (see channel-host "
+       "--help)"},
       {"frob", "channel-host: unknown command \"frob\" (see channel-host --help)"},
       {"help frob", "channel-host: there is no command \"frob\" to describe"},
       {"info", "channel-host: info needs the module file (see channel-host info --help)"},
@@ -175,6 +225,11 @@ TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
        "channel-host: " + std::string(FIXTURES_DIR) +
            "/size_past_end.chn: byte 56: block \"CLCO\" declares 2147483632 payload bytes, but "
            "channel 0 has 1 left"},
+      {"dump " + std::string(FIXTURES_DIR) + "/size_past_end.chn",
+       "channel-host: " + std::string(FIXTURES_DIR) +
+           "/size_past_end.chn: byte 56: block \"CLCO\" declares 2147483632 payload bytes"},
+      {"dump", "channel-host: dump needs the channel file to read (see channel-host dump --help)"},
+      {"dump " + base + ".chn --hex", "channel-host: unknown option \"--hex\""},
       {"run " + Module + " --load " + std::string(FIXTURES_DIR) + "/no_base_part.chn",
        "channel-host: " + std::string(FIXTURES_DIR) +
            "/no_base_part.chn: the channel's base part (its \"NAME\" block) is missing or "

@@ -188,6 +188,14 @@ bool OzmFileLoader::ReadFile(const char* path) {
   return TakeBytes(state, bytes, size);
 }
 
+const unsigned char* OzmFileLoader::Bytes() const {
+  return state->bytes;
+}
+
+unsigned long OzmFileLoader::ByteCount() const {
+  return state->size;
+}
+
 int OzmFileLoader::ChannelCount() const {
   return state->channelCount;
 }

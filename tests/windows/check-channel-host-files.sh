@@ -63,8 +63,15 @@ host run "$module" --no-depth --save "$work/blocks.chn"
 [ "$code" = 0 ] || fail "status $code: $err"
 host run "$module" --load "$work/blocks.chn" --block CLCO=00 --trace
 [ "$code" = 0 ] && [[ "$out" == *"[frame 1] Clear(0, null, STENCIL,"* ]] || fail "status $code: $out"
-rm "$work/blocks.chn"
 echo "ok: $case"
+case="dump a saved channel"; host dump "$work/blocks.chn"
+[ "$code" = 0 ] && [[ "$out" == *'channel 0: type AB37DFCA-32A2-4A4B-9DD9-09282EE3037A, name "ClearScreen", 47 bytes of blocks'* ]] &&
+  [[ "$out" == *"  CLZB      1  00 "* ]] || fail "status $code: $out"
+echo "ok: $case"
+rm "$work/blocks.chn"
+case="dump a file of zeros"; head -c 100 /dev/zero >"$work/zeros.chn"; host dump "$work/zeros.chn"
+expect_error 2 "$work/zeros.chn: byte 0: this is not a channel file"
+rm "$work/zeros.chn"
 case="a block the module refuses"; host run "$module" --block NAME=
 expect_error 2 "--block: the module's LoadChannel refused the channel with the blocks given"
 case="load a folder"; host run "$module" --load "$work/folder"
