@@ -2,7 +2,8 @@
 #   module/  the channel module and, on Windows, its PDB: what a host user copies (module)
 #   tools/   channel-host and the stand-in host library it runs modules on (tools)
 #   sdk/     what authors of channel modules build with (tools, sdk/CMakeLists.txt)
-# README.md, LICENSE and CHANGELOG.md come with either component.
+# README.md (the package's own, cmake/PackageReadme.cmake), LICENSE and CHANGELOG.md come with
+# either component.
 set_target_properties(channel-host PROPERTIES INSTALL_RPATH "$ORIGIN")
 # The module's own import library is of no use to anyone: it stays out of both components.
 install(TARGETS clearscreen RUNTIME DESTINATION module COMPONENT module
@@ -18,8 +19,9 @@ if(WIN32)
   install(FILES $<TARGET_PDB_FILE:channel-host> $<TARGET_PDB_FILE:veltrane> DESTINATION tools
           COMPONENT tools)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/PackageReadme.cmake)
 foreach(component module tools)
-  install(FILES README.md LICENSE CHANGELOG.md DESTINATION . COMPONENT ${component})
+  install(FILES ${PACKAGE_README} LICENSE CHANGELOG.md DESTINATION . COMPONENT ${component})
 endforeach()
 
 set(CPACK_PACKAGE_NAME ClearScreen)

@@ -245,8 +245,8 @@ void CheckSettingsRoundTrip(ValidationTarget& target, CheckResult& result) {
     if (FirstByteOnly(changed, block, again, savedBlock)) {
       FormatText(observed, sizeof observed,
                  "block \"%s\" of %lu bytes came back with its first byte alone read: the "
-                 "host's CopyTagDataToPointer gives a module one byte; CopyFoundBlock reads a "
-                 "block whole",
+                 "host's CopyTagDataToPointer gives a module one byte; keep a wider setting in "
+                 "one-byte blocks (SaveWideSetting, LoadWideSetting: host/wide_setting.h)",
                  ShownText(block.tag).text, block.size);
     } else if (at == block.size) {
       FormatText(observed, sizeof observed, "block \"%s\" of %lu bytes was saved again with %lu",

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# check-new-author.sh BUILD_TREE SOURCE_DIR [COMPILER]
+# A new author with the packages alone: both components of BUILD_TREE installed into a fresh
+# folder, as the package unpacks; its README names no path that the package lacks; the module
+# of tests/new_author (two slots, a 4-byte and a 2-byte setting kept through the SDK's
+# wide_setting.h) built against it as the README says (for a Windows build tree with the SDK's
+# toolchain file and COMPILER), validated with no failure and no skip, its save read with dump,
+# and its settings set with run --block.
+set -uo pipefail
+build_tree=$1 source_dir=$2 compiler=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() { echo "FAILED: $1" >&2; status=1; }
+
+package=$work/package
+for component in module tools; do
+  cmake --install "$build_tree" --component $component --prefix "$package" >>"$work/install.log" ||
+    { cat "$work/install.log" >&2; exit 1; }
+done
+
+# Every path the README gives inside the package is there; none of the source tree's is named.
+readme=$package/README.md
+for path in $(sed 's|\$PWD/| |g' "$readme" |
+              grep -oE '(^|[^A-Za-z0-9_./-])(module|tools|sdk)/[A-Za-z0-9_./-]*[A-Za-z0-9_]' |
+              sed -E 's/^[^a-z]//' | sort -u); do
+  [ -e "$package/$path" ] || fail "the README names $path, which the package lacks"
+done
+if grep -nE '(scripts|veltrane|clearscreen|channel-host|winrt|tests|bench|cmake)/' "$readme" |
+   grep -vE 'sdk/lib/cmake/' >&2; then
+  fail "the README names folders of the source tree"
+fi
+
+options=(-DCMAKE_PREFIX_PATH="$package/sdk")
+if [ -n "$compiler" ]; then
+  options+=(-DCMAKE_TOOLCHAIN_FILE="$package/sdk/lib/cmake/ChannelSDK/windows-x86.toolchain.cmake"
+            -DCMAKE_CXX_COMPILER="$compiler")
+fi
+cp -r "$source_dir/tests/new_author" "$work/my-module"
+(cd "$work" && cmake -S my-module -B my-module-build "${options[@]}") >"$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log" >&2; exit 1; }
+cmake --build "$work/my-module-build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+validation=$(ctest --test-dir "$work/my-module-build" --output-on-failure -V 2>&1)
+echo "$validation" | grep -Eq " ([0-9]+) checks: \1 passed, 0 failed, 0 skipped" ||
+  { echo "$validation" >&2; fail "a check of the new module failed or was skipped"; }
+
+module=$(find "$work/my-module-build" -maxdepth 1 -name "5E7C1B20-9A3D-4F61-8B42-C01D6E953A77.*" \
+         \( -name "*.so" -o -name "*.dll" \))
+host() {
+  if [ -n "$compiler" ]; then
+    "$package/sdk/lib/cmake/ChannelSDK/run-under-wine.sh" "$work/my-module-build/pulse-wine-prefix" \
+      "$package/tools/channel-host.exe" "$@" 2>&1 | tr -d '\r'
+  else
+    "$package/tools/channel-host" "$@" 2>&1
+  fi
+}
+# The defaults: a period of 4 frames, no flags; the first frame at full level is 255 / 4.
+run=$(cd "$work" && host run "$module" --value 0=1 --save defaults.chn)
+[[ "$run" == "Pulse: ran 1 frame on a 64x64 device; pixel (0,0) is 0x3f3f3f; saved defaults.chn" ]] ||
+  fail "run with the defaults gave: $run"
+dump=$(cd "$work" && host dump defaults.chn)
+for line in "  PER0      1  04 " "  PER1      1  00 " "  PER3      1  00 " "  FLG0      1  00 " "  FLG1      1  00 "; do
+  echo "$dump" | grep -qF -- "$line" || fail "dump shows no \"$line\": $dump"
+done
+# A period of 2 and the inverted flag, set through the blocks: 255 - 255 / 2; then saved.
+run=$(cd "$work" && host run "$module" --value 0=1 --block PER0=02 --block FLG1=01 --save set.chn)
+[[ "$run" == "Pulse: ran 1 frame on a 64x64 device; pixel (0,0) is 0x808080; saved set.chn" ]] ||
+  fail "run --block gave: $run"
+json=$(cd "$work" && host dump set.chn --json)
+echo "$json" | grep -qF '{"tag": "PER0", "size": 1, "hex": "02", "text": "."}' &&
+  echo "$json" | grep -qF '{"tag": "FLG1", "size": 1, "hex": "01", "text": "."}' ||
+  fail "the saved blocks are not those set: $json"
+[ $status -eq 0 ] && echo "a module of a new author's own builds, validates, dumps and is set from the packages alone"
+exit $status
