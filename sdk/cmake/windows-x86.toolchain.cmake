@@ -37,9 +37,10 @@ get_filename_component(lld_link_dir ${LLD_LINK} DIRECTORY)
 find_llvm_tool(CMAKE_AR llvm-ar)
 find_llvm_tool(CMAKE_RC_COMPILER llvm-rc)
 set(CMAKE_CXX_COMPILER_TARGET i686-pc-windows-msvc)
-# The build the host loads, optimised with debug information (a .pdb), unless one is chosen;
-# CMake's own default on this platform is Debug.
-set(CMAKE_BUILD_TYPE_INIT RelWithDebInfo)
+# The build the host loads, optimised with debug information (a .pdb), unless one is chosen:
+# CMake's platform file sets its own default, Debug, after the toolchain file, but not over a
+# build type already in the cache.
+set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Debug, Release, RelWithDebInfo or MinSizeRel")
 set(CMAKE_LINKER ${LLD_LINK})
 
 set(WINE_INCLUDE_DIR /usr/include/wine/wine CACHE PATH "Wine's Windows and C runtime headers")
