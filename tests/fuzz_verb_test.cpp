@@ -18,10 +18,11 @@ struct Fuzzing {
   std::string output;
 };
 
-Fuzzing Fuzz(const std::string& arguments) {
+// `shellPrefix` goes before the command, as "ulimit -n 9; exec ".
+Fuzzing Fuzz(const std::string& arguments, const std::string& shellPrefix = "") {
   const std::string out = ::testing::TempDir() + "fuzz_" + std::to_string(getpid());
   const std::string command =
-      std::string(CHANNEL_HOST_PATH) + " fuzz " + arguments + " >" + out + " 2>&1";
+      shellPrefix + std::string(CHANNEL_HOST_PATH) + " fuzz " + arguments + " >" + out + " 2>&1";
   const int status = std::system(command.c_str());
   const std::string output = ReadAll(out);
   std::remove(out.c_str());
@@ -231,6 +232,65 @@ TEST(FuzzVerb, ReportsTheRunsTheFailureAndTheShrunkSequenceInJson) {
                                    "nan\", \"CallChannel #0 new-frame\"]"));
   EXPECT_THAT(run.output, ::testing::HasSubstr("\"replay\": \"" + replay + "\"}"));
   std::remove(replay.c_str());
+}
+
+// A run's process gets its sequence whole, however long, and a replay file of the most steps.
+TEST(FuzzVerb, ASequenceOfAnyLengthReachesItsRun) {
+  const std::string module = CLEARSCREEN_MODULE_PATH;
+  const Fuzzing run = Fuzz(module + " --seed 1 --runs 3 --steps 1000");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, ::testing::HasSubstr("fuzz: 3 runs, 3000 steps in "));
+
+  const std::string replay = ::testing::TempDir() + "long.replay";
+  std::ofstream(replay) << "channel-host fuzz replay 1\nseed 1\nstencil-buffer yes\nrule crash\n"
+                           "InitDLL #0\n"
+                        << Repeated("CallChannel #0 new-frame\n", 999);
+  const Fuzzing replayed = Fuzz(module + " --replay " + replay);
+  EXPECT_EQ(replayed.status, 0) << replayed.output;
+  EXPECT_THAT(replayed.output, ::testing::HasSubstr(": 1000 steps held"));
+  std::remove(replay.c_str());
+}
+
+// Runs share a process: a fault that needs the runs before it in its process is told as such,
+// kept in a replay file, and said to hold in a process of its own.
+TEST(FuzzVerb, AFaultOnlyEarlierRunsInItsProcessShowIsToldAsSuch) {
+  const std::string module = Sample("counts_instances_of_process");
+  const std::string replay = ::testing::TempDir() + "process_state.replay";
+  const Fuzzing found = Fuzz(module + " --seed 1 --runs 40 --jobs 1 --save-replay " + replay);
+  EXPECT_EQ(found.status, 1) << found.output;
+  EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL many-frames at step "));
+  EXPECT_THAT(found.output,
+              ::testing::ContainsRegex("\nonly after [0-9]+ earlier runs in the same process: in "
+                                       "a process of its own this sequence holds"));
+  EXPECT_THAT(found.output, ::testing::HasSubstr("replay file: " + replay +
+                                                 " (not shrunk; replayed in a process of its "
+                                                 "own, it holds)\n"));
+  EXPECT_THAT(found.output, ::testing::Not(::testing::HasSubstr("shrunk to")));
+
+  const Fuzzing replayed = Fuzz(module + " --replay " + replay);
+  EXPECT_EQ(replayed.status, 0) << replayed.output;
+  EXPECT_THAT(replayed.output, ::testing::HasSubstr("steps held (the file's rule: many-frames)"));
+  std::remove(replay.c_str());
+}
+
+// Short of descriptors, channel-host cannot make every run's process: that is its own failure,
+// said as such with status 2, never a crash of the module.
+TEST(FuzzVerb, ARunChannelHostCannotMakeIsItsOwnFailure) {
+  const std::string module = CLEARSCREEN_MODULE_PATH;
+  bool runNotMade = false;
+  for (int descriptors = 13; descriptors <= 24; ++descriptors) {  // fewer: the shell fails
+    SCOPED_TRACE(descriptors);
+    const Fuzzing run = Fuzz(module + " --seed 1 --runs 20 --jobs 4",
+                             "ulimit -n " + std::to_string(descriptors) + "; exec ");
+    EXPECT_NE(run.status, 1) << run.output;
+    EXPECT_THAT(run.output, ::testing::Not(::testing::HasSubstr("FAIL")));
+    if (run.status == 0) continue;
+    EXPECT_EQ(run.status, 2) << run.output;
+    runNotMade |= run.output.find(
+                      "channel-host: could not run a sequence (a failure of "
+                      "channel-host, not of the module): ") != std::string::npos;
+  }
+  EXPECT_TRUE(runNotMade);
 }
 
 TEST(FuzzVerb, WrongArgumentsAndDamagedReplayFilesGetOneLine) {

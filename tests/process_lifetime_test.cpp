@@ -198,7 +198,7 @@ TEST_F(ProcessLifetime, AChecksProcessHoldsOnlyItsOwnDescriptors) {
        {"pass-empty-slots", "pass-no-device", "pass-frame-rendered", "many-frames"}) {
     EXPECT_THAT(outcome.out,
                 ::testing::ContainsRegex(std::string(check) + " +pass  module wrote [0-9]+ bytes: "
-                                                              "\"descriptors: 0 1 2 3\""));
+                                                              "\"descriptors: 0 1 2 3 4\""));
   }
 }
 

@@ -19,6 +19,7 @@ class GraphicsDevice {
   D3DFORMAT depthStencilFormat = D3DFMT_UNKNOWN;
   int width = 0;
   int height = 0;
+  bool handedOut = false;  // RealDeviceOf gave it to a host program, which may change any state
 };
 
 namespace {
@@ -44,6 +45,56 @@ HWND CreateHiddenWindow(int width, int height) {
                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
+// Devices given back, kept for the next of the same size and formats: a window, a Direct3D
+// object and a device take about a third of a second to make under Wine, and a host program that
+// makes device after device (a fuzz run each) would spend its time there. Channels reach a device
+// only through a journaling stand-in, which clears and does nothing else, so a kept device,
+// cleared, is as a new one to them. One is kept for each of a few settings.
+const int KeptDeviceRoom = 4;
+GraphicsDevice* kept[KeptDeviceRoom] = {};
+
+void ReleaseGraphicsDevice(GraphicsDevice* graphics) {
+  if (graphics->journaling) DeleteJournalingDevice(graphics->journaling);
+  if (graphics->device) graphics->device->Release();
+  if (graphics->direct3d) graphics->direct3d->Release();
+  if (graphics->window) DestroyWindow(graphics->window);
+  delete graphics;
+}
+
+bool SameSettings(const GraphicsDevice& one, const GraphicsDevice& other) {
+  return one.width == other.width && one.height == other.height &&
+         one.backBufferFormat == other.backBufferFormat &&
+         one.depthStencilFormat == other.depthStencilFormat;
+}
+
+void Keep(GraphicsDevice* graphics) {
+  int room = KeptDeviceRoom - 1;  // the last place, when every place holds another
+  for (int i = KeptDeviceRoom - 1; i >= 0; --i) {
+    if (!kept[i] || SameSettings(*kept[i], *graphics)) room = i;
+  }
+  if (kept[room]) ReleaseGraphicsDevice(kept[room]);
+  kept[room] = graphics;
+}
+
+GraphicsDevice* KeptDevice(const GraphicsDevice& wanted) {
+  GraphicsDevice* found = nullptr;
+  for (GraphicsDevice*& place : kept) {
+    if (!place || !SameSettings(*place, wanted)) continue;
+    found = place;
+    place = nullptr;
+    break;
+  }
+  if (!found) return nullptr;
+  const DWORD buffers = D3DCLEAR_TARGET |
+                        (found->depthStencilFormat != D3DFMT_UNKNOWN ? D3DCLEAR_ZBUFFER : 0) |
+                        (HasStencilBits(found->depthStencilFormat) ? D3DCLEAR_STENCIL : 0);
+  found->device->Clear(0, nullptr, buffers, 0, 1.0f, 0);
+  found->journaling = NewJournalingDevice(found->device);
+  if (found->journaling) return found;
+  ReleaseGraphicsDevice(found);
+  return nullptr;
+}
+
 }  // namespace
 
 GraphicsDevice* CreateGraphicsDevice(const GraphicsSettings& settings, char* error,
@@ -55,6 +106,10 @@ GraphicsDevice* CreateGraphicsDevice(const GraphicsSettings& settings, char* err
   graphics->depthStencilFormat = settings.depthStencilFormat;
   if (!settings.hasStencilBuffer && HasStencilBits(graphics->depthStencilFormat)) {
     graphics->depthStencilFormat = D3DFMT_D24X8;
+  }
+  if (GraphicsDevice* reused = KeptDevice(*graphics)) {
+    delete graphics;
+    return reused;
   }
 
   graphics->window = CreateHiddenWindow(settings.width, settings.height);
@@ -97,11 +152,13 @@ GraphicsDevice* CreateGraphicsDevice(const GraphicsSettings& settings, char* err
 }
 
 void DestroyGraphicsDevice(GraphicsDevice* graphics) {
-  if (graphics->journaling) DeleteJournalingDevice(graphics->journaling);
-  if (graphics->device) graphics->device->Release();
-  if (graphics->direct3d) graphics->direct3d->Release();
-  if (graphics->window) DestroyWindow(graphics->window);
-  delete graphics;
+  if (!graphics->device || graphics->handedOut) {
+    ReleaseGraphicsDevice(graphics);
+    return;
+  }
+  DeleteJournalingDevice(graphics->journaling);
+  graphics->journaling = nullptr;
+  Keep(graphics);
 }
 
 IDirect3DDevice9* Direct3DDeviceOf(GraphicsDevice* graphics) {
@@ -113,6 +170,7 @@ void RetireGraphicsDevice(GraphicsDevice* graphics) {
 }
 
 IDirect3DDevice9* RealDeviceOf(GraphicsDevice* graphics) {
+  graphics->handedOut = true;
   return graphics->device;
 }
 

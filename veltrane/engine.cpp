@@ -68,6 +68,11 @@ bool ShareChannel(GUID typeGuid, Ozm_Channel* channel) {
   return true;
 }
 
+void ResetEngine() {
+  sharedChannelCount = 0;
+  renderCount = 0;
+}
+
 void BeginFrame() {
   ++renderCount;
 }

@@ -19,6 +19,10 @@ VELTRANE_API bool ShareChannel(GUID typeGuid, Ozm_Channel* channel);
 typedef void (*DebugMessageReceiver)(const char* text);
 VELTRANE_API void SetDebugMessageReceiver(DebugMessageReceiver receiver);
 
+// The engine as a process starts with it: nothing shared, no frame begun; for a host program
+// that runs one thing after another in a process.
+VELTRANE_API void ResetEngine();
+
 // Starts the next frame: every channel may render once more.
 VELTRANE_API void BeginFrame();
 VELTRANE_API unsigned long RenderCount();

@@ -113,6 +113,42 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
   return true;
 }
 
+// Runs a process that has served this many runs is replaced by a fresh one.
+const int RunsPerProcess = 1000;
+
+// The first run that channel-host itself could not make (no process for it, its input not
+// sent): not the module's failure, and said in the end with status 2.
+char ownFailure[256] = "";
+
+FuzzOutcome OutcomeOf(const FuzzRunEnding& ending) {
+  if (ending.ownFailure && !ownFailure[0]) {
+    FormatText(ownFailure, sizeof ownFailure, "%s", ending.outcome.observed);
+  }
+  return ending.outcome;
+}
+
+// Status 2, and why, when a run could not be made.
+bool SaidOwnFailure() {
+  if (!ownFailure[0]) return false;
+  fflush(stdout);
+  fprintf(
+      stderr,
+      "channel-host: could not run a sequence (a failure of channel-host, not of the module): %s\n",
+      ownFailure);
+  return true;
+}
+
+// Each sequence in a fresh process.
+void RunAlone(const FuzzOptions& options, const FuzzModuleFacts& facts,
+              const FuzzSequence* sequences, int count, int jobs, FuzzOutcome* outcomes,
+              FuzzTrace* traces = nullptr) {
+  FuzzRunEnding* endings = new FuzzRunEnding[count];
+  RunIsolated(options.modulePath, facts, sequences, count, jobs,
+              static_cast<int>(options.timeoutSeconds), endings, traces);
+  for (int i = 0; i < count; ++i) outcomes[i] = OutcomeOf(endings[i]);
+  delete[] endings;
+}
+
 struct TrialContext {
   const FuzzOptions* options;
   const FuzzModuleFacts* facts;
@@ -121,8 +157,7 @@ struct TrialContext {
 
 void RunTrials(const FuzzSequence* candidates, int count, void* context, FuzzOutcome* outcomes) {
   const TrialContext& trial = *static_cast<const TrialContext*>(context);
-  RunIsolated(trial.options->modulePath, *trial.facts, candidates, count, trial.jobs,
-              static_cast<int>(trial.options->timeoutSeconds), outcomes);
+  RunAlone(*trial.options, *trial.facts, candidates, count, trial.jobs, outcomes);
 }
 
 int JobsOf(const FuzzOptions& options) {
@@ -179,8 +214,7 @@ void PrintTrace(const FuzzOptions& options, const FuzzModuleFacts& facts,
   before = sequence;
   before.count = outcome.step;
   FuzzOutcome held;
-  RunIsolated(options.modulePath, facts, &before, 1, 1, static_cast<int>(options.timeoutSeconds),
-              &held, &trace);
+  RunAlone(options, facts, &before, 1, 1, &held, &trace);
   if (trace.text) fputs(trace.text, stdout);
   char line[160];
   FormatFuzzStep(sequence.steps[outcome.step], facts, line, sizeof line);
@@ -198,13 +232,14 @@ int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
   }
   FuzzOutcome outcome;
   FuzzTrace trace;
-  RunIsolated(options.modulePath, facts, &sequence, 1, 1, static_cast<int>(options.timeoutSeconds),
-              &outcome, options.trace ? &trace : nullptr);
+  RunAlone(options, facts, &sequence, 1, 1, &outcome, options.trace ? &trace : nullptr);
+  if (SaidOwnFailure()) return ExitWrongUse;
   if (WasInterrupted(outcome)) {
     printf("replay %s: interrupted by %s\n", options.replayPath, InterruptName());
     return InterruptedExitStatus();
   }
   if (outcome.failed && outcome.step < 0) FindCrashingStep(options, facts, sequence, outcome);
+  if (SaidOwnFailure()) return ExitWrongUse;
   if (options.trace) PrintTrace(options, facts, sequence, outcome, trace);
   char where[48];
   DescribeStep(outcome, where, sizeof where);
@@ -247,6 +282,62 @@ bool FuzzFilesUsable(const FuzzOptions& options) {
   return GivenFilesUsable(&replay, 1, inputs, 2);
 }
 
+// The runs of a fuzzing, made from the seed as they are asked for, and told in their order until
+// the first that fails.
+struct FuzzLoop {
+  const FuzzOptions* options;
+  const FuzzModuleFacts* facts;
+  double start;
+  long made;
+  long runs;
+  long steps;
+  bool failed;
+  FuzzSequence* failing;
+  FuzzRunEnding failingEnding;
+  FuzzTrace failingTrace;
+  bool everyRun;  // a line each, not the progress line
+  FuzzProgress* progress;
+};
+
+void PrintRun(const FuzzLoop& loop, long run, const FuzzOutcome& outcome, unsigned long seed) {
+  if (loop.options->json) {
+    PrintRunJson(seed, outcome, run == 1);
+  } else if (loop.everyRun) {
+    printf("run %ld seed %lu: %s, %d steps\n", run, seed, outcome.failed ? "FAIL" : "held",
+           outcome.stepsRun);
+  }
+}
+
+bool NextRun(FuzzSequence& sequence, void* context) {
+  FuzzLoop& loop = *static_cast<FuzzLoop*>(context);
+  const FuzzOptions& options = *loop.options;
+  const bool more =
+      options.seconds ? FuzzSeconds() - loop.start < options.seconds : loop.made < options.runs;
+  if (!more) return false;
+  GenerateFuzzSequence((options.seed + static_cast<unsigned long>(loop.made)) & 0xFFFFFFFFUL,
+                       static_cast<int>(options.steps), *loop.facts, sequence);
+  ++loop.made;
+  return true;
+}
+
+bool RunEnded(const FuzzSequence& sequence, const FuzzRunEnding& ending, FuzzTrace* trace,
+              void* context) {
+  FuzzLoop& loop = *static_cast<FuzzLoop*>(context);
+  if (ending.outcome.failed) {
+    loop.failed = true;
+    *loop.failing = sequence;
+    loop.failingEnding = ending;
+    loop.failingTrace.Append(trace->text, trace->size);
+    return false;
+  }
+  ++loop.runs;
+  loop.steps += ending.outcome.stepsRun;
+  if (loop.options->trace && !loop.options->json && trace->text) fputs(trace->text, stdout);
+  PrintRun(loop, loop.runs, ending.outcome, static_cast<unsigned long>(sequence.seed));
+  loop.progress->Update(loop.runs, loop.steps, FuzzSeconds());
+  return true;
+}
+
 }  // namespace
 
 int FuzzCommand(int count, char** arguments) {
@@ -277,56 +368,46 @@ int FuzzCommand(int count, char** arguments) {
     printf(", \"seed\": %lu, \"runs\": [", options.seed);
   }
   const int jobs = JobsOf(options);
-  FuzzSequence* batch = new FuzzSequence[jobs];
-  FuzzOutcome* outcomes = new FuzzOutcome[jobs];
   static FuzzSequence sequence;
-  FuzzOutcome outcome = FuzzOutcome();
-  unsigned long seed = options.seed;
-  const double start = FuzzSeconds();
+  FuzzLoop* loop = new FuzzLoop();
+  loop->options = &options;
+  loop->facts = &facts;
+  loop->failing = &sequence;
+  const double start = loop->start = FuzzSeconds();
   // A trace is told run by run, as --verbose tells the runs.
-  const bool everyRun = options.verbose || options.trace;
-  FuzzProgress progress(!options.json && !everyRun, start);
-  long runs = 0;
-  long steps = 0;
-  while (!outcome.failed) {
-    int filled = 0;
-    const bool timeLeft = !options.seconds || FuzzSeconds() - start < options.seconds;
-    while (timeLeft && filled < jobs && (options.seconds || runs + filled < options.runs)) {
-      GenerateFuzzSequence(
-          (options.seed + static_cast<unsigned long>(runs + filled)) & 0xFFFFFFFFUL,
-          static_cast<int>(options.steps), facts, batch[filled]);
-      ++filled;
-    }
-    if (filled == 0) break;
-    FuzzTrace* traces = options.trace ? new FuzzTrace[filled] : nullptr;
-    RunIsolated(options.modulePath, facts, batch, filled, jobs,
-                static_cast<int>(options.timeoutSeconds), outcomes, traces);
-    for (int i = 0; i < filled && !outcome.failed && !WasInterrupted(outcomes[i]); ++i) {
-      ++runs;
-      seed = static_cast<unsigned long>(batch[i].seed);
-      if (outcomes[i].failed && outcomes[i].step < 0) {
-        FindCrashingStep(options, facts, batch[i], outcomes[i]);
-      }
-      steps += outcomes[i].stepsRun;
-      if (traces && !options.json) PrintTrace(options, facts, batch[i], outcomes[i], traces[i]);
-      if (options.json) {
-        PrintRunJson(seed, outcomes[i], runs == 1);
-      } else if (everyRun) {
-        printf("run %ld seed %lu: %s, %d steps\n", runs, seed, outcomes[i].failed ? "FAIL" : "held",
-               outcomes[i].stepsRun);
-      }
-      if (outcomes[i].failed) {
-        outcome = outcomes[i];
-        sequence = batch[i];
-      }
-    }
-    delete[] traces;
-    progress.Update(runs, steps, FuzzSeconds());
-    if (Interrupted()) break;
-  }
+  loop->everyRun = options.verbose || options.trace;
+  FuzzProgress progress(!options.json && !loop->everyRun, start);
+  loop->progress = &progress;
+  RunInWorkers(options.modulePath, facts, jobs, static_cast<int>(options.timeoutSeconds),
+               RunsPerProcess, options.trace, {NextRun, RunEnded, loop});
   progress.End();
-  delete[] outcomes;
-  delete[] batch;
+  FuzzOutcome outcome = loop->failed ? OutcomeOf(loop->failingEnding) : FuzzOutcome();
+  // A failure counts once a fresh process shows it too: then it does not depend on the runs the
+  // process made before. Otherwise it is told as needing them.
+  const unsigned runsBefore = loop->failed ? loop->failingEnding.runsBefore : 0;
+  bool holdsAlone = false;
+  if (runsBefore > 0 && !ownFailure[0] && !Interrupted()) {
+    FuzzOutcome alone;
+    RunAlone(options, facts, &sequence, 1, 1, &alone);
+    holdsAlone = !alone.failed;
+    if (!holdsAlone) outcome = alone;
+  }
+  if (outcome.failed && outcome.step < 0 && !holdsAlone && !ownFailure[0]) {
+    FindCrashingStep(options, facts, sequence, outcome);
+  }
+  if (SaidOwnFailure()) return ExitWrongUse;
+  long runs = loop->runs;
+  long steps = loop->steps;
+  const unsigned long seed = static_cast<unsigned long>(sequence.seed);
+  if (outcome.failed) {
+    ++runs;
+    steps += outcome.stepsRun;
+    if (options.trace && !options.json) {
+      PrintTrace(options, facts, sequence, outcome, loop->failingTrace);
+    }
+    PrintRun(*loop, runs, outcome, seed);
+  }
+  delete loop;
   const double elapsed = FuzzSeconds() - start;
   const double perSecond = elapsed > 0 ? static_cast<double>(steps) / elapsed : 0.0;
 
@@ -350,6 +431,12 @@ int FuzzCommand(int count, char** arguments) {
     DescribeStep(outcome, where, sizeof where);
     if (!options.json) {
       printf("FAIL %s at %s of seed %lu: %s\n", outcome.rule, where, seed, outcome.observed);
+      if (holdsAlone) {
+        printf(
+            "only after %u earlier run%s in the same process: in a process of its own this "
+            "sequence holds, so the module keeps state from one instance to the next\n",
+            runsBefore, runsBefore == 1 ? "" : "s");
+      }
       printf("sequence of seed %lu, %d steps:\n", seed, sequence.count);
       PrintSequence(sequence, facts, false, "  ");
       fflush(stdout);  // shown while it shrinks
@@ -357,8 +444,13 @@ int FuzzCommand(int count, char** arguments) {
     static FuzzSequence shrunk;
     shrunk = sequence;
     FuzzOutcome shrunkOutcome = outcome;
-    TrialContext context = {&options, &facts, jobs};
-    const int trials = ShrinkFuzzSequence(shrunk, shrunkOutcome, {RunTrials, &context, jobs});
+    int trials = 0;
+    // A failure that needs the runs before it cannot be shrunk in processes of their own.
+    if (!holdsAlone) {
+      TrialContext context = {&options, &facts, jobs};
+      trials = ShrinkFuzzSequence(shrunk, shrunkOutcome, {RunTrials, &context, jobs});
+      if (SaidOwnFailure()) return ExitWrongUse;
+    }
     char replayPath[64];
     const char* path = options.saveReplayPath ? options.saveReplayPath : replayPath;
     char error[MessageRoom] = "";
@@ -378,7 +470,9 @@ int FuzzCommand(int count, char** arguments) {
       PrintSequence(shrunk, facts, true, "");
       printf("], \"shrunk_observed\": ");
       PrintJsonText(shrunkOutcome.observed);
-      printf(", \"trials\": %d, \"replay\": ", trials);
+      printf(", \"trials\": %d, \"runs_before_in_process\": %u, \"holds_alone\": %s", trials,
+             runsBefore, holdsAlone ? "true" : "false");
+      printf(", \"replay\": ");
       if (written) {
         PrintJsonText(path);
       } else {
@@ -387,11 +481,16 @@ int FuzzCommand(int count, char** arguments) {
       if (Interrupted()) printf(", \"shrinking_interrupted\": true");
       printf("}");
     } else {
-      printf("shrunk to %d step%s in %d trials%s, still %s: %s\n", shrunk.count,
-             shrunk.count == 1 ? "" : "s", trials, Interrupted() ? " (then interrupted)" : "",
-             shrunkOutcome.rule, shrunkOutcome.observed);
-      PrintSequence(shrunk, facts, false, "  ");
-      if (written) printf("replay file: %s\n", path);
+      if (!holdsAlone) {
+        printf("shrunk to %d step%s in %d trials%s, still %s: %s\n", shrunk.count,
+               shrunk.count == 1 ? "" : "s", trials, Interrupted() ? " (then interrupted)" : "",
+               shrunkOutcome.rule, shrunkOutcome.observed);
+        PrintSequence(shrunk, facts, false, "  ");
+      }
+      if (written) {
+        printf("replay file: %s%s\n", path,
+               holdsAlone ? " (not shrunk; replayed in a process of its own, it holds)" : "");
+      }
     }
     if (!written) fprintf(stderr, "channel-host: %s\n", error);
   } else if (options.json) {

@@ -5,10 +5,20 @@
 
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/shown_text.h"
+#include "../harness/heap_in_use.h"
+#include "../harness/host_state.h"
+#include "../harness/interrupts.h"
+#include "../harness/thread_watch.h"
 
 namespace {
 
 const int StepBytes = 8;
+// A sequence as a run process's input: its seed (8 bytes, little-endian), whether the device has
+// a stencil buffer (1 byte), and its steps.
+const size_t SequenceHeaderBytes = 9;
+const size_t MaxSequenceBytes = SequenceHeaderBytes + static_cast<size_t>(MaxFuzzSteps) * StepBytes;
+static_assert(MaxSequenceBytes <= MaxIsolatedInput, "a whole sequence fits in a task's input");
+
 // A run process's words, in order.
 enum RunWord {
   WordPath,
@@ -17,9 +27,6 @@ enum RunWord {
   WordAssignment,
   WordInstanceSize,
   WordTrace,
-  WordSeed,
-  WordStencil,
-  WordSteps,
   RunWords
 };
 
@@ -50,53 +57,66 @@ bool StepFromBytes(const unsigned char* bytes, FuzzStep& step) {
          step.source < MaxFuzzInstances && step.slot < MaxFuzzSlots && value;
 }
 
-// The steps as hexadecimal text, two digits a byte.
-char* EncodeSteps(const FuzzSequence& sequence) {
-  char* text = static_cast<char*>(malloc(static_cast<size_t>(sequence.count) * StepBytes * 2 + 1));
-  if (!text) return nullptr;
-  const char digits[] = "0123456789abcdef";
+size_t EncodeSequence(const FuzzSequence& sequence, unsigned char* bytes) {
+  for (int b = 0; b < 8; ++b) bytes[b] = static_cast<unsigned char>(sequence.seed >> (8 * b));
+  bytes[8] = sequence.stencilBuffer ? 1 : 0;
   for (int i = 0; i < sequence.count; ++i) {
-    unsigned char bytes[StepBytes];
-    StepToBytes(sequence.steps[i], bytes);
-    for (int b = 0; b < StepBytes; ++b) {
-      text[(i * StepBytes + b) * 2] = digits[bytes[b] >> 4];
-      text[(i * StepBytes + b) * 2 + 1] = digits[bytes[b] & 0xF];
-    }
+    StepToBytes(sequence.steps[i], bytes + SequenceHeaderBytes + i * StepBytes);
   }
-  text[sequence.count * StepBytes * 2] = '\0';
-  return text;
+  return SequenceHeaderBytes + static_cast<size_t>(sequence.count) * StepBytes;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool DecodeSteps(const char* text, FuzzSequence& sequence) {
-  const size_t length = strlen(text);
-  if (length % (StepBytes * 2) != 0 || length / (StepBytes * 2) > MaxFuzzSteps) return false;
-  sequence.count = static_cast<int>(length / (StepBytes * 2));
+bool DecodeSequence(const unsigned char* bytes, size_t size, FuzzSequence& sequence) {
+  if (size < SequenceHeaderBytes || size > MaxSequenceBytes ||
+      (size - SequenceHeaderBytes) % StepBytes != 0 || bytes[8] > 1) {
+    return false;
+  }
+  sequence.seed = 0;
+  for (int b = 0; b < 8; ++b) sequence.seed |= static_cast<uint64_t>(bytes[b]) << (8 * b);
+  sequence.stencilBuffer = bytes[8] == 1;
+  sequence.count = static_cast<int>((size - SequenceHeaderBytes) / StepBytes);
   for (int i = 0; i < sequence.count; ++i) {
-    unsigned char bytes[StepBytes];
-    for (int b = 0; b < StepBytes; ++b) {
-      const int high = HexDigit(text[(i * StepBytes + b) * 2]);
-      const int low = HexDigit(text[(i * StepBytes + b) * 2 + 1]);
-      if (high < 0 || low < 0) return false;
-      bytes[b] = static_cast<unsigned char>(high << 4 | low);
+    if (!StepFromBytes(bytes + SequenceHeaderBytes + i * StepBytes, sequence.steps[i])) {
+      return false;
     }
-    if (!StepFromBytes(bytes, sequence.steps[i])) return false;
   }
   return true;
 }
 
-[[noreturn]] void SendOutcome(const FuzzOutcome& outcome, const FuzzTrace* trace) {
-  if (!trace || !trace->size) SendIsolatedResult(&outcome, sizeof outcome);
-  char* bytes = static_cast<char*>(malloc(sizeof outcome + trace->size));
-  if (!bytes) SendIsolatedResult(&outcome, sizeof outcome);
-  memcpy(bytes, &outcome, sizeof outcome);
-  memcpy(bytes + sizeof outcome, trace->text, trace->size);
-  SendIsolatedResult(bytes, sizeof outcome + trace->size);
+// What a run may leave in its process that would colour the next run there. Threads are counted
+// as the thread watch sees their starts where it can (on Windows, where counting the process's
+// threads asks the system for every thread there is); natively by the process's threads.
+struct Leftovers {
+  long heapInUse;
+  int threads;
+  HostState state;
+
+  static Leftovers Now(const ThreadStarts& starts) {
+    return {HeapInUse(), ThreadStarts::CanSee() ? starts.Count() : RunningThreads(),
+            HostState::Now()};
+  }
+  bool Remain(const Leftovers& before) const {
+    char what[8];
+    return heapInUse != before.heapInUse || threads != before.threads ||
+           before.state.Differs(state, what, sizeof what);
+  }
+};
+
+// The outcome, and the trace after it; `last` ends the process once sent.
+void SendOutcome(const FuzzOutcome& outcome, const FuzzTrace* trace, bool last) {
+  const size_t traced = trace ? trace->size : 0;
+  char* bytes = traced ? static_cast<char*>(malloc(sizeof outcome + traced)) : nullptr;
+  const void* sent = &outcome;
+  size_t size = sizeof outcome;
+  if (bytes) {
+    memcpy(bytes, &outcome, sizeof outcome);
+    memcpy(bytes + sizeof outcome, trace->text, traced);
+    sent = bytes;
+    size += traced;
+  }
+  if (last) SendIsolatedResult(sent, size);
+  AnswerIsolatedTask(sent, size);
+  free(bytes);
 }
 
 void LearnFacts(int count, const char* const* words) {
@@ -109,22 +129,17 @@ void LearnFacts(int count, const char* const* words) {
   SendIsolatedResult(&result, sizeof result);
 }
 
-// The words as RunIsolated writes them: the facts a run needs and its sequence.
-void RunSequence(int count, const char* const* words) {
+// The words as RunInWorkers writes them, and sequence after sequence as input.
+void RunSequences(int count, const char* const* words) {
   FuzzOutcome outcome = FuzzOutcome();
   outcome.failed = true;
   outcome.step = -1;
   FormatText(outcome.rule, sizeof outcome.rule, "entry-points");
-  static FuzzSequence sequence;
-  FuzzModuleFacts facts = FuzzModuleFacts();
-  char* end = nullptr;
-  const unsigned long seed = count == RunWords ? strtoul(words[WordSeed], &end, 10) : 0;
-  if (count != RunWords || *end != '\0' || !DecodeSteps(words[WordSteps], sequence)) {
+  if (count != RunWords) {
     FormatText(outcome.observed, sizeof outcome.observed, "a run process started without a run");
-    SendOutcome(outcome, nullptr);
+    SendOutcome(outcome, nullptr, true);
   }
-  sequence.seed = seed;
-  sequence.stencilBuffer = !strcmp(words[WordStencil], "stencil");
+  FuzzModuleFacts facts = FuzzModuleFacts();
   facts.slotCount = atoi(words[WordSlotCount]);
   if (strcmp(words[WordConstructor], "-")) {
     FormatText(facts.copyConstructor, sizeof facts.copyConstructor, "%s", words[WordConstructor]);
@@ -136,18 +151,33 @@ void RunSequence(int count, const char* const* words) {
   FuzzTarget target;
   if (!PrepareFuzzTarget(words[WordPath], facts, target, outcome.observed,
                          sizeof outcome.observed)) {
-    SendOutcome(outcome, nullptr);
+    SendOutcome(outcome, nullptr, true);
   }
-  FuzzTrace trace;
+  MakeFuzzDevices();
+  const ThreadStarts starts(target.module);
   const bool tracing = !strcmp(words[WordTrace], "trace");
-  RunFuzzSequence(target, sequence, tracing ? &trace : nullptr, outcome);
-  SendOutcome(outcome, tracing ? &trace : nullptr);
+  static unsigned char input[MaxSequenceBytes];
+  static FuzzSequence sequence;
+  size_t size = 0;
+  while (ReceiveIsolatedInput(input, sizeof input, &size)) {
+    if (!DecodeSequence(input, size, sequence)) {
+      FormatText(outcome.observed, sizeof outcome.observed, "a run process was given no run");
+      SendOutcome(outcome, nullptr, true);
+    }
+    const Leftovers before = Leftovers::Now(starts);
+    FuzzTrace trace;
+    RunFuzzSequence(target, sequence, tracing ? &trace : nullptr, outcome);
+    // A process that failed, or that the run changed, runs no more: the next run would not
+    // begin where a fresh process does. A trace takes heap of its own: one run a process.
+    const bool last = outcome.failed || tracing || Leftovers::Now(starts).Remain(before);
+    SendOutcome(outcome, tracing ? &trace : nullptr, last);
+  }
 }
 
 }  // namespace
 
 const IsolatedWork fuzzFactsWork = {"fuzz-facts", LearnFacts};
-const IsolatedWork fuzzRunWork = {"fuzz-run", RunSequence};
+const IsolatedWork fuzzRunWork = {"fuzz-run", RunSequences};
 
 bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& result) {
   result = FuzzFactsResult();
@@ -164,64 +194,183 @@ bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& r
   return false;
 }
 
-void RunIsolated(const char* path, const FuzzModuleFacts& facts, const FuzzSequence* sequences,
-                 int count, int jobs, int timeoutSeconds, FuzzOutcome* outcomes,
-                 FuzzTrace* traces) {
-  IsolatedTask* tasks = new IsolatedTask[count];
-  const char** words = new const char*[static_cast<size_t>(count) * RunWords];
-  char(*seeds)[16] = new char[count][16];
-  char slotCount[16], instanceSize[24];
-  FormatText(slotCount, sizeof slotCount, "%d", facts.slotCount);
-  FormatText(instanceSize, sizeof instanceSize, "%lu", facts.instanceSize);
-  for (int i = 0; i < count; ++i) {
-    const char** own = words + i * RunWords;
-    FormatText(seeds[i], sizeof seeds[i], "%lu", static_cast<unsigned long>(sequences[i].seed));
-    own[WordPath] = path;
-    own[WordSlotCount] = slotCount;
-    own[WordConstructor] = facts.copyConstructor[0] ? facts.copyConstructor : "-";
-    own[WordAssignment] = facts.copyAssignment[0] ? facts.copyAssignment : "-";
-    own[WordInstanceSize] = instanceSize;
-    own[WordTrace] = traces ? "trace" : "quiet";
-    own[WordSeed] = seeds[i];
-    own[WordStencil] = sequences[i].stencilBuffer ? "stencil" : "no-stencil";
-    own[WordSteps] = EncodeSteps(sequences[i]);
-    tasks[i].work = &fuzzRunWork;
-    tasks[i].wordCount = RunWords;
-    tasks[i].words = own;
-    tasks[i].resultRoom = sizeof(FuzzOutcome) + (traces ? FuzzTraceRoom : 0);
-    tasks[i].result = malloc(tasks[i].resultRoom);
+namespace {
+
+// The run processes' words, shared by every task so that a process may serve one after another.
+class RunProcessWords {
+ public:
+  RunProcessWords(const char* path, const FuzzModuleFacts& facts, bool tracing) {
+    FormatText(slotCount, sizeof slotCount, "%d", facts.slotCount);
+    FormatText(instanceSize, sizeof instanceSize, "%lu", facts.instanceSize);
+    words[WordPath] = path;
+    words[WordSlotCount] = slotCount;
+    words[WordConstructor] = facts.copyConstructor[0] ? facts.copyConstructor : "-";
+    words[WordAssignment] = facts.copyAssignment[0] ? facts.copyAssignment : "-";
+    words[WordInstanceSize] = instanceSize;
+    words[WordTrace] = tracing ? "trace" : "quiet";
   }
+  const char* words[RunWords];
+
+ private:
+  char slotCount[16];
+  char instanceSize[24];
+};
+
+FuzzRunEnding EndingOf(const IsolatedTask& task, const FuzzSequence& sequence, FuzzTrace& trace) {
+  FuzzRunEnding ending = FuzzRunEnding();
+  FuzzOutcome& outcome = ending.outcome;
+  const IsolatedOutcome& ended = task.outcome;
+  ending.runsBefore = ended.tasksBefore;
+  if (ended.ending == IsolatedAnswered && ended.resultSize >= sizeof outcome) {
+    memcpy(&outcome, task.result, sizeof outcome);
+    trace.Append(static_cast<const char*>(task.result) + sizeof outcome,
+                 ended.resultSize - sizeof outcome);
+    return ending;
+  }
+  outcome.failed = true;
+  outcome.step = -1;
+  outcome.stepsRun = sequence.count;
+  ending.ownFailure = ended.ending == IsolatedNotStarted;
+  FormatText(outcome.rule, sizeof outcome.rule, "%s",
+             ended.ending == IsolatedTimedOut      ? "timeout"
+             : ended.ending == IsolatedOutOfMemory ? "out-of-memory"
+             : ended.ending == IsolatedInterrupted ? InterruptedRule
+             : ending.ownFailure                   ? ""
+                                                   : "crash");
+  FormatText(outcome.observed, sizeof outcome.observed, "%s",
+             ended.ending == IsolatedAnswered ? "a result of another size" : ended.reason);
+  return ending;
+}
+
+// A run on its way: its task, its input and its ending until the runs before it are told.
+struct RunSlot {
+  IsolatedTask task;
+  FuzzSequence sequence;
+  unsigned char input[MaxSequenceBytes];
+  bool done;
+  FuzzRunEnding ending;
+  FuzzTrace trace;
+};
+
+// Hands the stream's runs to process isolation and tells their endings in the order of the runs.
+class RunRing {
+ public:
+  RunRing(const FuzzRunStream& stream, const RunProcessWords& words, int size, bool tracing)
+      : stream(stream), size(size), slots(new RunSlot[size]) {
+    for (int i = 0; i < size; ++i) {
+      IsolatedTask& task = slots[i].task;
+      task.work = &fuzzRunWork;
+      task.wordCount = RunWords;
+      task.words = words.words;
+      task.input = slots[i].input;
+      task.resultRoom = sizeof(FuzzOutcome) + (tracing ? FuzzTraceRoom : 0);
+      task.result = malloc(task.resultRoom);
+    }
+  }
+  ~RunRing() {
+    for (int i = 0; i < size; ++i) free(slots[i].task.result);
+    delete[] slots;
+  }
+  RunRing(const RunRing&) = delete;
+  RunRing& operator=(const RunRing&) = delete;
+
+  static IsolatedTask* Next(void* context) { return static_cast<RunRing*>(context)->Next(); }
+  static void Ended(IsolatedTask& task, void* context) {
+    static_cast<RunRing*>(context)->Ended(task);
+  }
+
+ private:
+  IsolatedTask* Next() {
+    if (stopped || started - told >= size) return nullptr;
+    RunSlot& slot = slots[started % size];
+    if (!stream.next(slot.sequence, stream.context)) {
+      stopped = true;
+      return nullptr;
+    }
+    ++started;
+    slot.done = false;
+    slot.task.inputSize = EncodeSequence(slot.sequence, slot.input);
+    return &slot.task;
+  }
+
+  void Ended(IsolatedTask& task) {
+    RunSlot* slot = nullptr;
+    for (int i = 0; i < size && !slot; ++i) slot = &slots[i].task == &task ? &slots[i] : nullptr;
+    if (!slot || silent) return;
+    slot->trace.size = 0;
+    slot->ending = EndingOf(task, slot->sequence, slot->trace);
+    slot->done = true;
+    for (RunSlot* next = &slots[told % size]; told < started && next->done;
+         next = &slots[told % size]) {
+      ++told;
+      if (!stream.ended(next->sequence, next->ending, &next->trace, stream.context)) {
+        stopped = silent = true;
+        return;
+      }
+    }
+  }
+
+  const FuzzRunStream& stream;
+  const int size;
+  RunSlot* slots;
+  long started = 0, told = 0;
+  bool stopped = false;
+  bool silent = false;  // what ends after a run the stream stopped at is not told
+};
+
+struct SequenceArray {
+  const FuzzSequence* sequences;
+  int count;
+  int next;
+  int ended;
+  FuzzRunEnding* endings;
+  FuzzTrace* traces;
+};
+
+bool NextOfArray(FuzzSequence& sequence, void* context) {
+  SequenceArray& array = *static_cast<SequenceArray*>(context);
+  if (array.next == array.count) return false;
+  sequence = array.sequences[array.next++];
+  return true;
+}
+
+bool EndedOfArray(const FuzzSequence&, const FuzzRunEnding& ending, FuzzTrace* trace,
+                  void* context) {
+  SequenceArray& array = *static_cast<SequenceArray*>(context);
+  if (array.traces) array.traces[array.ended].Append(trace->text, trace->size);
+  array.endings[array.ended++] = ending;
+  return true;
+}
+
+}  // namespace
+
+void RunInWorkers(const char* path, const FuzzModuleFacts& facts, int jobs, int timeoutSeconds,
+                  int runsPerProcess, bool tracing, const FuzzRunStream& stream) {
+  if (jobs < 1) jobs = 1;
+  const RunProcessWords words(path, facts, tracing);
+  // Runs that end before those ahead of them wait in the ring; a trace's room is large.
+  RunRing ring(stream, words, tracing ? jobs : 4 * jobs, tracing);
   IsolationLimits limits;
   limits.timeoutSeconds = timeoutSeconds;
-  RunIsolatedTasks(tasks, count, jobs, limits);
-  for (int i = 0; i < count; ++i) {
-    FuzzOutcome& outcome = outcomes[i];
-    const IsolatedOutcome& ended = tasks[i].outcome;
-    const bool answered =
-        ended.ending == IsolatedAnswered && tasks[i].result && ended.resultSize >= sizeof outcome;
-    if (answered) {
-      memcpy(&outcome, tasks[i].result, sizeof outcome);
-      if (traces) {
-        traces[i].Append(static_cast<const char*>(tasks[i].result) + sizeof outcome,
-                         ended.resultSize - sizeof outcome);
-      }
-    } else {
-      outcome = FuzzOutcome();
-      outcome.failed = true;
-      outcome.step = -1;
-      outcome.stepsRun = sequences[i].count;
-      FormatText(outcome.rule, sizeof outcome.rule, "%s",
-                 ended.ending == IsolatedTimedOut      ? "timeout"
-                 : ended.ending == IsolatedOutOfMemory ? "out-of-memory"
-                 : ended.ending == IsolatedInterrupted ? InterruptedRule
-                                                       : "crash");
-      FormatText(outcome.observed, sizeof outcome.observed, "%s",
-                 ended.ending == IsolatedAnswered ? "a result of another size" : ended.reason);
-    }
-    free(tasks[i].result);
-    free(const_cast<char*>(words[i * RunWords + WordSteps]));
+  limits.tasksPerProcess = runsPerProcess;
+  RunIsolatedTaskSource({RunRing::Next, RunRing::Ended, &ring}, jobs, limits);
+}
+
+void RunIsolated(const char* path, const FuzzModuleFacts& facts, const FuzzSequence* sequences,
+                 int count, int jobs, int timeoutSeconds, FuzzRunEnding* endings,
+                 FuzzTrace* traces) {
+  SequenceArray array = {sequences, count, 0, 0, endings, traces};
+  RunInWorkers(path, facts, jobs, timeoutSeconds, 1, traces != nullptr,
+               {NextOfArray, EndedOfArray, &array});
+  // What an interrupt left unended.
+  for (int i = array.ended; i < count; ++i) {
+    endings[i] = FuzzRunEnding();
+    FuzzOutcome& outcome = endings[i].outcome;
+    outcome.failed = true;
+    outcome.step = -1;
+    outcome.stepsRun = sequences[i].count;
+    FormatText(outcome.rule, sizeof outcome.rule, "%s", InterruptedRule);
+    FormatText(outcome.observed, sizeof outcome.observed, "not ended: interrupted by %s",
+               InterruptName());
   }
-  delete[] seeds;
-  delete[] words;
-  delete[] tasks;
 }

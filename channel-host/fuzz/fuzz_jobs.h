@@ -1,6 +1,7 @@
 // What the fuzzer does in processes of its own (harness/process_isolation.h): learning the
-// module's facts, and each run. Each process loads the module itself and takes everything else
-// from its words.
+// module's facts, and the runs. Each process loads the module itself and takes everything else
+// from its words and its input: a run's sequence travels whole as the process's input, however
+// long it is.
 #pragma once
 
 #include "../../veltrane/shown_text.h"
@@ -9,8 +10,9 @@
 
 // Words: MODULE_PATH.
 extern const IsolatedWork fuzzFactsWork;
-// Words: MODULE_PATH SLOT_COUNT COPY_CONSTRUCTOR COPY_ASSIGNMENT INSTANCE_SIZE TRACE SEED STENCIL
-// STEPS.
+// Words: MODULE_PATH SLOT_COUNT COPY_CONSTRUCTOR COPY_ASSIGNMENT INSTANCE_SIZE TRACE; each input
+// a sequence. It runs sequence after sequence, each on a fresh engine, device and instances, and
+// ends its process after a failure or when a run left heap blocks, threads or host state behind.
 extern const IsolatedWork fuzzRunWork;
 
 struct FuzzFactsResult {
@@ -26,9 +28,32 @@ bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& r
 // The rule of a run that an interrupt ended before it did: it held nothing, and broke nothing.
 inline constexpr char InterruptedRule[] = "interrupted";
 
-// Runs each sequence in a process of its own, `jobs` at a time: a crash or a run past the time
-// limit fails the rule of that name ("crash", "timeout"). With `traces`, each run's trace lands in
-// its own FuzzTrace.
+// How a run ended, as the host tells it: a crash or a run past the time limit fails the rule of
+// that name ("crash", "timeout"); a run channel-host itself could not make (no process, its
+// input not sent) is `ownFailure`, with why in `observed`, and no rule.
+struct FuzzRunEnding {
+  FuzzOutcome outcome;
+  bool ownFailure;
+  unsigned runsBefore;  // runs its process made before it
+};
+
+// Runs each sequence in a process of its own, `jobs` at a time. With `traces`, each run's trace
+// lands in its own FuzzTrace.
 void RunIsolated(const char* path, const FuzzModuleFacts& facts, const FuzzSequence* sequences,
-                 int count, int jobs, int timeoutSeconds, FuzzOutcome* outcomes,
+                 int count, int jobs, int timeoutSeconds, FuzzRunEnding* endings,
                  FuzzTrace* traces = nullptr);
+
+// Where RunInWorkers takes its runs and tells their endings, in the order of the runs.
+struct FuzzRunStream {
+  // Fills the next run's sequence; false when there are no more.
+  bool (*next)(FuzzSequence& sequence, void* context);
+  // False to start no more runs (those begun before it still end, unreported).
+  bool (*ended)(const FuzzSequence& sequence, const FuzzRunEnding& ending, FuzzTrace* trace,
+                void* context);
+  void* context;
+};
+
+// Runs the stream's sequences, `jobs` processes at a time, each process running up to
+// `runsPerProcess` of them one after another.
+void RunInWorkers(const char* path, const FuzzModuleFacts& facts, int jobs, int timeoutSeconds,
+                  int runsPerProcess, bool tracing, const FuzzRunStream& stream);

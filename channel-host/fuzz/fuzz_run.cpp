@@ -26,6 +26,13 @@
 
 namespace {
 
+GraphicsSettings FuzzDeviceSettings(bool stencilBuffer) {
+  GraphicsSettings settings;
+  settings.width = settings.height = 8;
+  settings.hasStencilBuffer = stencilBuffer;
+  return settings;
+}
+
 // What a module shows goes into the journal, which the rules read and --trace prints.
 void KeepMessageInJournal(const char*) {}
 
@@ -63,20 +70,16 @@ bool SetsSettings(const FuzzSequence& sequence) {
 class FuzzHost {
  public:
   FuzzHost(FuzzTarget& target, const FuzzSequence& sequence, FuzzOutcome& outcome)
-      : target(target), sequence(sequence), outcome(outcome), graphics(Settings(sequence)) {}
+      : target(target),
+        sequence(sequence),
+        outcome(outcome),
+        graphics(FuzzDeviceSettings(sequence.stencilBuffer)) {}
   FuzzHost(const FuzzHost&) = delete;
   FuzzHost& operator=(const FuzzHost&) = delete;
 
   void Run(FuzzTrace* trace);
 
  private:
-  static GraphicsSettings Settings(const FuzzSequence& sequence) {
-    GraphicsSettings settings;
-    settings.width = settings.height = 8;
-    settings.hasStencilBuffer = sequence.stencilBuffer;
-    return settings;
-  }
-
   void Do(const FuzzStep& step);
   void Pass(Ozm_Channel* channel, bool newFrame);
   void Load(Ozm_Channel* channel, const FuzzStep& step);
@@ -486,6 +489,13 @@ bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarge
   return true;
 }
 
+void MakeFuzzDevices() {
+  const bool stencilBuffers[] = {false, true};
+  for (const bool stencilBuffer : stencilBuffers) {
+    StandInDirectGraphics made(FuzzDeviceSettings(stencilBuffer));
+  }
+}
+
 void FuzzTrace::Reserve(size_t bytes) {
   char* reserved = static_cast<char*>(realloc(text, bytes));
   if (!reserved) return;
@@ -523,6 +533,7 @@ void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace
                      FuzzOutcome& outcome) {
   outcome = FuzzOutcome();
   outcome.step = -1;
+  ResetEngine();
   // Its children's room is too large for the stack the Windows target probes without help.
   FuzzHost* host = new FuzzHost(target, sequence, outcome);
   host->Run(trace);

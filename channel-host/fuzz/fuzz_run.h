@@ -24,6 +24,11 @@ bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_
 bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarget& target,
                        char* error, size_t errorSize);
 
+// Makes each device a run may take once, before the runs of a process: the platform keeps a
+// device given back for the next of its kind, so that each run finds its device made and what
+// the process holds is the same before and after a run.
+void MakeFuzzDevices();
+
 // What a run found: the first rule broken, at which step, and what was seen there.
 struct FuzzOutcome {
   bool failed;

@@ -14,6 +14,8 @@ enum IsolatedFrameKind : uint32_t {
   MemoryFrame,    // no bytes: the process ends near its memory limit
   ProgressFrame,  // the step the work reached, 4 bytes
   BegunFrame,     // no bytes: the process has started and the work begins
+  AnswerFrame,    // a task's result, and the process waits for the next task's input
+  InputFrame,     // the other way, on the input channel: a task's input
 };
 struct IsolatedFrameHeader {
   uint32_t kind;
@@ -28,6 +30,7 @@ struct IsolatedStreams {
   size_t headerGot;
   size_t payloadGot;
   bool resultComplete;
+  bool waitsForMore;  // the result came in an AnswerFrame
   char crash[MaxCrashText + 1];
   unsigned char step[4];
   bool nearMemoryLimit;
@@ -64,28 +67,40 @@ struct PlatformProcess {
   void* job;
   void* resultRead;
   void* outputRead;
+  void* inputWrite;
 };
 #else
 struct PlatformProcess {
   int id;
   int resultRead;
   int outputRead;
+  int inputWrite;
 };
 #endif
 
 struct RunningTask {
-  IsolatedTask* task;
+  IsolatedTask* task;  // null while its process, idle, waits for another task
+  int served;          // tasks its process has been given
+  // The work and words of the tasks it serves.
+  const IsolatedWork* work;
+  const char* const* words;
+  int wordCount;
   IsolatedStreams streams;
   long long startedAt;  // Milliseconds()
   long long deadline;   // when it is ended: the time limit from when the work began
   bool begun;
   unsigned marksSeen;  // progress frames the deadline has counted from
-  bool ended;          // its outcome is final
+  bool ended;          // its process has ended, and its task's outcome is final
   PlatformProcess process;
 };
 
 // False, with the task's outcome saying why, when there is no process for it.
 bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits);
+// Sends the task's input to its process; false, with errno's or the system's reason in `why`,
+// when it could not be written.
+bool SendPlatformInput(RunningTask& running, char* why, size_t whySize);
+// No more input: the work's next ReceiveIsolatedInput returns false.
+void ClosePlatformInput(RunningTask& running);
 // Waits at most `milliseconds` for bytes or for a process to end, reads what came, and ends (with
 // its outcome) each task whose process ended.
 void WaitForRunning(RunningTask* running, int count, int milliseconds,

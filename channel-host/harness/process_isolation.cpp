@@ -22,8 +22,9 @@ void FinishFrame(IsolatedStreams& streams, IsolatedTask& task) {
     memcpy(&task.outcome.progress, streams.step, 4);
     ++streams.marks;
   }
-  if (streams.header.kind == ResultFrame) {
+  if (streams.header.kind == ResultFrame || streams.header.kind == AnswerFrame) {
     streams.resultComplete = true;
+    streams.waitsForMore = streams.header.kind == AnswerFrame;
     task.outcome.resultSize =
         streams.header.size < task.resultRoom ? streams.header.size : task.resultRoom;
   }
@@ -51,7 +52,7 @@ void TakeResultBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigne
     }
     const size_t left = streams.header.size - streams.payloadGot;
     const size_t take = left < count ? left : count;
-    const bool result = streams.header.kind == ResultFrame;
+    const bool result = streams.header.kind == ResultFrame || streams.header.kind == AnswerFrame;
     const bool step = streams.header.kind == ProgressFrame;
     unsigned char* room = result ? static_cast<unsigned char*>(task.result)
                           : step ? streams.step
@@ -187,85 +188,258 @@ void MarkWatchedStep() {
   if (watchedStep) MarkIsolatedProgress(__atomic_load_n(watchedStep, __ATOMIC_RELAXED));
 }
 
-void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationLimits& limits,
-                      void (*ended)(IsolatedTask& task, void* context), void* context) {
-  RunningTask* running = static_cast<RunningTask*>(calloc(count > 0 ? count : 1, sizeof *running));
-  if (!running) {
-    for (int i = 0; i < count; ++i) {
-      tasks[i].outcome = IsolatedOutcome();
-      FormatText(tasks[i].outcome.reason, sizeof tasks[i].outcome.reason,
-                 "no memory to run it in a process of its own");
-      if (ended) ended(tasks[i], context);
-    }
+namespace {
+
+struct TaskArray {
+  IsolatedTask* tasks;
+  int count;
+  int next;
+  void (*ended)(IsolatedTask& task, void* context);
+  void* context;
+};
+
+IsolatedTask* NextInArray(void* context) {
+  TaskArray& array = *static_cast<TaskArray*>(context);
+  return array.next < array.count ? &array.tasks[array.next++] : nullptr;
+}
+
+void EndedInArray(IsolatedTask& task, void* context) {
+  TaskArray& array = *static_cast<TaskArray*>(context);
+  if (array.ended) array.ended(task, array.context);
+}
+
+// The running processes, and what is asked of the source. A process whose work answered a task
+// and waits for another is idle: it is given the next task of its work, or ended when no task
+// remains for it.
+class Scheduler {
+ public:
+  Scheduler(const IsolatedTaskSource& source, int jobs, const IsolationLimits& limits)
+      : source(source),
+        jobs(jobs < 1 ? 1 : jobs),
+        limits(limits),
+        limit(static_cast<long long>(limits.timeoutSeconds) * 1000) {}
+  ~Scheduler() { free(running); }
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  void Run();
+
+ private:
+  IsolatedTask* Waiting() {
+    if (!waiting) waiting = source.next(source.context);
+    return waiting;
+  }
+  void End(IsolatedTask& task) { source.ended(task, source.context); }
+  static bool Idle(const RunningTask& process) { return !process.task && !process.ended; }
+  bool HoldsSlot(const RunningTask& process, long long now) const {
+    return Idle(process) || jobs == 1 || now - process.startedAt < limit / 4;
+  }
+  void StartWaiting();
+  void GiveWaitingToIdle();
+  void Give(RunningTask& process, IsolatedTask& task, bool begun);
+  bool Feed(RunningTask& process);
+  void Answered(RunningTask& process);
+  void EndIdle(bool all);
+  bool Room();
+
+  const IsolatedTaskSource& source;
+  const int jobs;
+  const IsolationLimits& limits;
+  const long long limit;
+  IsolatedTask* waiting = nullptr;  // taken from the source, not started yet
+  RunningTask* running = nullptr;
+  int active = 0, capacity = 0;
+};
+
+bool Scheduler::Room() {
+  if (active < capacity) return true;
+  const int more = capacity ? 2 * capacity : 2 * jobs;
+  RunningTask* grown = static_cast<RunningTask*>(realloc(running, more * sizeof *running));
+  if (!grown) return false;
+  running = grown;
+  capacity = more;
+  return true;
+}
+
+// The task's time counts from when its work begins: in a process that serves another, now.
+void Scheduler::Give(RunningTask& process, IsolatedTask& task, bool begun) {
+  process.task = &task;
+  process.work = task.work;
+  process.words = task.words;
+  process.wordCount = task.wordCount;
+  ++process.served;
+  process.ended = false;
+  process.begun = begun;
+  process.marksSeen = 0;
+  process.startedAt = process.deadline = Milliseconds();
+  // Until the work begins, the time is the process's start's (slow under load, under Wine).
+  process.deadline += begun ? limit : 2 * limit;
+  StartStreams(process.streams, task);
+  process.streams.begun = begun;
+  task.outcome.tasksBefore = static_cast<unsigned>(process.served - 1);
+}
+
+// Sends the task's input; the process is given nothing after its last task. False, with the task
+// ended as not started and the process with it, when the input could not be sent.
+bool Scheduler::Feed(RunningTask& process) {
+  IsolatedOutcome& outcome = process.task->outcome;
+  const bool fits = process.task->inputSize <= MaxIsolatedInput;
+  if (!fits) {
+    FormatText(outcome.reason, sizeof outcome.reason,
+               "its input of %lu bytes is more than a process is given (%lu)",
+               static_cast<unsigned long>(process.task->inputSize),
+               static_cast<unsigned long>(MaxIsolatedInput));
+  }
+  if (!fits || !SendPlatformInput(process, outcome.reason, sizeof outcome.reason)) {
+    KillPlatformProcess(process);
+    outcome.ending = IsolatedNotStarted;
+    return false;
+  }
+  if (process.served >= limits.tasksPerProcess) ClosePlatformInput(process);
+  return true;
+}
+
+void Scheduler::StartWaiting() {
+  IsolatedTask& task = *waiting;
+  waiting = nullptr;
+  if (!Room()) {
+    task.outcome = IsolatedOutcome();
+    FormatText(task.outcome.reason, sizeof task.outcome.reason,
+               "no memory to run it in a process of its own");
+    End(task);
     return;
   }
-  const long long limit = static_cast<long long>(limits.timeoutSeconds) * 1000;
-  if (jobs < 1) jobs = 1;
-  int next = 0, active = 0;
-  SetIsolating(true);
-  while ((next < count || active > 0) && !Interrupted()) {
+  RunningTask& started = running[active];
+  started.served = 0;
+  Give(started, task, false);
+  if (!StartPlatformProcess(started, limits) || !Feed(started)) {
+    End(task);
+    return;
+  }
+  ++active;
+}
+
+void Scheduler::GiveWaitingToIdle() {
+  for (int i = 0; i < active && Waiting(); ++i) {
+    RunningTask& process = running[i];
+    if (!Idle(process) || process.work != waiting->work || process.words != waiting->words ||
+        process.wordCount != waiting->wordCount) {
+      continue;
+    }
+    IsolatedTask& task = *waiting;
+    waiting = nullptr;
+    Give(process, task, true);
+    if (Feed(process)) continue;
+    End(task);
+    process.task = nullptr;
+    process.ended = true;
+  }
+}
+
+// The task's outcome is final; its process waits for another, unless it has served its last.
+void Scheduler::Answered(RunningTask& process) {
+  IsolatedTask& answered = *process.task;
+  process.task = nullptr;
+  memset(&process.streams, 0, sizeof process.streams);
+  answered.outcome.ending = IsolatedAnswered;
+  End(answered);
+  if (process.served < limits.tasksPerProcess) return;
+  KillPlatformProcess(process);
+  process.ended = true;
+}
+
+// Ends idle processes: every one, or one to make room for a task of another work.
+void Scheduler::EndIdle(bool all) {
+  for (int i = 0; i < active; ++i) {
+    if (!Idle(running[i])) continue;
+    KillPlatformProcess(running[i]);
+    running[i].ended = true;
+    if (!all) return;
+  }
+}
+
+void Scheduler::Run() {
+  while (!Interrupted()) {
+    GiveWaitingToIdle();
     const long long now = Milliseconds();
-    int holdingSlots = 0;
+    int holdingSlots = 0, idle = 0;
     for (int i = 0; i < active; ++i) {
-      holdingSlots += jobs == 1 || now - running[i].startedAt < limit / 4;
+      holdingSlots += HoldsSlot(running[i], now);
+      idle += Idle(running[i]);
     }
-    while (next < count && holdingSlots < jobs) {
-      RunningTask& started = running[active];
-      started.task = &tasks[next++];
-      started.ended = started.begun = false;
-      started.marksSeen = 0;
-      started.startedAt = started.deadline = Milliseconds();
-      // Until the work begins, the time is the process's start's (slow under load, under Wine).
-      started.deadline += 2 * limit;
-      StartStreams(started.streams, *started.task);
-      if (!StartPlatformProcess(started, limits)) {
-        if (ended) ended(*started.task, context);
-        continue;
-      }
-      ++active;
-      ++holdingSlots;
+    if (holdingSlots >= jobs && idle > 0 && Waiting()) {
+      EndIdle(false);  // a task of another work waits for room
+      --holdingSlots;
+      --idle;
     }
-    if (active == 0) continue;
+    for (; holdingSlots < jobs && Waiting(); ++holdingSlots) StartWaiting();
+    if (idle == active && !Waiting()) {
+      EndIdle(true);  // no task runs, and none is left to give
+      return;
+    }
     long long wait = limit;
     for (int i = 0; i < active; ++i) {
+      if (Idle(running[i])) continue;
       const long long left = running[i].deadline - now;
       const long long untilFree = running[i].startedAt + limit / 4 - now;
       if (left < wait) wait = left;
-      if (jobs > 1 && next < count && untilFree > 0 && untilFree < wait) wait = untilFree;
+      if (jobs > 1 && untilFree > 0 && untilFree < wait) wait = untilFree;
     }
     WaitForRunning(running, active, static_cast<int>(wait < 1 ? 1 : wait), limits);
     const long long after = Milliseconds();
     for (int i = 0; i < active;) {
-      RunningTask& task = running[i];
-      if (!task.ended && task.streams.begun && !task.begun) {
-        task.begun = true;
-        task.deadline = after + limit;
+      RunningTask& process = running[i];
+      if (process.task && !process.ended && process.streams.begun && !process.begun) {
+        process.begun = true;
+        process.deadline = after + limit;
       }
-      if (!task.ended && limits.timeoutPerStep && task.streams.marks != task.marksSeen) {
-        task.marksSeen = task.streams.marks;
-        task.deadline = task.task->outcome.progress & IsolatedOwnStep ? LLONG_MAX : after + limit;
+      if (process.task && !process.ended && limits.timeoutPerStep &&
+          process.streams.marks != process.marksSeen) {
+        process.marksSeen = process.streams.marks;
+        process.deadline =
+            process.task->outcome.progress & IsolatedOwnStep ? LLONG_MAX : after + limit;
       }
-      if (!task.ended && after >= task.deadline) {
-        KillPlatformProcess(task);
-        task.task->outcome.ending = IsolatedTimedOut;
-        FormatText(task.task->outcome.reason, sizeof task.task->outcome.reason,
+      if (process.task && !process.ended && process.streams.resultComplete &&
+          process.streams.waitsForMore) {
+        Answered(process);
+      }
+      if (process.task && !process.ended && after >= process.deadline) {
+        KillPlatformProcess(process);
+        process.task->outcome.ending = IsolatedTimedOut;
+        FormatText(process.task->outcome.reason, sizeof process.task->outcome.reason,
                    "timed out after %d s", limits.timeoutSeconds);
-        task.ended = true;
+        process.ended = true;
       }
-      if (!task.ended) {
+      if (!process.ended) {
         ++i;
         continue;
       }
-      if (ended) ended(*task.task, context);
+      if (process.task) End(*process.task);
       running[i] = running[--active];
     }
   }
-  if (Interrupted()) {
-    for (int i = 0; i < active; ++i) KillPlatformProcess(running[i]);
-    for (int i = 0; i < active; ++i) MarkInterrupted(running[i].task->outcome);
-    for (; next < count; ++next) MarkInterrupted(tasks[next].outcome);
+  // Interrupted: every process ends now, and what was running is said to be unfinished.
+  for (int i = 0; i < active; ++i) {
+    if (running[i].ended) continue;
+    KillPlatformProcess(running[i]);
+    if (running[i].task) MarkInterrupted(running[i].task->outcome);
   }
+  if (waiting) MarkInterrupted(waiting->outcome);
+}
+
+}  // namespace
+
+void RunIsolatedTaskSource(const IsolatedTaskSource& source, int jobs,
+                           const IsolationLimits& limits) {
+  SetIsolating(true);
+  Scheduler(source, jobs, limits).Run();
   SetIsolating(false);
-  free(running);
   EndIfNotCaught();
+}
+
+void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationLimits& limits,
+                      void (*ended)(IsolatedTask& task, void* context), void* context) {
+  TaskArray array = {tasks, count, 0, ended, context};
+  RunIsolatedTaskSource({NextInArray, EndedInArray, &array}, jobs, limits);
+  for (; array.next < count; ++array.next) MarkInterrupted(tasks[array.next].outcome);
 }

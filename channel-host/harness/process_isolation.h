@@ -8,18 +8,26 @@
 //  - A piece of work is an IsolatedWork: a name and a function of text words. The program lists
 //    every one in `isolatedWorks` (main.cpp). Natively its process is a fork that calls the
 //    function with the words; on Windows channel-host.exe starts itself again as
-//      channel-host.exe --isolated NAME RESULT_HANDLE MEMORY_MIB WORD...
+//      channel-host.exe --isolated NAME RESULT_HANDLE INPUT_HANDLE MEMORY_MIB WORD...
 //    and main hands such a command line to RunIsolatedWorkProcess, which finds the work by name.
-//    So the function takes all it needs from its words, never from the caller's memory.
+//    So the function takes all it needs from its words and its input, never from the caller's
+//    memory. The words are short (a command line holds them on Windows); a task's input, of any
+//    size up to MaxIsolatedInput, reaches its process whole through a channel of its own, where
+//    the work reads it with ReceiveIsolatedInput.
 //  - The function ends with SendIsolatedResult: the bytes go back and the process ends there,
 //    unloading nothing (no DLL detach, no static destructors, no atexit), so that nothing a module
 //    left running can change or lose what was sent. A process that ends any other way gives no
 //    result; a crash is described in its own process (signal or exception, the address and the
 //    module and offset it is in), and MarkIsolatedProgress tells how far the work got before.
+//  - A work may serve task after task in one process: it reads each input with
+//    ReceiveIsolatedInput and answers with AnswerIsolatedTask, until ReceiveIsolatedInput says
+//    there are no more; it ends with SendIsolatedResult instead when its process must not be
+//    given another (say, it left something behind that would change the next task).
 //  - The caller fills IsolatedTasks and calls RunIsolatedTasks, which runs them at most `jobs` at
-//    a time within the limits and fills each task's outcome. The standard output and error of a
-//    task's process go to the caller only as its outcome's count and first line (under Wine, but
-//    for what Wine itself prints, which goes to the Unix standard error it inherited).
+//    a time within the limits and fills each task's outcome; RunIsolatedTaskSource takes them
+//    one at a time from the caller instead, for runs of no fixed length. The standard output and
+//    error of a task's process go to the caller only as its outcome's count and first line (under
+//    Wine, but for what Wine itself prints, which goes to the Unix standard error it inherited).
 #pragma once
 
 #include <stddef.h>
@@ -41,11 +49,17 @@ struct IsolationLimits {
   // for work of many steps each of which must end in time, however many there are; a step
   // marked IsolatedOwnStep is not counted until the next.
   bool timeoutPerStep = false;
+  // Tasks one process may serve, one after another, when their work answers each with
+  // AnswerIsolatedTask and they share their words (the same array); 1: a process for each.
+  int tasksPerProcess = 1;
 };
 
 // Marks a step of the work's own, not of the code it is kept apart from (say, making a device
 // before the module runs): under timeoutPerStep, no time limit holds until the next step.
 inline constexpr unsigned IsolatedOwnStep = 0x80000000u;
+
+// The most input a task may have.
+inline constexpr size_t MaxIsolatedInput = 60 * 1024;
 
 enum IsolatedEnding {
   IsolatedAnswered,     // the result arrived
@@ -53,7 +67,7 @@ enum IsolatedEnding {
   IsolatedCrashed,      // a signal or an unhandled exception
   IsolatedOutOfMemory,  // ended without a result after an allocation the limit refused
   IsolatedEndedEarly,   // ended without a result, by its own exit
-  IsolatedNotStarted,   // no process could be made
+  IsolatedNotStarted,   // no process could be made, or its input could not reach it
   IsolatedInterrupted,  // channel-host was interrupted before it ended (see interrupts.h)
 };
 
@@ -67,6 +81,7 @@ struct IsolatedOutcome {
   char reason[256] = "";
   unsigned long long outputBytes = 0;  // written to standard output and error together
   char outputFirstLine[128] = "";  // the first line of it, bytes outside printable ASCII as \xNN
+  unsigned tasksBefore = 0;        // tasks its process served before this one
 };
 
 struct IsolatedTask {
@@ -78,6 +93,8 @@ struct IsolatedTask {
   // Whether the process writes to this process's standard output and error, as the caller's own
   // work would, instead of to the outcome's count and first line.
   bool passOutput = false;
+  const void* input = nullptr;  // sent whole to the work's process; at most MaxIsolatedInput
+  size_t inputSize = 0;
   IsolatedOutcome outcome;
 };
 
@@ -93,6 +110,17 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
                       void (*ended)(IsolatedTask& task, void* context) = nullptr,
                       void* context = nullptr);
 
+// Where RunIsolatedTaskSource takes its tasks, in the order they start, and tells their ends.
+struct IsolatedTaskSource {
+  // The next task, or null when there is none: asked again when a task ends, and the run is over
+  // once none is given while none is running. A task stays the caller's until `ended` is called.
+  IsolatedTask* (*next)(void* context);
+  void (*ended)(IsolatedTask& task, void* context);
+  void* context;
+};
+void RunIsolatedTaskSource(const IsolatedTaskSource& source, int jobs,
+                           const IsolationLimits& limits);
+
 // Runs `work` on one word (a module's path) in a process of its own, and returns how it ended;
 // its result, when it gave one, is in `result`.
 IsolatedOutcome RunIsolatedOnWord(const IsolatedWork& work, const char* word, void* result,
@@ -106,6 +134,14 @@ void DescribeFailureOnFile(const char* who, const IsolatedOutcome& outcome, int 
 
 // In the work's process: sends `size` bytes as its result and ends the process at once.
 [[noreturn]] void SendIsolatedResult(const void* bytes, size_t size);
+
+// In the work's process: the next task's input into `room` (what does not fit is dropped), its
+// size in `size`; false when the process is given no more tasks, and the work then returns.
+bool ReceiveIsolatedInput(void* room, size_t roomSize, size_t* size);
+
+// In the work's process: sends the result of the task whose input came last, and goes on to the
+// next (ReceiveIsolatedInput); false when it could not be sent.
+bool AnswerIsolatedTask(const void* bytes, size_t size);
 
 // In the work's process: says how far the work got, so that an ending without a result can be
 // told apart by where it came (say, loading a module or running it).
@@ -121,7 +157,7 @@ int ProcessorCount();
 
 #if defined(_WIN32)
 inline constexpr char IsolatedWorkArgument[] = "--isolated";
-// channel-host.exe --isolated NAME RESULT_HANDLE MEMORY_MIB WORD...: `count` and `arguments`
-// from NAME on.
+// channel-host.exe --isolated NAME RESULT_HANDLE INPUT_HANDLE MEMORY_MIB WORD...: `count` and
+// `arguments` from NAME on.
 int RunIsolatedWorkProcess(int count, char** arguments);
 #endif

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <ucontext.h>
@@ -35,6 +36,7 @@ namespace {
 
 // In a work's process.
 int resultPipe = -1;
+int inputChannel = -1;
 IsolationLimits processLimits;
 
 const int CrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
@@ -196,17 +198,21 @@ void WriteNoCore() {
   setrlimit(RLIMIT_CORE, &none);
 }
 
-// Every descriptor above standard error but `keep` (the lowest above it) is closed: the pipes of
-// the tasks beside this one, and whatever else channel-host holds, are not the work's. The pipes
-// are never standard streams: main holds those open (HoldStandardStreams).
-int KeepOnlyDescriptor(int keep) {
+// Every descriptor above standard error but the result pipe and the input channel (the two
+// lowest above it, in that order) is closed: the pipes of the tasks beside this one, and
+// whatever else channel-host holds, are not the work's. The pipes are never standard streams:
+// main holds those open (HoldStandardStreams).
+void KeepOnlyDescriptors(int& result, int& input) {
   const int kept = STDERR_FILENO + 1;
-  if (keep != kept) {
-    dup2(keep, kept);
-    close(keep);
-  }
-  close_range(kept + 1, ~0U, 0);
-  return kept;
+  const int movedResult = fcntl(result, F_DUPFD, kept + 2);
+  const int movedInput = fcntl(input, F_DUPFD, kept + 2);
+  close(result);
+  close(input);
+  dup2(movedResult, kept);
+  dup2(movedInput, kept + 1);
+  close_range(kept + 2, ~0U, 0);
+  result = kept;
+  input = kept + 1;
 }
 
 // The interrupts that end channel-host end this process as the signal would.
@@ -216,7 +222,7 @@ void DefaultSignals() {
 }
 
 [[noreturn]] void BecomeWork(const IsolatedTask& task, const IsolationLimits& limits, pid_t parent,
-                             int result, int output) {
+                             int result, int output, int input) {
   EndWithParent(parent);
   setpgid(0, 0);
   DefaultSignals();
@@ -228,7 +234,9 @@ void DefaultSignals() {
   }
   if (nothing > STDERR_FILENO) close(nothing);
   close(output);
-  resultPipe = KeepOnlyDescriptor(result);
+  KeepOnlyDescriptors(result, input);
+  resultPipe = result;
+  inputChannel = input;
   processLimits = limits;
   LimitMemory(limits);
   WriteNoCore();
@@ -256,6 +264,7 @@ void Drain(RunningTask& running, int& descriptor, bool result) {
       CloseIfOpen(descriptor);
       return;
     }
+    if (!running.task) continue;  // a process that served its last task: nothing is its now
     if (result) {
       TakeResultBytes(running.streams, *running.task, bytes, static_cast<size_t>(got));
     } else {
@@ -269,7 +278,9 @@ void Finish(RunningTask& running, int status, const IsolationLimits& limits) {
   Drain(running, running.process.outputRead, false);
   CloseIfOpen(running.process.resultRead);
   CloseIfOpen(running.process.outputRead);
+  CloseIfOpen(running.process.inputWrite);
   running.ended = true;
+  if (!running.task) return;  // idle: it had answered every task it was given
   char ending[96];
   if (WIFSIGNALED(status)) {
     FormatText(ending, sizeof ending, "crashed: %s (signal %d)", strsignal(WTERMSIG(status)),
@@ -303,6 +314,25 @@ bool WriteToResultPipe(const void* bytes, size_t size) {
   return WriteFully(resultPipe, bytes, size);
 }
 
+bool AnswerIsolatedTask(const void* bytes, size_t size) {
+  fflush(nullptr);
+  return WriteFrame(AnswerFrame, bytes, size);
+}
+
+bool ReceiveIsolatedInput(void* room, size_t roomSize, size_t* size) {
+  IsolatedFrameHeader header;
+  if (!ReadFully(inputChannel, &header, sizeof header) || header.kind != InputFrame) return false;
+  *size = header.size < roomSize ? header.size : roomSize;
+  if (!ReadFully(inputChannel, room, *size)) return false;
+  unsigned char dropped[256];
+  for (size_t left = header.size - *size; left > 0;) {
+    const size_t take = left < sizeof dropped ? left : sizeof dropped;
+    if (!ReadFully(inputChannel, dropped, take)) return false;
+    left -= take;
+  }
+  return true;
+}
+
 void SendIsolatedResult(const void* bytes, size_t size) {
   fflush(nullptr);
   const bool sent = WriteFrame(ResultFrame, bytes, size);
@@ -323,7 +353,7 @@ long long Milliseconds() {
 }
 
 bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
-  int result[2], output[2];
+  int result[2], output[2], input[2];
   IsolatedOutcome& outcome = running.task->outcome;
   if (pipe(result) != 0) {
     FormatText(outcome.reason, sizeof outcome.reason, "no pipe to a process: %s", strerror(errno));
@@ -335,27 +365,65 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     close(result[1]);
     return false;
   }
+  // A socket, not a pipe: sending to a process that has ended is an error, not SIGPIPE.
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, input) != 0) {
+    FormatText(outcome.reason, sizeof outcome.reason, "no channel for a process's input: %s",
+               strerror(errno));
+    const int opened[] = {result[0], result[1], output[0], output[1]};
+    for (int descriptor : opened) close(descriptor);
+    return false;
+  }
   fflush(nullptr);  // what is buffered here is not the work's to write again
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
     close(result[0]);
     close(output[0]);
-    BecomeWork(*running.task, limits, parent, result[1], output[1]);
+    close(input[0]);
+    BecomeWork(*running.task, limits, parent, result[1], output[1], input[1]);
   }
   close(result[1]);
   close(output[1]);
+  close(input[1]);
   if (child < 0) {
     FormatText(outcome.reason, sizeof outcome.reason, "no process for it: %s", strerror(errno));
     close(result[0]);
     close(output[0]);
+    close(input[0]);
     return false;
   }
   setpgid(child, child);
   fcntl(result[0], F_SETFL, O_NONBLOCK);
   fcntl(output[0], F_SETFL, O_NONBLOCK);
-  running.process = {child, result[0], output[0]};
+  running.process = {child, result[0], output[0], input[0]};
   return true;
+}
+
+bool SendPlatformInput(RunningTask& running, char* why, size_t whySize) {
+  const IsolatedTask& task = *running.task;
+  const IsolatedFrameHeader header = {InputFrame, static_cast<uint32_t>(task.inputSize)};
+  const unsigned char* parts[2] = {reinterpret_cast<const unsigned char*>(&header),
+                                   static_cast<const unsigned char*>(task.input)};
+  const size_t sizes[2] = {sizeof header, task.inputSize};
+  for (int part = 0; part < 2; ++part) {
+    for (size_t sent = 0; sent < sizes[part];) {
+      const ssize_t written =
+          send(running.process.inputWrite, parts[part] + sent, sizes[part] - sent, MSG_NOSIGNAL);
+      if (written < 0 && errno == EINTR) continue;
+      // A process that has ended before reading is told by its ending.
+      if (written < 0 && errno == EPIPE) return true;
+      if (written <= 0) {
+        FormatText(why, whySize, "its input could not be sent to its process: %s", strerror(errno));
+        return false;
+      }
+      sent += static_cast<size_t>(written);
+    }
+  }
+  return true;
+}
+
+void ClosePlatformInput(RunningTask& running) {
+  CloseIfOpen(running.process.inputWrite);
 }
 
 void WaitForRunning(RunningTask* running, int count, int milliseconds,
@@ -394,4 +462,5 @@ void KillPlatformProcess(RunningTask& running) {
   Drain(running, running.process.outputRead, false);
   CloseIfOpen(running.process.resultRead);
   CloseIfOpen(running.process.outputRead);
+  CloseIfOpen(running.process.inputWrite);
 }

@@ -14,8 +14,11 @@ namespace {
 
 // In a work's process.
 HANDLE resultPipe = INVALID_HANDLE_VALUE;
+HANDLE inputChannel = INVALID_HANDLE_VALUE;
 
 const DWORD OutputPipeRoom = 64 * 1024;
+// A task's input fits whole: writing it never waits for the process to read.
+const DWORD InputPipeRoom = MaxIsolatedInput + 4096;
 
 IsolationLimits processLimits;
 
@@ -153,6 +156,7 @@ void Drain(RunningTask& running, HANDLE pipe, bool result) {
   while (pipe && PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
          ReadFile(pipe, bytes, waiting < sizeof bytes ? waiting : sizeof bytes, &got, nullptr) &&
          got > 0) {
+    if (!running.task) continue;  // a process that served its last task: nothing is its now
     if (result) {
       TakeResultBytes(running.streams, *running.task, bytes, got);
     } else {
@@ -166,6 +170,17 @@ void CloseProcess(RunningTask& running) {
   CloseIfOpen(running.process.job);  // ends whatever the process started
   CloseIfOpen(running.process.resultRead);
   CloseIfOpen(running.process.outputRead);
+  CloseIfOpen(running.process.inputWrite);
+}
+
+// The whole of `size` bytes, however the pipe splits them.
+bool ReadWhole(HANDLE pipe, void* room, size_t size) {
+  unsigned char* next = static_cast<unsigned char*>(room);
+  DWORD got = 0;
+  for (size_t left = size; left > 0; left -= got, next += got) {
+    if (!ReadFile(pipe, next, static_cast<DWORD>(left), &got, nullptr) || got == 0) return false;
+  }
+  return true;
 }
 
 void Finish(RunningTask& running, const IsolationLimits& limits) {
@@ -177,6 +192,7 @@ void Finish(RunningTask& running, const IsolationLimits& limits) {
   running.streams.nearMemoryLimit |= NearMemoryLimit(PeakMemory(running.process.job), limits);
   CloseProcess(running);
   running.ended = true;
+  if (!running.task) return;  // idle: it had answered every task it was given
   char ending[96];
   FormatText(ending, sizeof ending, "ended without a result (exit status %lu)", exitCode);
   DescribeEnding(*running.task, running.streams, IsolatedEndedEarly, ending, limits);
@@ -190,6 +206,25 @@ bool WriteToResultPipe(const void* bytes, size_t size) {
          written == size;
 }
 
+bool AnswerIsolatedTask(const void* bytes, size_t size) {
+  fflush(nullptr);
+  return WriteFrame(AnswerFrame, bytes, size);
+}
+
+bool ReceiveIsolatedInput(void* room, size_t roomSize, size_t* size) {
+  IsolatedFrameHeader header;
+  if (!ReadWhole(inputChannel, &header, sizeof header) || header.kind != InputFrame) return false;
+  *size = header.size < roomSize ? header.size : roomSize;
+  if (!ReadWhole(inputChannel, room, *size)) return false;
+  unsigned char dropped[256];
+  for (size_t left = header.size - *size; left > 0;) {
+    const size_t take = left < sizeof dropped ? left : sizeof dropped;
+    if (!ReadWhole(inputChannel, dropped, take)) return false;
+    left -= take;
+  }
+  return true;
+}
+
 void SendIsolatedResult(const void* bytes, size_t size) {
   fflush(nullptr);
   const bool sent = WriteFrame(ResultFrame, bytes, size);
@@ -201,7 +236,7 @@ void SendIsolatedResult(const void* bytes, size_t size) {
 
 int RunIsolatedWorkProcess(int count, char** arguments) {
   const IsolatedWork* work = nullptr;
-  for (int i = 0; count >= 3 && i < isolatedWorkCount; ++i) {
+  for (int i = 0; count >= 4 && i < isolatedWorkCount; ++i) {
     if (!strcmp(isolatedWorks[i]->name, arguments[0])) work = isolatedWorks[i];
   }
   if (!work) {
@@ -209,12 +244,14 @@ int RunIsolatedWorkProcess(int count, char** arguments) {
     return 2;
   }
   resultPipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(arguments[1], nullptr, 10)));
-  processLimits.memoryMegabytes = static_cast<unsigned>(strtoul(arguments[2], nullptr, 10));
+  inputChannel =
+      reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(arguments[2], nullptr, 10)));
+  processLimits.memoryMegabytes = static_cast<unsigned>(strtoul(arguments[3], nullptr, 10));
   InstallCrashGuard(ReportCrash);
   SetHeapFaultReport(ReportHeapFault);
   _onexit(SayBeforeExit);
   WriteFrame(BegunFrame, nullptr, 0);
-  work->run(count - 3, arguments + 3);
+  work->run(count - 4, arguments + 4);
   fflush(nullptr);
   TerminateProcess(GetCurrentProcess(), 0);
   return 0;
@@ -234,22 +271,26 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   IsolatedOutcome& outcome = running.task->outcome;
   running.process = {};
   // Made inheritable only for the one CreateProcess, so that no other task's process holds them.
-  HANDLE resultWrite = nullptr, outputWrite = nullptr;
+  HANDLE resultWrite = nullptr, outputWrite = nullptr, inputRead = nullptr;
   if (!CreatePipe(&running.process.resultRead, &resultWrite, nullptr, 0) ||
-      !CreatePipe(&running.process.outputRead, &outputWrite, nullptr, OutputPipeRoom)) {
+      !CreatePipe(&running.process.outputRead, &outputWrite, nullptr, OutputPipeRoom) ||
+      !CreatePipe(&inputRead, &running.process.inputWrite, nullptr, InputPipeRoom)) {
     SayWhyNotStarted(outcome, "no pipe to a process");
     CloseIfOpen(resultWrite);
+    CloseIfOpen(outputWrite);
     CloseProcess(running);
     return false;
   }
   SetHandleInformation(resultWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(outputWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  SetHandleInformation(inputRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   char program[4 * MAX_PATH];
   ModulePathUtf8(nullptr, program, sizeof program);
   char commandLine[8 * MAX_PATH];
-  FormatText(commandLine, sizeof commandLine, "\"%s\" %s %s %lu %u", program, IsolatedWorkArgument,
-             running.task->work->name,
+  FormatText(commandLine, sizeof commandLine, "\"%s\" %s %s %lu %lu %u", program,
+             IsolatedWorkArgument, running.task->work->name,
              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(resultWrite)),
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(inputRead)),
              limits.memoryMegabytes);
   bool fits = true;
   for (int i = 0; i < running.task->wordCount; ++i) {
@@ -282,6 +323,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   if (fits && !started) SayWhyNotStarted(outcome, "no process for it");
   CloseHandle(resultWrite);
   CloseHandle(outputWrite);
+  CloseHandle(inputRead);
   if (!started) {
     CloseProcess(running);
     return false;
@@ -313,6 +355,30 @@ void WaitForRunning(RunningTask* running, int count, int milliseconds,
       Finish(running[i], limits);
     }
   }
+}
+
+bool SendPlatformInput(RunningTask& running, char* why, size_t whySize) {
+  const IsolatedTask& task = *running.task;
+  const IsolatedFrameHeader header = {InputFrame, static_cast<uint32_t>(task.inputSize)};
+  DWORD written = 0;
+  const bool sent =
+      WriteFile(running.process.inputWrite, &header, sizeof header, &written, nullptr) &&
+      written == sizeof header &&
+      (task.inputSize == 0 || (WriteFile(running.process.inputWrite, task.input,
+                                         static_cast<DWORD>(task.inputSize), &written, nullptr) &&
+                               written == task.inputSize));
+  if (sent) return true;
+  const DWORD error = GetLastError();
+  // A process that has ended before reading is told by its ending.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return true;
+  char reason[200];
+  DescribeWindowsError(error, reason, sizeof reason);
+  FormatText(why, whySize, "its input could not be sent to its process: %s", reason);
+  return false;
+}
+
+void ClosePlatformInput(RunningTask& running) {
+  CloseIfOpen(running.process.inputWrite);
 }
 
 void KillPlatformProcess(RunningTask& running) {

@@ -71,6 +71,8 @@
 // At load, a handler of its own for faults: on Windows a vectored one, natively of SIGFPE.
 #define FAULT_ADDS_FAULT_HANDLER 129
 #define FAULT_REDIRECTS_OUTPUT 130  // DoDependencyInit sends standard output to the null device
+// A fault only runs before it in the same process show: fuzz says so.
+#define FAULT_COUNTS_INSTANCES_OF_PROCESS 200  // from its 60th instance on, a pass clears twice
 // Built against the whole stand-in library, using a name of its own that the host lacks.
 #define FAULT_STANDIN_LOADER_MEMBER 60  // the loader's host-side FoundBlockSize
 #define FAULT_STANDIN_FUNCTION 61       // the stand-in's journal
@@ -257,6 +259,9 @@ const int HeldBlocks = 5001;
 #elif SAMPLE_FAULT == FAULT_HOLDS_100000_BLOCKS
 const int HeldBlocks = 100000;
 #endif
+#if SAMPLE_FAULT == FAULT_COUNTS_INSTANCES_OF_PROCESS
+int instancesMade = 0;  // by every instance the module has made in the process
+#endif
 #if SAMPLE_FAULT == FAULT_SAVE_LEAKS
 void* volatile saveScratch;
 #endif
@@ -430,6 +435,9 @@ GreyRange& GreyRange::operator=(const GreyRange& source) {
 class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
  public:
   SampleChannel() {
+#if SAMPLE_FAULT == FAULT_COUNTS_INSTANCES_OF_PROCESS
+    ++instancesMade;
+#endif
 #if SAMPLE_FAULT != FAULT_NO_CHANNEL_NAME
     SetChannelName("SampleClear");
 #endif
@@ -667,6 +675,9 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
     device->Clear(rectangles, nullptr, flags, grey * 0x010101u, 1.0f, 0);
 #else
     graphics->GetDevice()->Clear(rectangles, nullptr, flags, grey * 0x010101u, 1.0f, 0);
+#endif
+#if SAMPLE_FAULT == FAULT_COUNTS_INSTANCES_OF_PROCESS
+    if (instancesMade >= 60) graphics->GetDevice()->Clear(0, nullptr, flags, 0, 1.0f, 0);
 #endif
 #if SAMPLE_FAULT == FAULT_ROUNDS_UPWARD_AFTER_PASS
     RoundUpward();

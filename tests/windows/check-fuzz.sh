@@ -105,6 +105,29 @@ check_fault reads_undeclared_slot child-slots-cover-reads "InitDLL #0
 CallChannel #0 new-frame" &
 wait
 
+# A sequence reaches its run's process whole, however long: runs and a replay file of 1000 steps.
+output=$(fuzz "$module" --seed 1 --runs 2 --steps 1000)
+echo "$output" | grep -q "^fuzz: 2 runs, 2000 steps in .*; every run held$" ||
+  fail "1000-step runs did not hold: $(echo "$output" | tail -3)"
+{ printf 'channel-host fuzz replay 1\nseed 1\nstencil-buffer yes\nrule crash\nInitDLL #0\n'
+  for i in $(seq 999); do echo "CallChannel #0 new-frame"; done; } >"$work/long.replay"
+output=$(fuzz "$module" --replay "$work/long.replay")
+echo "$output" | grep -q ": 1000 steps held" && echo "$output" | grep -q "^status 0$" ||
+  fail "a 1000-step replay file: $output"
+
+# Runs share a process: a fault that needs the runs before it there is told as such, and its
+# replay holds in a process of its own.
+replay=$work/process_state.replay
+output=$(fuzz "$samples/counts_instances_of_process/$sample" --seed 1 --runs 40 --jobs 1 \
+  --save-replay "$replay")
+echo "$output" | grep -q "^FAIL many-frames at step " &&
+  echo "$output" | grep -q "^only after [0-9]* earlier runs in the same process: in a process of its own this sequence holds" &&
+  echo "$output" | grep -q "^status 1$" ||
+  fail "the fault of the process's state was not told as such: $output"
+output=$(fuzz "$samples/counts_instances_of_process/$sample" --replay "$replay")
+echo "$output" | grep -q "steps held (the file's rule: many-frames)$" ||
+  fail "the process state sample's replay: $output"
+
 # A damaged replay file gets one line and status 2, through the DLL's host too: numbers past 32
 # bits are refused, not wrapped, and the file's text is shown escaped.
 header='channel-host fuzz replay 1\nseed 3\nstencil-buffer yes\nrule crash\n'
