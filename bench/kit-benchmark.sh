@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# kit-benchmark.sh [NATIVE_TREE [WINDOWS_TREE [SECONDS]]]
+# The kit's own speed on ClearScreen: steps per second of `fuzz` at the default jobs (from seed 1,
+# for SECONDS, 30 by default) and seconds of `validate` (best of three), natively and as the
+# Windows DLL under Wine, printed side by side with the ratio of the two. The trees are
+# build/native and build/windows-x86 by default, both built. Under Wine it runs in a prefix of its
+# own beside the tier's (so that a Wine tier running meanwhile is left alone), on the X display in
+# DISPLAY or else on an Xvfb of its own, and stops both when it ends.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+native=${1:-$root/build/native} windows=${2:-$root/build/windows-x86} seconds=${3:-30}
+module=AB37DFCA-32A2-4A4B-9DD9-09282EE3037A
+wine_run=$root/tests/windows/wine-run.sh wine_tier=$root/tests/windows/wine-tier.sh
+prefix=$windows/bench-wine-prefix
+for file in "$native/host-install/channel-host" "$native/host-install/$module.so" \
+  "$windows/host-install/channel-host.exe" "$windows/host-install/$module.dll"; do
+  [ -f "$file" ] || { echo "kit-benchmark: $file is not built" >&2; exit 2; }
+done
+
+"$wine_tier" start "$wine_run" "$prefix" "$windows/host-install" >/dev/null || exit 1
+trap '"$wine_tier" stop "$prefix" >/dev/null' EXIT
+
+native_host() { "$native/host-install/channel-host" "$@"; }
+wine_host() { "$wine_run" "$prefix" "$windows/host-install" "$windows/host-install/channel-host.exe" "$@"; }
+
+# fuzz_rate SIDE FILE: the steps per second of the fuzz end line.
+fuzz_rate() {
+  "$1" fuzz "$2" --seed 1 --seconds "$seconds" | tr -d '\r' |
+    sed -n 's/^fuzz: .* \([0-9]*\) steps\/s; every run held$/\1/p'
+}
+
+# validate_seconds SIDE FILE: the fastest of three runs, every check passing.
+validate_seconds() {
+  local best="" start end took run
+  for run in 1 2 3; do
+    start=$(date +%s.%N)
+    "$1" validate "$2" >/dev/null || { echo "kit-benchmark: validate failed" >&2; return 1; }
+    end=$(date +%s.%N)
+    took=$(echo "$end - $start" | bc)
+    if [ -z "$best" ] || [ "$(echo "$took < $best" | bc)" = 1 ]; then best=$took; fi
+  done
+  printf '%.3f\n' "$best"
+}
+
+native_steps=$(fuzz_rate native_host "$native/host-install/$module.so")
+wine_steps=$(fuzz_rate wine_host "$windows/host-install/$module.dll")
+native_validate=$(validate_seconds native_host "$native/host-install/$module.so") || exit 1
+wine_validate=$(validate_seconds wine_host "$windows/host-install/$module.dll") || exit 1
+[ -n "$native_steps" ] && [ -n "$wine_steps" ] || { echo "kit-benchmark: a fuzz run failed" >&2; exit 1; }
+
+# The ratio says how many times the native side does better: more steps, or fewer seconds.
+printf '%-36s %12s %12s %8s\n' "ClearScreen, $(nproc) processors" native "Wine (DLL)" ratio
+printf '%-36s %12s %12s %8s\n' "fuzz steps/s (default jobs, ${seconds} s)" "$native_steps" \
+  "$wine_steps" "$(echo "scale=1; $native_steps / $wine_steps" | bc)"
+printf '%-36s %12s %12s %8s\n' "validate seconds (best of 3)" "$native_validate" "$wine_validate" \
+  "$(echo "scale=1; $wine_validate / $native_validate" | bc)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
