@@ -17,10 +17,13 @@
 
 namespace {
 
-GraphicsSettings CheckDevice() {
+// A check that runs without a device too is given the service without one: making a device
+// takes most of a check's time under Wine.
+GraphicsSettings CheckDevice(const ValidationCheck& check) {
   GraphicsSettings settings;
   settings.width = 8;
   settings.height = 8;
+  settings.hasDevice = check.needsDevice;
   return settings;
 }
 
@@ -80,7 +83,7 @@ void RunCheck(int count, const char* const* words) {
       EndCheck(result);
     }
   }
-  StandInDirectGraphics graphics(CheckDevice());
+  StandInDirectGraphics graphics(CheckDevice(check));
   if (check.needsDevice && !graphics.Device()) {
     result.outcome = CheckSkipped;
     DescribeMissingDevice(graphics.Error(), result.expected, sizeof result.expected);
