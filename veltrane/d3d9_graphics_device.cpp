@@ -45,13 +45,14 @@ HWND CreateHiddenWindow(int width, int height) {
                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
-// Devices given back, kept for the next of the same size and formats: a window, a Direct3D
-// object and a device take about a third of a second to make under Wine, and a host program that
-// makes device after device (a fuzz run each) would spend its time there. Channels reach a device
-// only through a journaling stand-in, which clears and does nothing else, so a kept device,
-// cleared, is as a new one to them. One is kept for each of a few settings.
+// Devices given back, kept for the next of the same size and formats once a host program asks
+// for it: a window, a Direct3D object and a device take about a third of a second to make under
+// Wine. Channels reach a device only through a journaling stand-in, which clears and does
+// nothing else, so a kept device, cleared, is as a new one to them. One is kept for each of a few
+// settings.
 const int KeptDeviceRoom = 4;
 GraphicsDevice* kept[KeptDeviceRoom] = {};
+bool keeping = false;
 
 void ReleaseGraphicsDevice(GraphicsDevice* graphics) {
   if (graphics->journaling) DeleteJournalingDevice(graphics->journaling);
@@ -151,8 +152,12 @@ GraphicsDevice* CreateGraphicsDevice(const GraphicsSettings& settings, char* err
   return graphics;
 }
 
+void KeepDevicesForReuse(bool keep) {
+  keeping = keep;
+}
+
 void DestroyGraphicsDevice(GraphicsDevice* graphics) {
-  if (!graphics->device || graphics->handedOut) {
+  if (!keeping || !graphics->device || graphics->handedOut) {
     ReleaseGraphicsDevice(graphics);
     return;
   }

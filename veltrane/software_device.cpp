@@ -70,6 +70,8 @@ GraphicsDevice* CreateGraphicsDevice(const GraphicsSettings& settings, char* err
   return device;
 }
 
+void KeepDevicesForReuse(bool) {}
+
 void DestroyGraphicsDevice(GraphicsDevice* device) {
   delete device;
 }

@@ -30,6 +30,12 @@ inline constexpr long MaxDevicePixels = 8192L * 8192L;
 
 class GraphicsDevice;
 
+// Whether a device given back is kept, cleared, for the next of the same size and formats, for a
+// host program that makes device after device (a fuzz run each): under Wine a device takes about
+// a third of a second to make. Off until asked for, since a device kept alive makes the process's
+// end slower there; natively, where a device costs next to nothing, nothing is kept.
+VELTRANE_API void KeepDevicesForReuse(bool keep);
+
 class VELTRANE_API StandInDirectGraphics : public DirectGraphics {
  public:
   // Creates the device; when that fails, Error() says why and there is no device.

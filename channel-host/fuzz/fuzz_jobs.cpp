@@ -153,7 +153,6 @@ void RunSequences(int count, const char* const* words) {
                          sizeof outcome.observed)) {
     SendOutcome(outcome, nullptr, true);
   }
-  MakeFuzzDevices();
   const ThreadStarts starts(target.module);
   const bool tracing = !strcmp(words[WordTrace], "trace");
   static unsigned char input[MaxSequenceBytes];
@@ -164,6 +163,7 @@ void RunSequences(int count, const char* const* words) {
       FormatText(outcome.observed, sizeof outcome.observed, "a run process was given no run");
       SendOutcome(outcome, nullptr, true);
     }
+    MakeFuzzDevice(sequence.stencilBuffer);
     const Leftovers before = Leftovers::Now(starts);
     FuzzTrace trace;
     RunFuzzSequence(target, sequence, tracing ? &trace : nullptr, outcome);

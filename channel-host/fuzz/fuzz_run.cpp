@@ -489,11 +489,9 @@ bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarge
   return true;
 }
 
-void MakeFuzzDevices() {
-  const bool stencilBuffers[] = {false, true};
-  for (const bool stencilBuffer : stencilBuffers) {
-    StandInDirectGraphics made(FuzzDeviceSettings(stencilBuffer));
-  }
+void MakeFuzzDevice(bool stencilBuffer) {
+  KeepDevicesForReuse(true);
+  StandInDirectGraphics made(FuzzDeviceSettings(stencilBuffer));
 }
 
 void FuzzTrace::Reserve(size_t bytes) {

@@ -24,10 +24,10 @@ bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_
 bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarget& target,
                        char* error, size_t errorSize);
 
-// Makes each device a run may take once, before the runs of a process: the platform keeps a
-// device given back for the next of its kind, so that each run finds its device made and what
+// Makes the device of a run's kind, before the run, and has the stand-in keep a device given
+// back for the next of its kind: a process's runs then make each kind of device once, and what
 // the process holds is the same before and after a run.
-void MakeFuzzDevices();
+void MakeFuzzDevice(bool stencilBuffer);
 
 // What a run found: the first rule broken, at which step, and what was seen there.
 struct FuzzOutcome {
