@@ -1,8 +1,8 @@
 // The calls a pass must not make, seen for the life of a watch: writes and reads of any stream,
 // file or handle, file opens, sleeps, waits on locks, events or other threads, and thread
-// starts. Natively every such call the watching thread makes through the C library, which
-// channel-host takes the place of; on Windows the module's own calls through its imports of
-// kernel32's and the C runtimes' functions, patched for the watch.
+// starts, made by the thread that watches. Natively every such call it makes through the C
+// library, which channel-host takes the place of; on Windows its calls through the module's own
+// imports of kernel32's and the C runtimes' functions, patched for the watch.
 #pragma once
 
 #include "../../../veltrane/module_loader.h"

@@ -155,11 +155,16 @@ void* originals[SlotCount];
 ImportPatch* patches[SlotCount];
 int patchCount;
 
-// One thunk a slot, in memory of its own: it notes the function's name when none is noted yet
-// and jumps to the original with every register and the stack untouched, whatever the function's
-// calling convention or arguments.
-//   cmp dword [firstCall], 0 / jne +10 / mov dword [firstCall], name / jmp [originals + slot]
-const int ThunkSize = 32;
+// The thread the watch is for: the module's other threads may call what they like meanwhile.
+DWORD watchingThread;
+
+// One thunk a slot, in memory of its own: when the watching thread calls and no name is noted
+// yet, it notes the function's name; then it jumps to the original with every register and the
+// stack as they were, whatever the function's calling convention or arguments.
+//   push eax / mov eax, fs:[0x24] (the thread's id) / cmp eax, [watchingThread] / pop eax /
+//   jne +19 / cmp dword [firstCall], 0 / jne +10 / mov dword [firstCall], name /
+//   jmp [originals + slot]
+const int ThunkSize = 48;
 unsigned char* thunks;
 
 void Put32(unsigned char*& at, const volatile void* value) {
@@ -170,6 +175,13 @@ void Put32(unsigned char*& at, const volatile void* value) {
 
 void WriteThunk(int slot, const char* name) {
   unsigned char* at = thunks + slot * ThunkSize;
+  *at++ = 0x50;
+  *at++ = 0x64, *at++ = 0xa1;
+  Put32(at, reinterpret_cast<const void*>(0x24));
+  *at++ = 0x3b, *at++ = 0x05;
+  Put32(at, &watchingThread);
+  *at++ = 0x58;
+  *at++ = 0x75, *at++ = 0x13;
   *at++ = 0x83, *at++ = 0x3d;
   Put32(at, &firstCall);
   *at++ = 0x00;
@@ -207,6 +219,7 @@ void Patch(void* module, int slot, const char* library, const char* function) {
 
 RealTimeWatch::RealTimeWatch(const ChannelModule& module) {
   firstCall = nullptr;
+  watchingThread = GetCurrentThreadId();
   patchCount = 0;
   if (!MakeThunks()) return;
   void* handle = module.handle;
