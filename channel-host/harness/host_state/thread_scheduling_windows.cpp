@@ -20,8 +20,9 @@ typedef LONG(WINAPI* QueryThread)(HANDLE, int, void*, ULONG, ULONG*);
 
 // The calling thread's processors, read without setting them; 0 when the system says nothing.
 unsigned long Affinity() {
-  const QueryThread query = reinterpret_cast<QueryThread>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread"));
+  // Through a plain pointer: FARPROC is no function type of this one's.
+  const QueryThread query = reinterpret_cast<QueryThread>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
   ThreadBasics basics;
   const int ThreadBasicInformation = 0;
   if (!query ||
