@@ -503,6 +503,7 @@ void FuzzTrace::Reserve(size_t bytes) {
 }
 
 void FuzzTrace::Append(const char* bytes, size_t count) {
+  if (count == 0) return;  // an empty trace comes as no bytes at all
   if (size + count + 1 > room && fixed) return;
   if (size + count + 1 > room) {
     const size_t grown = (size + count + 1) * 2;
