@@ -395,7 +395,10 @@ int FuzzCommand(int count, char** arguments) {
   if (outcome.failed && outcome.step < 0 && !holdsAlone && !ownFailure[0]) {
     FindCrashingStep(options, facts, sequence, outcome);
   }
-  if (SaidOwnFailure()) return ExitWrongUse;
+  if (SaidOwnFailure()) {
+    delete loop;
+    return ExitWrongUse;
+  }
   long runs = loop->runs;
   long steps = loop->steps;
   const unsigned long seed = static_cast<unsigned long>(sequence.seed);
