@@ -3,8 +3,8 @@
 
 #include "../veltrane/format_text.h"
 #include "crash_guard.h"
-#include "harness/code_place.h"
-#include "harness/guarded_heap.h"
+#include "harness/heap/guarded_heap.h"
+#include "harness/module_file/code_place.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "../veltrane/standin_direct_graphics.h"
 #include "command_line.h"
 #include "given_files.h"
-#include "harness/module_file.h"
-#include "harness/process_isolation.h"
+#include "harness/isolation/process_isolation.h"
+#include "harness/module_file/module_file.h"
 #include "known_types.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #if defined(_WIN32)
 #include "crash_guard.h"
 #endif
-#include "harness/interrupts.h"
-#include "harness/process_isolation.h"
+#include "harness/isolation/interrupts.h"
+#include "harness/isolation/process_isolation.h"
 #include "info_command.h"
 #include "run_command.h"
 #include "standard_output.h"

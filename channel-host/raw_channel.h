@@ -7,7 +7,7 @@
 #include "../host/file_loader.h"
 #include "../host/file_saver.h"
 #include "../host/ozm_channel.h"
-#include "harness/host_call.h"
+#include "harness/channel_rules/host_call.h"
 
 #if defined(_WIN32)
 #define MEMBER_CALL __thiscall

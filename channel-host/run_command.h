@@ -2,7 +2,7 @@
 // all in a process of its own (harness/process_isolation.h) that unloads the module at the end.
 #pragma once
 
-#include "harness/process_isolation.h"
+#include "harness/isolation/process_isolation.h"
 #include "run_options.h"
 
 // Returns the process exit status: 0; 2 after a one-line error on standard error; 3 after one

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "../veltrane/format_text.h"
-#include "harness/block_override.h"
+#include "harness/channel_rules/block_override.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Blocks given from outside, put in place of a saved channel's own or added to it.
-#include "channel-host/harness/block_override.h"
+#include "channel-host/harness/channel_rules/block_override.h"
 
 #include <gtest/gtest.h>
 

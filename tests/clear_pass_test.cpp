@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "channel-host/harness/allocation_counter.h"
+#include "channel-host/harness/heap/allocation_counter.h"
 #include "hosted_module.h"
 #include "veltrane/software_device.h"
 

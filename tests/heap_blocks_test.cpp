@@ -1,6 +1,6 @@
 // The heap watch's table of blocks follows any number of them exactly: what was added and not
 // removed is found, with its size, however the removals reorder the table.
-#include "channel-host/harness/heap_blocks.h"
+#include "channel-host/harness/heap/heap_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "../../veltrane/shown_text.h"
 #include "../command_line.h"
 #include "../given_files.h"
-#include "../harness/interrupts.h"
+#include "../harness/isolation/interrupts.h"
 #include "fuzz_clock.h"
 #include "fuzz_generator.h"
 #include "fuzz_jobs.h"

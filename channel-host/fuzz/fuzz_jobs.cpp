@@ -5,10 +5,10 @@
 
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/shown_text.h"
-#include "../harness/heap_in_use.h"
-#include "../harness/host_state.h"
-#include "../harness/interrupts.h"
-#include "../harness/thread_watch.h"
+#include "../harness/heap/heap_in_use.h"
+#include "../harness/host_state/host_state.h"
+#include "../harness/isolation/interrupts.h"
+#include "../harness/lifetime/thread_watch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "../../veltrane/shown_text.h"
-#include "../harness/process_isolation.h"
+#include "../harness/isolation/process_isolation.h"
 #include "fuzz_run.h"
 
 // Words: MODULE_PATH.

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 
 #include "../../veltrane/module_loader.h"
-#include "../harness/channel_class.h"
+#include "../harness/module_file/channel_class.h"
 #include "fuzz_steps.h"
 
 // The module as a run uses it, loaded in the run's process.

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "../harness/interrupts.h"
+#include "../harness/isolation/interrupts.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/shown_text.h"
-#include "../harness/block_override.h"
+#include "../harness/channel_rules/block_override.h"
 #include "fuzz_steps.h"
 #include "whole_number.h"
 

@@ -7,7 +7,7 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/guids.h"
 #include "../../veltrane/shown_text.h"
-#include "../harness/module_symbols.h"
+#include "../harness/module_file/module_symbols.h"
 #include "check_functions.h"
 #include "host_interface_names.h"
 

@@ -2,8 +2,8 @@
 
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/journal.h"
-#include "../harness/channel_class.h"
-#include "../harness/host_call.h"
+#include "../harness/channel_rules/host_call.h"
+#include "../harness/module_file/channel_class.h"
 
 void Pass(Ozm_Channel* channel) {
   BeginFrame();

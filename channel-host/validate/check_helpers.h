@@ -6,7 +6,7 @@
 
 #include "../../host/ozm_channel.h"
 #include "../../veltrane/standin_value.h"
-#include "../harness/saved_channel.h"
+#include "../harness/channel_rules/saved_channel.h"
 #include "../raw_channel.h"
 #include "validation.h"
 

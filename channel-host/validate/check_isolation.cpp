@@ -7,8 +7,8 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../../veltrane/shown_text.h"
-#include "../harness/host_call.h"
-#include "../harness/module_heap.h"
+#include "../harness/channel_rules/host_call.h"
+#include "../harness/heap/module_heap.h"
 #include "check_functions.h"
 
 #if defined(_WIN32)

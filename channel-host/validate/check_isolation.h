@@ -3,7 +3,7 @@
 // and the run goes on.
 #pragma once
 
-#include "../harness/process_isolation.h"
+#include "../harness/isolation/process_isolation.h"
 #include "validation.h"
 
 // The work of one check; its words: CHECK_NAME MODULE_PATH.

@@ -3,8 +3,8 @@
 // instance to itself changes nothing.
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
-#include "../harness/channel_class.h"
-#include "../harness/channel_likeness.h"
+#include "../harness/channel_rules/channel_likeness.h"
+#include "../harness/module_file/channel_class.h"
 #include "check_functions.h"
 #include "check_helpers.h"
 

@@ -5,9 +5,9 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
-#include "../harness/channel_class.h"
-#include "../harness/journal_rules.h"
-#include "../harness/saved_channel.h"
+#include "../harness/channel_rules/journal_rules.h"
+#include "../harness/channel_rules/saved_channel.h"
+#include "../harness/module_file/channel_class.h"
 #include "check_functions.h"
 #include "check_helpers.h"
 

@@ -5,9 +5,9 @@
 #include "../../veltrane/engine_control.h"
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/shown_text.h"
-#include "../harness/host_call.h"
-#include "../harness/host_state.h"
-#include "../harness/thread_watch.h"
+#include "../harness/channel_rules/host_call.h"
+#include "../harness/host_state/host_state.h"
+#include "../harness/lifetime/thread_watch.h"
 #include "check_functions.h"
 #include "check_isolation.h"
 

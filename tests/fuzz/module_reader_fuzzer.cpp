@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "channel-host/harness/module_symbols.h"
+#include "channel-host/harness/module_file/module_symbols.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ModuleSymbols symbols;

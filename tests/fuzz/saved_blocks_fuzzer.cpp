@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "channel-host/harness/saved_channel.h"
+#include "channel-host/harness/channel_rules/saved_channel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileBytes file;

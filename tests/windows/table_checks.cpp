@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "channel-host/harness/import_patch.h"
+#include "channel-host/harness/module_file/import_patch.h"
 #include "check.h"
 #include "clear_screen_channel.h"
 #include "host/direct_graphics.h"

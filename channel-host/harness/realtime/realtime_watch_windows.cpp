@@ -1,7 +1,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "../import_patch.h"
+#include "../module_file/import_patch.h"
 #include "realtime_watch.h"
 
 namespace {

@@ -1,0 +1,32 @@
+#include "host_call.h"
+
+#include "../../../veltrane/engine_control.h"
+#include "../../../veltrane/format_text.h"
+
+namespace {
+HostCall current;
+}
+
+InHostCall::InHostCall(const char* name, unsigned long frame) : outer(current) {
+  current.name = name;
+  current.frame = frame;
+}
+InHostCall::~InHostCall() {
+  current = outer;
+}
+
+InPass::InPass() : InHostCall("the pass", RenderCount()) {}
+
+HostCall CurrentHostCall() {
+  return current;
+}
+
+void DescribeHostCall(const HostCall& call, char* room, size_t size) {
+  if (!call.name) {
+    FormatText(room, size, "a call into the module");
+  } else if (call.frame) {
+    FormatText(room, size, "%s of frame %lu", call.name, call.frame);
+  } else {
+    FormatText(room, size, "%s", call.name);
+  }
+}

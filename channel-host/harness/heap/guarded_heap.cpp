@@ -1,0 +1,312 @@
+#include "guarded_heap.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "../../../veltrane/format_text.h"
+#include "../module_file/code_place.h"
+#include "guarded_pool.h"
+#include "page_memory.h"
+
+namespace {
+
+#if defined(_WIN32)
+const size_t PoolBytes = 32 << 20;  // a 32-bit process's address space is dear
+#else
+const size_t PoolBytes = 64 << 20;
+#endif
+// Freed blocks held back, inaccessible, before their memory is given again.
+const size_t QuarantineRoom = 4096;
+
+bool started;
+bool guarding;
+int watches;
+void (*faultReport)(const char* description);
+GuardedPool pool;
+HeapBlocks blocks;
+unsigned long allocations;
+unsigned long frees;
+long pooledBytes;         // of live blocks in the pool
+long heldFreedBytes;      // of the runtime's blocks held freed
+const void** quarantine;  // a ring of freed blocks' addresses, oldest first
+size_t quarantineStart, quarantineCount;
+bool busy;
+
+struct Lock {
+  Lock() {
+    while (__atomic_test_and_set(&busy, __ATOMIC_ACQUIRE)) {
+    }
+  }
+  ~Lock() { __atomic_clear(&busy, __ATOMIC_RELEASE); }
+};
+
+unsigned long Address(const void* address) {
+  return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address));
+}
+
+// "a block of 24 bytes taken during InitDLL".
+void DescribeBlock(const HeapBlock& block, char* room, size_t size) {
+  char taken[48];
+  DescribeHostCall(block.taken, taken, sizeof taken);
+  FormatText(room, size, "a block of %lu byte%s taken during %s",
+             static_cast<unsigned long>(block.size), block.size == 1 ? "" : "s", taken);
+}
+
+// Ends the process with the line of a fault found at a call of the heap.
+[[noreturn]] void Fault(const char* description) {
+  if (faultReport) faultReport(description);
+  fprintf(stderr, "channel-host: %s\n", description);
+  abort();
+}
+
+// " during the deleting destructor, at X.so+0x1a2b": where a free that faulted was made.
+void DescribeFree(const void* caller, char* room, size_t size) {
+  char call[48], place[160];
+  DescribeHostCall(CurrentHostCall(), call, sizeof call);
+  DescribeCodePlace(ModuleCaller(caller), place, sizeof place);
+  FormatText(room, size, "during %s%s", call, place);
+}
+
+// Gives a held block's memory back, to the pool or the runtime.
+void GiveBack(const void* address) {
+  HeapBlock* block = blocks.Find(address);
+  if (!block) return;
+  if (!block->pooled && block->isFreed) heldFreedBytes -= static_cast<long>(block->size);
+  if (block->pooled) {
+    pool.GiveBack(block->address, block->size, block->alignment);
+  } else if (block->release) {
+    block->release(const_cast<void*>(block->address), block->context);
+  }
+  blocks.Remove(address);
+}
+
+void GiveBackOldest() {
+  GiveBack(quarantine[quarantineStart]);
+  quarantineStart = (quarantineStart + 1) % QuarantineRoom;
+  --quarantineCount;
+}
+
+void Hold(const void* address) {
+  if (quarantineCount == QuarantineRoom) GiveBackOldest();
+  quarantine[(quarantineStart + quarantineCount++) % QuarantineRoom] = address;
+}
+
+void Follow(const void* address, size_t size, size_t alignment, bool pooled,
+            void (*release)(void*, void*), void* context) {
+  HeapBlock block;
+  block.address = address;
+  block.size = size;
+  block.alignment = alignment;
+  block.serial = allocations;
+  block.taken = CurrentHostCall();
+  block.pooled = pooled;
+  block.release = release;
+  block.context = context;
+  blocks.Add(block);
+}
+
+}  // namespace
+
+void StartGuardedHeap(bool guard) {
+  Lock lock;
+  if (started) return;
+  started = true;
+  quarantine = static_cast<const void**>(TakePages(QuarantineRoom * sizeof(void*)));
+  guarding = guard && quarantine && pool.Reserve(PoolBytes);
+  // Finding the module's frame at a fault needs what the first look at the stack loads.
+  ModuleCaller(nullptr);
+}
+
+bool GuardedHeapStarted() {
+  return started;
+}
+
+void SetHeapFaultReport(void (*report)(const char* description)) {
+  faultReport = report;
+}
+
+void OpenHeapWatch() {
+  ++watches;
+}
+void CloseHeapWatch() {
+  --watches;
+}
+bool ModuleTakesNow() {
+  return watches > 0 || (started && CurrentHostCall().name);
+}
+
+void* TakeGuardedBlock(size_t size, size_t alignment) {
+  Lock lock;
+  ++allocations;
+  if (!guarding) return nullptr;
+  void* given = pool.Take(size, alignment);
+  while (!given && quarantineCount > 0) {
+    GiveBackOldest();
+    given = pool.Take(size, alignment);
+  }
+  if (given) {
+    Follow(given, size, alignment, true, nullptr, nullptr);
+    pooledBytes += static_cast<long>(size);
+  }
+  return given;
+}
+
+void FollowBlock(void* address, size_t size, void (*release)(void*, void*), void* context) {
+  if (!address) return;
+  Lock lock;
+  Follow(address, size, 0, false, release, context);
+}
+
+void CountAllocation() {
+  Lock lock;
+  ++allocations;
+}
+
+bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
+  if (!address) return false;
+  // The fault, told in words once the heap is let go: finding the module's frame reads the stack
+  // and the loader's tables, which must not wait on the heap.
+  char what[160] = "";
+  {
+    Lock lock;
+    HeapBlock* block = blocks.Find(address);
+    const void* owner = block ? nullptr : pool.BlockAt(address);
+    char described[96] = "a block";
+    if (block) DescribeBlock(*block, described, sizeof described);
+    if (block && !block->isFreed) {
+      const size_t past =
+          block->pooled ? pool.WrittenPast(address, block->size, block->alignment) : 0;
+      if (!past) {
+        ++frees;
+        if (size) *size = block->size;
+        block->isFreed = true;
+        block->freed = CurrentHostCall();
+        if (block->pooled) {
+          pool.Retire(address, block->size, block->alignment);
+          pooledBytes -= static_cast<long>(block->size);
+        } else {
+          heldFreedBytes += static_cast<long>(block->size);
+        }
+        if (guarding) {
+          Hold(address);
+        } else {
+          GiveBack(address);
+        }
+        return true;
+      }
+      FormatText(what, sizeof what, "wrote %lu byte%s past %s, seen when it was freed",
+                 static_cast<unsigned long>(past), past == 1 ? "" : "s", described);
+    } else if (block) {
+      char first[48];
+      DescribeHostCall(block->freed, first, sizeof first);
+      FormatText(what, sizeof what, "freed a block twice: %s, freed first during %s, again",
+                 described, first);
+    } else if (owner) {
+      if (const HeapBlock* held = blocks.Find(owner)) {
+        DescribeBlock(*held, described, sizeof described);
+      }
+      FormatText(
+          what, sizeof what, "freed 0x%lx, %ld bytes into %s,", Address(address),
+          static_cast<long>(static_cast<const char*>(address) - static_cast<const char*>(owner)),
+          described);
+    }
+  }
+  if (!what[0]) {
+    if (!ModuleTakesNow() || !OutsideEveryHeap(address)) return false;
+    FormatText(what, sizeof what, "freed 0x%lx, which no heap gave,", Address(address));
+  }
+  char where[200], fault[MaxHeapFaultText];
+  DescribeFree(caller, where, sizeof where);
+  FormatText(fault, sizeof fault, "%s %s", what, where);
+  Fault(fault);
+}
+
+void ForgetModuleBlock(const void* address) {
+  Lock lock;
+  if (!blocks.Find(address)) return;
+  ++frees;
+  blocks.Remove(address);
+}
+
+size_t ModuleBlockSize(const void* address) {
+  Lock lock;
+  const HeapBlock* block = blocks.Find(address);
+  return block && !block->isFreed ? block->size : 0;
+}
+
+unsigned long ModuleAllocations() {
+  Lock lock;
+  return allocations;
+}
+unsigned long ModuleFrees() {
+  Lock lock;
+  return frees;
+}
+
+int LiveBlocksSince(unsigned long since, char* room, size_t size) {
+  Lock lock;
+  const int Shown = 3;
+  const HeapBlock* shown[Shown] = {};
+  int live = 0;
+  blocks.ForEach([&](const HeapBlock& block) {
+    if (block.isFreed || block.serial <= since) return;
+    // The earliest taken first: the order they came in.
+    for (int i = 0; i < Shown; ++i) {
+      if (shown[i] && shown[i]->serial < block.serial) continue;
+      for (int j = Shown - 1; j > i; --j) shown[j] = shown[j - 1];
+      shown[i] = &block;
+      break;
+    }
+    ++live;
+  });
+  if (room && size) {
+    room[0] = '\0';
+    size_t used = 0;
+    for (int i = 0; i < Shown && shown[i]; ++i) {
+      char taken[48];
+      DescribeHostCall(shown[i]->taken, taken, sizeof taken);
+      FormatText(room + used, size - used, "%s%lu byte%s taken during %s", i ? ", " : "",
+                 static_cast<unsigned long>(shown[i]->size), shown[i]->size == 1 ? "" : "s", taken);
+      for (; room[used]; ++used) {
+      }
+    }
+    if (live > Shown) FormatText(room + used, size - used, " and %d more", live - Shown);
+  }
+  return live;
+}
+
+long ModuleBytesApartFromRuntime() {
+  Lock lock;
+  return pooledBytes - heldFreedBytes;
+}
+
+bool HeapFollowingLost() {
+  Lock lock;
+  return blocks.Lost();
+}
+
+bool DescribeHeapFault(const void* address, int access, char* room, size_t size) {
+  if (!started || !pool.Holds(address)) return false;
+  const void* owner = pool.BlockAt(address);
+  const HeapBlock* block = owner ? blocks.Find(owner) : nullptr;
+  if (!block) return false;
+  char described[96];
+  DescribeBlock(*block, described, sizeof described);
+  const char* verb = access == 1 ? "wrote" : access == 0 ? "read" : "touched";
+  const char* at = static_cast<const char*>(address);
+  const char* start = static_cast<const char*>(block->address);
+  if (block->isFreed) {
+    char freed[48], taken[48];
+    DescribeHostCall(block->freed, freed, sizeof freed);
+    DescribeHostCall(block->taken, taken, sizeof taken);
+    FormatText(room, size, "%s%s a block of %lu bytes freed during %s (taken during %s)", verb,
+               access == 1 ? " to" : "", static_cast<unsigned long>(block->size), freed, taken);
+  } else if (at >= start + block->size) {
+    FormatText(room, size, "%s past the end of %s, %lu bytes after it", verb, described,
+               static_cast<unsigned long>(at - start - block->size));
+  } else {
+    FormatText(room, size, "%s %s before its start", verb, described);
+  }
+  return true;
+}

@@ -1,0 +1,378 @@
+#include <stdlib.h>
+#include <windows.h>
+
+#include "../module_file/import_patch.h"
+#include "guarded_heap.h"
+#include "module_heap.h"
+
+namespace {
+
+// The C runtimes a module may take its heap from, and the heap functions of each.
+const char* const Runtimes[] = {
+    "msvcrt.dll",
+    "ucrtbase.dll",
+    "api-ms-win-crt-heap-l1-1-0.dll",
+    "api-ms-win-crt-string-l1-1-0.dll",
+    "msvcr70.dll",
+    "msvcr71.dll",
+    "msvcr80.dll",
+    "msvcr90.dll",
+    "msvcr100.dll",
+    "msvcr110.dll",
+    "msvcr120.dll",
+};
+const int RuntimeCount = sizeof Runtimes / sizeof Runtimes[0];
+enum RuntimeFunction {
+  Malloc,
+  Calloc,
+  Realloc,
+  Recalloc,
+  AlignedMalloc,
+  AlignedRealloc,
+  Strdup,
+  Wcsdup,
+  OperatorNew,
+  OperatorNewArray,
+  Free,
+  AlignedFree,
+  OperatorDelete,
+  OperatorDeleteArray,
+  OperatorDeleteSized,
+  RuntimeFunctions
+};
+const char* const RuntimeFunctionNames[RuntimeFunctions] = {
+    "malloc",          "calloc",           "realloc",      "_recalloc",
+    "_aligned_malloc", "_aligned_realloc", "_strdup",      "_wcsdup",
+    "??2@YAPAXI@Z",    "??_U@YAPAXI@Z",    "free",         "_aligned_free",
+    "??3@YAXPAX@Z",    "??_V@YAXPAX@Z",    "??3@YAXPAXI@Z"};
+
+// The process heap as the system's libraries offer it.
+const char* const HeapLibraries[] = {"kernel32.dll", "kernelbase.dll",
+                                     "api-ms-win-core-heap-l1-1-0.dll", "ntdll.dll"};
+const int HeapLibraryCount = sizeof HeapLibraries / sizeof HeapLibraries[0];
+enum HeapFunction {
+  HeapAllocation,
+  HeapReallocation,
+  HeapRelease,
+  LocalAllocation,
+  LocalReallocation,
+  LocalRelease,
+  GlobalAllocation,
+  GlobalReallocation,
+  GlobalRelease,
+  HeapFunctions
+};
+const char* const HeapFunctionNames[HeapLibraryCount][HeapFunctions] = {
+    {"HeapAlloc", "HeapReAlloc", "HeapFree", "LocalAlloc", "LocalReAlloc", "LocalFree",
+     "GlobalAlloc", "GlobalReAlloc", "GlobalFree"},
+    {"HeapAlloc", "HeapReAlloc", "HeapFree", "LocalAlloc", "LocalReAlloc", "LocalFree",
+     "GlobalAlloc", "GlobalReAlloc", "GlobalFree"},
+    {"HeapAlloc", "HeapReAlloc", "HeapFree", "", "", "", "", "", ""},
+    {"RtlAllocateHeap", "RtlReAllocateHeap", "RtlFreeHeap", "", "", "", "", "", ""},
+};
+
+const int RuntimeSlots = RuntimeCount * RuntimeFunctions;
+const int SlotCount = RuntimeSlots + HeapLibraryCount * HeapFunctions;
+
+// What the C runtimes' and the process heap's blocks are aligned to on this target.
+const size_t Alignment = 8;
+
+bool failing;
+void* originals[SlotCount];
+
+template <typename Function, int Slot>
+Function Original() {
+  return reinterpret_cast<Function>(originals[Slot]);
+}
+
+// How a block that a runtime gave goes back to it: through the function in `context`.
+void ReleaseThrough(void* memory, void* context) {
+  reinterpret_cast<void(__cdecl*)(void*)>(context)(memory);
+}
+void ReleaseToHeap(void* memory, void* heap) {
+  HeapFree(heap, 0, memory);
+}
+void ReleaseLocal(void* memory, void*) {
+  LocalFree(memory);
+}
+void ReleaseGlobal(void* memory, void*) {
+  GlobalFree(memory);
+}
+
+// Each runtime's free and _aligned_free, found once the module that imports it has loaded.
+void* runtimeFrees[RuntimeCount][2];
+
+void FindRuntimeFrees() {
+  for (int i = 0; i < RuntimeCount; ++i) {
+    const HMODULE runtime = GetModuleHandleA(Runtimes[i]);
+    if (!runtime) continue;
+    runtimeFrees[i][0] = reinterpret_cast<void*>(GetProcAddress(runtime, "free"));
+    runtimeFrees[i][1] = reinterpret_cast<void*>(GetProcAddress(runtime, "_aligned_free"));
+  }
+}
+
+// The runtime's function that frees what the slot's allocation gives.
+template <int Slot>
+void* RuntimeRelease() {
+  constexpr int function = Slot % RuntimeFunctions;
+  return runtimeFrees[Slot / RuntimeFunctions]
+                     [function == AlignedMalloc || function == AlignedRealloc ? 1 : 0];
+}
+
+// A block of `size` for the module: guarded where the pool has room, else what `allocate` gives,
+// followed; null while failing.
+template <typename Allocate>
+void* Taken(size_t size, size_t alignment, Allocate allocate,
+            void (*release)(void* memory, void* context), void* context) {
+  if (failing) {
+    CountAllocation();
+    return nullptr;
+  }
+  if (void* given = TakeGuardedBlock(size, alignment)) return given;
+  void* given = allocate();
+  FollowBlock(given, size, release, context);
+  return given;
+}
+template <int Slot, typename Allocate>
+void* TakenFromRuntime(size_t size, size_t alignment, Allocate allocate) {
+  return Taken(size, alignment, allocate, ReleaseThrough, RuntimeRelease<Slot>());
+}
+
+#define CALLER __builtin_return_address(0)
+
+// Each library's functions forward to that library's own for what the pool does not hold, so
+// that memory goes back to its heap.
+template <int Slot>
+void* __cdecl SizeAllocation(size_t size) {
+  return TakenFromRuntime<Slot>(size, Alignment,
+                                [=] { return Original<void*(__cdecl*)(size_t), Slot>()(size); });
+}
+template <int Slot>
+void* __cdecl CountedAllocation(size_t count, size_t size) {
+  if (size && count > static_cast<size_t>(-1) / size) return nullptr;
+  return TakenFromRuntime<Slot>(count * size, Alignment, [=] {
+    return Original<void*(__cdecl*)(size_t, size_t), Slot>()(count, size);
+  });
+}
+// A reallocation: of a block of the module's, moved into a new one; of any other (one given
+// before the watch began), the runtime's own, its result the module's from then on.
+template <int Slot>
+void* __cdecl Reallocation(void* memory, size_t size) {
+  auto original = Original<void*(__cdecl*)(void*, size_t), Slot>();
+  auto take = [=](size_t asked) {
+    return TakenFromRuntime<Slot>(asked, Alignment, [=] { return original(nullptr, asked); });
+  };
+  if (!memory) return take(size);
+  if (ModuleBlockSize(memory)) return MoveModuleBlock(memory, size, CALLER, take);
+  return TakenFromRuntime<Slot>(size, Alignment, [=] { return original(memory, size); });
+}
+template <int Slot>
+void* __cdecl CountedReallocation(void* memory, size_t count, size_t size) {
+  if (size && count > static_cast<size_t>(-1) / size) return nullptr;
+  auto original = Original<void*(__cdecl*)(void*, size_t, size_t), Slot>();
+  auto take = [=](size_t asked) {
+    return TakenFromRuntime<Slot>(asked, Alignment, [=] { return original(nullptr, asked, 1); });
+  };
+  if (!memory) return take(count * size);
+  if (ModuleBlockSize(memory)) return MoveModuleBlock(memory, count * size, CALLER, take);
+  return TakenFromRuntime<Slot>(count * size, Alignment,
+                                [=] { return original(memory, count, size); });
+}
+template <int Slot>
+void* __cdecl AlignedAllocation(size_t size, size_t alignment) {
+  return TakenFromRuntime<Slot>(size, alignment > Alignment ? alignment : Alignment, [=] {
+    return Original<void*(__cdecl*)(size_t, size_t), Slot>()(size, alignment);
+  });
+}
+template <int Slot>
+void* __cdecl AlignedReallocation(void* memory, size_t size, size_t alignment) {
+  auto original = Original<void*(__cdecl*)(void*, size_t, size_t), Slot>();
+  const size_t aligned = alignment > Alignment ? alignment : Alignment;
+  auto take = [=](size_t asked) {
+    return TakenFromRuntime<Slot>(asked, aligned,
+                                  [=] { return original(nullptr, asked, alignment); });
+  };
+  if (!memory) return take(size);
+  if (ModuleBlockSize(memory)) return MoveModuleBlock(memory, size, CALLER, take);
+  return TakenFromRuntime<Slot>(size, aligned, [=] { return original(memory, size, alignment); });
+}
+template <typename Character, int Slot>
+Character* __cdecl Duplicate(const Character* text) {
+  size_t length = 0;
+  while (text && text[length]) ++length;
+  const size_t size = (length + 1) * sizeof(Character);
+  Character* copy = static_cast<Character*>(TakenFromRuntime<Slot>(size, Alignment, [=] {
+    return Original<Character*(__cdecl*)(const Character*), Slot>()(text);
+  }));
+  // A block the pool gave is the copy's to fill.
+  if (copy && copy != text) {
+    for (size_t i = 0; i <= length; ++i) copy[i] = text[i];
+  }
+  return copy;
+}
+template <int Slot>
+void __cdecl Release(void* memory) {
+  if (!ReleaseModuleBlock(memory, CALLER)) Original<void(__cdecl*)(void*), Slot>()(memory);
+}
+template <int Slot>
+void __cdecl SizedRelease(void* memory, size_t size) {
+  if (!ReleaseModuleBlock(memory, CALLER)) {
+    Original<void(__cdecl*)(void*, size_t), Slot>()(memory, size);
+  }
+}
+
+template <int Slot>
+LPVOID WINAPI CountedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+  return Taken(
+      size, Alignment,
+      [=] { return Original<LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T), Slot>()(heap, flags, size); },
+      ReleaseToHeap, heap);
+}
+template <int Slot>
+LPVOID WINAPI CountedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID memory, SIZE_T size) {
+  auto original = Original<LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T), Slot>();
+  if (memory && ModuleBlockSize(memory)) {
+    if (flags & HEAP_REALLOC_IN_PLACE_ONLY) return nullptr;  // a guarded block never grows
+    return MoveModuleBlock(memory, size, CALLER, [=](size_t asked) {
+      return Taken(
+          asked, Alignment, [=] { return HeapAlloc(heap, flags, asked); }, ReleaseToHeap, heap);
+    });
+  }
+  return Taken(
+      size, Alignment, [=] { return original(heap, flags, memory, size); }, ReleaseToHeap, heap);
+}
+template <int Slot>
+BOOL WINAPI CountedHeapFree(HANDLE heap, DWORD flags, LPVOID memory) {
+  if (ReleaseModuleBlock(memory, CALLER)) return TRUE;
+  return Original<BOOL(WINAPI*)(HANDLE, DWORD, LPVOID), Slot>()(heap, flags, memory);
+}
+// Local and global memory may be a handle, not an address: followed, never placed in the pool.
+template <int Slot>
+HANDLE WINAPI CountedLocalAlloc(UINT flags, SIZE_T size) {
+  CountAllocation();
+  if (failing) return nullptr;
+  HANDLE given = Original<HANDLE(WINAPI*)(UINT, SIZE_T), Slot>()(flags, size);
+  constexpr bool local = (Slot - RuntimeSlots) % HeapFunctions == LocalAllocation;
+  FollowBlock(given, size, local ? ReleaseLocal : ReleaseGlobal, nullptr);
+  return given;
+}
+template <int Slot>
+HANDLE WINAPI CountedLocalReAlloc(HANDLE memory, SIZE_T size, UINT flags) {
+  CountAllocation();
+  if (failing) return nullptr;
+  HANDLE given = Original<HANDLE(WINAPI*)(HANDLE, SIZE_T, UINT), Slot>()(memory, size, flags);
+  if (given) {
+    constexpr bool local = (Slot - RuntimeSlots) % HeapFunctions == LocalReallocation;
+    ForgetModuleBlock(memory);
+    FollowBlock(given, size, local ? ReleaseLocal : ReleaseGlobal, nullptr);
+  }
+  return given;
+}
+template <int Slot>
+HANDLE WINAPI CountedLocalFree(HANDLE memory) {
+  if (ReleaseModuleBlock(memory, CALLER)) return nullptr;
+  return Original<HANDLE(WINAPI*)(HANDLE), Slot>()(memory);
+}
+
+template <int Slot>
+void* ReplacementFor() {
+  if constexpr (Slot < RuntimeSlots) {
+    constexpr int function = Slot % RuntimeFunctions;
+    if constexpr (function == Malloc || function == OperatorNew || function == OperatorNewArray)
+      return reinterpret_cast<void*>(&SizeAllocation<Slot>);
+    if constexpr (function == Calloc) return reinterpret_cast<void*>(&CountedAllocation<Slot>);
+    if constexpr (function == Realloc) return reinterpret_cast<void*>(&Reallocation<Slot>);
+    if constexpr (function == Recalloc) return reinterpret_cast<void*>(&CountedReallocation<Slot>);
+    if constexpr (function == AlignedMalloc)
+      return reinterpret_cast<void*>(&AlignedAllocation<Slot>);
+    if constexpr (function == AlignedRealloc)
+      return reinterpret_cast<void*>(&AlignedReallocation<Slot>);
+    if constexpr (function == Strdup) return reinterpret_cast<void*>(&Duplicate<char, Slot>);
+    if constexpr (function == Wcsdup) return reinterpret_cast<void*>(&Duplicate<wchar_t, Slot>);
+    if constexpr (function == OperatorDeleteSized)
+      return reinterpret_cast<void*>(&SizedRelease<Slot>);
+    return reinterpret_cast<void*>(&Release<Slot>);  // free, _aligned_free, delete, delete[]
+  } else {
+    constexpr int function = (Slot - RuntimeSlots) % HeapFunctions;
+    if constexpr (function == HeapAllocation)
+      return reinterpret_cast<void*>(&CountedHeapAlloc<Slot>);
+    if constexpr (function == HeapReallocation)
+      return reinterpret_cast<void*>(&CountedHeapReAlloc<Slot>);
+    if constexpr (function == HeapRelease) return reinterpret_cast<void*>(&CountedHeapFree<Slot>);
+    if constexpr (function == LocalAllocation || function == GlobalAllocation)
+      return reinterpret_cast<void*>(&CountedLocalAlloc<Slot>);
+    if constexpr (function == LocalReallocation || function == GlobalReallocation)
+      return reinterpret_cast<void*>(&CountedLocalReAlloc<Slot>);
+    return reinterpret_cast<void*>(&CountedLocalFree<Slot>);
+  }
+}
+
+// The modules whose imports are patched, for the life of the process: a block taken before a
+// patch is undone could not be told when it is freed.
+const int MostModules = 8;
+void* patchedModules[MostModules];
+int patchedCount;
+
+void Patch(void* module, int slot, void* replacement) {
+  const bool runtime = slot < RuntimeSlots;
+  const char* library = runtime ? Runtimes[slot / RuntimeFunctions]
+                                : HeapLibraries[(slot - RuntimeSlots) / HeapFunctions];
+  const char* function = runtime ? RuntimeFunctionNames[slot % RuntimeFunctions]
+                                 : HeapFunctionNames[(slot - RuntimeSlots) / HeapFunctions]
+                                                    [(slot - RuntimeSlots) % HeapFunctions];
+  if (!function[0]) return;
+  ImportPatch* patch = new ImportPatch(module, library, function, replacement);
+  if (!patch->Applied()) {
+    delete patch;
+    return;
+  }
+  originals[slot] = patch->Original();  // the patch stays for good
+}
+
+template <int Slot>
+void PatchFrom(void* module) {
+  if constexpr (Slot < SlotCount) {
+    Patch(module, Slot, ReplacementFor<Slot>());
+    PatchFrom<Slot + 1>(module);
+  }
+}
+
+void PatchImports(void* module) {
+  for (int i = 0; i < patchedCount; ++i) {
+    if (patchedModules[i] == module) return;
+  }
+  if (patchedCount == MostModules) return;
+  patchedModules[patchedCount++] = module;
+  PatchFrom<0>(module);
+  FindRuntimeFrees();
+}
+
+}  // namespace
+
+void StartModuleHeap() {
+  StartGuardedHeap(true);
+}
+
+void GuardLoadedModule(const ChannelModule& module) {
+  PatchImports(module.handle);
+}
+
+void* NewModuleBlock(size_t size) {
+  return Taken(
+      size, Alignment, [=] { return malloc(size); }, ReleaseThrough,
+      reinterpret_cast<void*>(&free));
+}
+
+ModuleHeap::ModuleHeap(const ChannelModule& module, Behaviour behaviour)
+    : allocationsBefore(ModuleAllocations()), freesBefore(ModuleFrees()) {
+  PatchImports(module.handle);
+  failing = behaviour == Failing;
+}
+
+ModuleHeap::~ModuleHeap() {
+  failing = false;
+}
+
+bool ModuleHeap::CanFail() {
+  return true;
+}

@@ -1,0 +1,26 @@
+// What a host relies on a module's calls to leave as they found it, taken at one moment: the
+// floating-point control (the x87 control word and the SSE control bits, not their flags of
+// what happened), the C library's locale, the working folder, the fault handlers, the
+// environment, the file-creation mask, the calling thread's scheduling and the standard streams.
+#pragma once
+
+#include "environment_state.h"
+#include "exception_handlers.h"
+#include "standard_streams.h"
+#include "thread_scheduling.h"
+
+struct HostState {
+  unsigned short x87Control;
+  unsigned sseControl;
+  char locale[160];
+  char folder[512];
+  ExceptionHandlers handlers;
+  EnvironmentState environment;
+  unsigned fileCreationMask;
+  ThreadScheduling scheduling;
+  StandardStreams streams;
+
+  static HostState Now();
+  // What differs in `later`, as "the x87 control word went from 0x037f to 0x0b7f", or false.
+  bool Differs(const HostState& later, char* what, unsigned long whatSize) const;
+};

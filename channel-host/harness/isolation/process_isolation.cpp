@@ -1,0 +1,445 @@
+#include "process_isolation.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "../../../veltrane/format_text.h"
+#include "interrupts.h"
+#include "isolated_process.h"
+
+void StartStreams(IsolatedStreams& streams, IsolatedTask& task) {
+  memset(&streams, 0, sizeof streams);
+  task.outcome = IsolatedOutcome();
+}
+
+namespace {
+
+void FinishFrame(IsolatedStreams& streams, IsolatedTask& task) {
+  streams.nearMemoryLimit |= streams.header.kind == MemoryFrame;
+  streams.begun |= streams.header.kind == BegunFrame;
+  if (streams.header.kind == ProgressFrame) {
+    memcpy(&task.outcome.progress, streams.step, 4);
+    ++streams.marks;
+  }
+  if (streams.header.kind == ResultFrame || streams.header.kind == AnswerFrame) {
+    streams.resultComplete = true;
+    streams.waitsForMore = streams.header.kind == AnswerFrame;
+    task.outcome.resultSize =
+        streams.header.size < task.resultRoom ? streams.header.size : task.resultRoom;
+  }
+  streams.headerGot = 0;
+}
+
+}  // namespace
+
+void TakeResultBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
+                     size_t count) {
+  while (count > 0) {
+    if (streams.headerGot < sizeof streams.header) {
+      const size_t take = sizeof streams.header - streams.headerGot < count
+                              ? sizeof streams.header - streams.headerGot
+                              : count;
+      memcpy(reinterpret_cast<unsigned char*>(&streams.header) + streams.headerGot, bytes, take);
+      streams.headerGot += take;
+      streams.payloadGot = 0;
+      bytes += take;
+      count -= take;
+      if (streams.headerGot == sizeof streams.header && streams.header.size == 0) {
+        FinishFrame(streams, task);
+      }
+      continue;
+    }
+    const size_t left = streams.header.size - streams.payloadGot;
+    const size_t take = left < count ? left : count;
+    const bool result = streams.header.kind == ResultFrame || streams.header.kind == AnswerFrame;
+    const bool step = streams.header.kind == ProgressFrame;
+    unsigned char* room = result ? static_cast<unsigned char*>(task.result)
+                          : step ? streams.step
+                                 : reinterpret_cast<unsigned char*>(streams.crash);
+    const size_t roomSize = result ? task.resultRoom : step ? sizeof streams.step : MaxCrashText;
+    if (streams.payloadGot < roomSize) {
+      const size_t fits =
+          roomSize - streams.payloadGot < take ? roomSize - streams.payloadGot : take;
+      memcpy(room + streams.payloadGot, bytes, fits);
+    }
+    streams.payloadGot += take;
+    bytes += take;
+    count -= take;
+    if (streams.payloadGot == streams.header.size) FinishFrame(streams, task);
+  }
+}
+
+void TakeOutputBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
+                     size_t count) {
+  IsolatedOutcome& outcome = task.outcome;
+  outcome.outputBytes += count;
+  const size_t room = sizeof outcome.outputFirstLine;
+  for (size_t i = 0; i < count && !streams.firstLineDone; ++i) {
+    const unsigned char c = bytes[i];
+    if (c == '\n' || (c == '\r' && streams.firstLineUsed > 0)) {
+      streams.firstLineDone = true;
+      break;
+    }
+    char escaped[5] = {static_cast<char>(c), '\0'};
+    if (c < 0x20 || c > 0x7e || c == '\\') FormatText(escaped, sizeof escaped, "\\x%02x", c);
+    const size_t length = strlen(escaped);
+    if (streams.firstLineUsed + length >= room) {
+      streams.firstLineDone = true;
+      break;
+    }
+    memcpy(outcome.outputFirstLine + streams.firstLineUsed, escaped, length + 1);
+    streams.firstLineUsed += length;
+  }
+}
+
+void DescribeEnding(IsolatedTask& task, const IsolatedStreams& streams, IsolatedEnding ending,
+                    const char* endingText, const IsolationLimits& limits) {
+  IsolatedOutcome& outcome = task.outcome;
+  if (streams.resultComplete) {
+    outcome.ending = IsolatedAnswered;
+    return;
+  }
+  char described[sizeof outcome.reason];
+  if (streams.crash[0]) {
+    FormatText(described, sizeof described, "crashed: %s", streams.crash);
+    ending = IsolatedCrashed;
+  } else {
+    FormatText(described, sizeof described, "%s", endingText);
+  }
+  if (streams.nearMemoryLimit) {
+    FormatText(outcome.reason, sizeof outcome.reason, "ran out of memory (%u MiB), then %s",
+               limits.memoryMegabytes, described);
+    outcome.ending = IsolatedOutOfMemory;
+  } else {
+    FormatText(outcome.reason, sizeof outcome.reason, "%s", described);
+    outcome.ending = ending;
+  }
+}
+
+IsolatedOutcome RunIsolatedOnWord(const IsolatedWork& work, const char* word, void* result,
+                                  size_t resultRoom, const IsolationLimits& limits) {
+  IsolatedTask task;
+  task.work = &work;
+  task.wordCount = 1;
+  task.words = &word;
+  task.result = result;
+  task.resultRoom = resultRoom;
+  RunIsolatedTasks(&task, 1, 1, limits);
+  return task.outcome;
+}
+
+void DescribeFailureOnFile(const char* who, const IsolatedOutcome& outcome, int timeoutSeconds,
+                           char* room, size_t size) {
+  const char* crashed = "crashed: ";
+  switch (outcome.ending) {
+    case IsolatedTimedOut:
+      FormatText(room, size, "%s did not finish with this file within %d s", who, timeoutSeconds);
+      return;
+    case IsolatedCrashed:
+      FormatText(room, size, "%s crashed on this file: %s", who,
+                 strncmp(outcome.reason, crashed, strlen(crashed)) == 0
+                     ? outcome.reason + strlen(crashed)
+                     : outcome.reason);
+      return;
+    case IsolatedOutOfMemory:
+      FormatText(room, size, "%s ran out of memory on this file: %s", who, outcome.reason);
+      return;
+    default:
+      FormatText(room, size, "%s failed on this file: %s", who, outcome.reason);
+  }
+}
+
+namespace {
+
+void MarkInterrupted(IsolatedOutcome& outcome) {
+  outcome = IsolatedOutcome();
+  outcome.ending = IsolatedInterrupted;
+  FormatText(outcome.reason, sizeof outcome.reason, "not ended: interrupted by %s",
+             InterruptName());
+}
+
+}  // namespace
+
+bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size) {
+  const IsolatedFrameHeader header = {kind, static_cast<uint32_t>(size)};
+  if (size > MaxCrashText) {
+    return WriteToResultPipe(&header, sizeof header) && WriteToResultPipe(bytes, size);
+  }
+  unsigned char frame[sizeof header + MaxCrashText];
+  memcpy(frame, &header, sizeof header);
+  if (size) memcpy(frame + sizeof header, bytes, size);
+  return WriteToResultPipe(frame, sizeof header + size);
+}
+
+void MarkIsolatedProgress(unsigned step) {
+  WriteFrame(ProgressFrame, &step, sizeof step);
+}
+
+namespace {
+const unsigned* watchedStep;
+}  // namespace
+
+void WatchIsolatedStep(const unsigned* latest) {
+  watchedStep = latest;
+}
+
+void MarkWatchedStep() {
+  if (watchedStep) MarkIsolatedProgress(__atomic_load_n(watchedStep, __ATOMIC_RELAXED));
+}
+
+namespace {
+
+struct TaskArray {
+  IsolatedTask* tasks;
+  int count;
+  int next;
+  void (*ended)(IsolatedTask& task, void* context);
+  void* context;
+};
+
+IsolatedTask* NextInArray(void* context) {
+  TaskArray& array = *static_cast<TaskArray*>(context);
+  return array.next < array.count ? &array.tasks[array.next++] : nullptr;
+}
+
+void EndedInArray(IsolatedTask& task, void* context) {
+  TaskArray& array = *static_cast<TaskArray*>(context);
+  if (array.ended) array.ended(task, array.context);
+}
+
+// The running processes, and what is asked of the source. A process whose work answered a task
+// and waits for another is idle: it is given the next task of its work, or ended when no task
+// remains for it.
+class Scheduler {
+ public:
+  Scheduler(const IsolatedTaskSource& source, int jobs, const IsolationLimits& limits)
+      : source(source),
+        jobs(jobs < 1 ? 1 : jobs),
+        limits(limits),
+        limit(static_cast<long long>(limits.timeoutSeconds) * 1000) {}
+  ~Scheduler() { free(running); }
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  void Run();
+
+ private:
+  IsolatedTask* Waiting() {
+    if (!waiting) waiting = source.next(source.context);
+    return waiting;
+  }
+  void End(IsolatedTask& task) { source.ended(task, source.context); }
+  static bool Idle(const RunningTask& process) { return !process.task && !process.ended; }
+  bool HoldsSlot(const RunningTask& process, long long now) const {
+    return Idle(process) || jobs == 1 || now - process.startedAt < limit / 4;
+  }
+  void StartWaiting();
+  void GiveWaitingToIdle();
+  void Give(RunningTask& process, IsolatedTask& task, bool begun);
+  bool Feed(RunningTask& process);
+  void Answered(RunningTask& process);
+  void EndIdle(bool all);
+  bool Room();
+
+  const IsolatedTaskSource& source;
+  const int jobs;
+  const IsolationLimits& limits;
+  const long long limit;
+  IsolatedTask* waiting = nullptr;  // taken from the source, not started yet
+  RunningTask* running = nullptr;
+  int active = 0, capacity = 0;
+};
+
+bool Scheduler::Room() {
+  if (active < capacity) return true;
+  const int more = capacity ? 2 * capacity : 2 * jobs;
+  RunningTask* grown = static_cast<RunningTask*>(realloc(running, more * sizeof *running));
+  if (!grown) return false;
+  running = grown;
+  capacity = more;
+  return true;
+}
+
+// The task's time counts from when its work begins: in a process that serves another, now.
+void Scheduler::Give(RunningTask& process, IsolatedTask& task, bool begun) {
+  process.task = &task;
+  process.work = task.work;
+  process.words = task.words;
+  process.wordCount = task.wordCount;
+  ++process.served;
+  process.ended = false;
+  process.begun = begun;
+  process.marksSeen = 0;
+  process.startedAt = process.deadline = Milliseconds();
+  // Until the work begins, the time is the process's start's (slow under load, under Wine).
+  process.deadline += begun ? limit : 2 * limit;
+  StartStreams(process.streams, task);
+  process.streams.begun = begun;
+  task.outcome.tasksBefore = static_cast<unsigned>(process.served - 1);
+}
+
+// Sends the task's input; the process is given nothing after its last task. False, with the task
+// ended as not started and the process with it, when the input could not be sent.
+bool Scheduler::Feed(RunningTask& process) {
+  IsolatedOutcome& outcome = process.task->outcome;
+  const bool fits = process.task->inputSize <= MaxIsolatedInput;
+  if (!fits) {
+    FormatText(outcome.reason, sizeof outcome.reason,
+               "its input of %lu bytes is more than a process is given (%lu)",
+               static_cast<unsigned long>(process.task->inputSize),
+               static_cast<unsigned long>(MaxIsolatedInput));
+  }
+  if (!fits || !SendPlatformInput(process, outcome.reason, sizeof outcome.reason)) {
+    KillPlatformProcess(process);
+    outcome.ending = IsolatedNotStarted;
+    return false;
+  }
+  if (process.served >= limits.tasksPerProcess) ClosePlatformInput(process);
+  return true;
+}
+
+void Scheduler::StartWaiting() {
+  IsolatedTask& task = *waiting;
+  waiting = nullptr;
+  if (!Room()) {
+    task.outcome = IsolatedOutcome();
+    FormatText(task.outcome.reason, sizeof task.outcome.reason,
+               "no memory to run it in a process of its own");
+    End(task);
+    return;
+  }
+  RunningTask& started = running[active];
+  started.served = 0;
+  Give(started, task, false);
+  if (!StartPlatformProcess(started, limits) || !Feed(started)) {
+    End(task);
+    return;
+  }
+  ++active;
+}
+
+void Scheduler::GiveWaitingToIdle() {
+  for (int i = 0; i < active && Waiting(); ++i) {
+    RunningTask& process = running[i];
+    if (!Idle(process) || process.work != waiting->work || process.words != waiting->words ||
+        process.wordCount != waiting->wordCount) {
+      continue;
+    }
+    IsolatedTask& task = *waiting;
+    waiting = nullptr;
+    Give(process, task, true);
+    if (Feed(process)) continue;
+    End(task);
+    process.task = nullptr;
+    process.ended = true;
+  }
+}
+
+// The task's outcome is final; its process waits for another, unless it has served its last.
+void Scheduler::Answered(RunningTask& process) {
+  IsolatedTask& answered = *process.task;
+  process.task = nullptr;
+  memset(&process.streams, 0, sizeof process.streams);
+  answered.outcome.ending = IsolatedAnswered;
+  End(answered);
+  if (process.served < limits.tasksPerProcess) return;
+  KillPlatformProcess(process);
+  process.ended = true;
+}
+
+// Ends idle processes: every one, or one to make room for a task of another work.
+void Scheduler::EndIdle(bool all) {
+  for (int i = 0; i < active; ++i) {
+    if (!Idle(running[i])) continue;
+    KillPlatformProcess(running[i]);
+    running[i].ended = true;
+    if (!all) return;
+  }
+}
+
+void Scheduler::Run() {
+  while (!Interrupted()) {
+    GiveWaitingToIdle();
+    const long long now = Milliseconds();
+    int holdingSlots = 0, idle = 0;
+    for (int i = 0; i < active; ++i) {
+      holdingSlots += HoldsSlot(running[i], now);
+      idle += Idle(running[i]);
+    }
+    if (holdingSlots >= jobs && idle > 0 && Waiting()) {
+      EndIdle(false);  // a task of another work waits for room
+      --holdingSlots;
+      --idle;
+    }
+    for (; holdingSlots < jobs && Waiting(); ++holdingSlots) StartWaiting();
+    if (idle == active && !Waiting()) {
+      EndIdle(true);  // no task runs, and none is left to give
+      return;
+    }
+    long long wait = limit;
+    for (int i = 0; i < active; ++i) {
+      if (Idle(running[i])) continue;
+      const long long left = running[i].deadline - now;
+      const long long untilFree = running[i].startedAt + limit / 4 - now;
+      if (left < wait) wait = left;
+      if (jobs > 1 && untilFree > 0 && untilFree < wait) wait = untilFree;
+    }
+    WaitForRunning(running, active, static_cast<int>(wait < 1 ? 1 : wait), limits);
+    const long long after = Milliseconds();
+    for (int i = 0; i < active;) {
+      RunningTask& process = running[i];
+      if (process.task && !process.ended && process.streams.begun && !process.begun) {
+        process.begun = true;
+        process.deadline = after + limit;
+      }
+      if (process.task && !process.ended && limits.timeoutPerStep &&
+          process.streams.marks != process.marksSeen) {
+        process.marksSeen = process.streams.marks;
+        process.deadline =
+            process.task->outcome.progress & IsolatedOwnStep ? LLONG_MAX : after + limit;
+      }
+      if (process.task && !process.ended && process.streams.resultComplete &&
+          process.streams.waitsForMore) {
+        Answered(process);
+      }
+      if (process.task && !process.ended && after >= process.deadline) {
+        KillPlatformProcess(process);
+        process.task->outcome.ending = IsolatedTimedOut;
+        FormatText(process.task->outcome.reason, sizeof process.task->outcome.reason,
+                   "timed out after %d s", limits.timeoutSeconds);
+        process.ended = true;
+      }
+      if (!process.ended) {
+        ++i;
+        continue;
+      }
+      if (process.task) End(*process.task);
+      running[i] = running[--active];
+    }
+  }
+  // Interrupted: every process ends now, and what was running is said to be unfinished.
+  for (int i = 0; i < active; ++i) {
+    if (running[i].ended) continue;
+    KillPlatformProcess(running[i]);
+    if (running[i].task) MarkInterrupted(running[i].task->outcome);
+  }
+  if (waiting) MarkInterrupted(waiting->outcome);
+}
+
+}  // namespace
+
+void RunIsolatedTaskSource(const IsolatedTaskSource& source, int jobs,
+                           const IsolationLimits& limits) {
+  SetIsolating(true);
+  Scheduler(source, jobs, limits).Run();
+  SetIsolating(false);
+  EndIfNotCaught();
+}
+
+void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationLimits& limits,
+                      void (*ended)(IsolatedTask& task, void* context), void* context) {
+  TaskArray array = {tasks, count, 0, ended, context};
+  RunIsolatedTaskSource({NextInArray, EndedInArray, &array}, jobs, limits);
+  for (; array.next < count; ++array.next) MarkInterrupted(tasks[array.next].outcome);
+}

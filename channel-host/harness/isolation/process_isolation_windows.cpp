@@ -1,0 +1,390 @@
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include "../../../veltrane/format_text.h"
+#include "../../../veltrane/utf8_windows.h"
+#include "../../../veltrane/windows_error.h"
+#include "../../crash_guard.h"
+#include "../heap/guarded_heap.h"
+#include "isolated_process.h"
+
+namespace {
+
+// In a work's process.
+HANDLE resultPipe = INVALID_HANDLE_VALUE;
+HANDLE inputChannel = INVALID_HANDLE_VALUE;
+
+const DWORD OutputPipeRoom = 64 * 1024;
+// A task's input fits whole: writing it never waits for the process to read.
+const DWORD InputPipeRoom = MaxIsolatedInput + 4096;
+
+IsolationLimits processLimits;
+
+// The memory the process has committed, region by region, as a job's limit counts it. What is
+// only reserved is left out: under Wine a process with a graphics device reserves most of its
+// 32-bit address space and commits a small part of it.
+unsigned long long CommittedMemory() {
+  unsigned long long held = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* at = nullptr;
+       VirtualQuery(at, &region, sizeof region) == sizeof region && region.RegionSize > 0;) {
+    if (region.State == MEM_COMMIT) held += region.RegionSize;
+    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    if (next <= at) break;
+    at = next;
+  }
+  return held;
+}
+
+// What the process says as it ends without a result: the step it was in, and whether it has used
+// most of the memory it may: of its job's limit or, where the job sets none that holds (Wine's),
+// of its address space.
+void SayBeforeEnding() {
+  MarkWatchedStep();
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return;
+  IsolationLimits bound = processLimits;
+  const unsigned long long space = status.ullTotalVirtual >> 20;
+  if (bound.memoryMegabytes == 0 || space < bound.memoryMegabytes) {
+    bound.memoryMegabytes = static_cast<unsigned>(space);
+  }
+  if (NearMemoryLimit(CommittedMemory(), bound)) WriteFrame(MemoryFrame, nullptr, 0);
+}
+
+// A module's exit() ends the process here too.
+int __cdecl SayBeforeExit() {
+  SayBeforeEnding();
+  return 0;
+}
+
+void ReportCrash(const char* description) {
+  SayBeforeEnding();
+  WriteFrame(CrashFrame, description, strlen(description));
+}
+
+// Under Wine, a process's debug channels write straight to the terminal channel-host.exe was
+// started from, past the output it captures: what it starts runs with them off, unless the user
+// chose some. None, an empty one (Wine's defaults) and "fixme-all", which Debian's wine script
+// sets when there is none, are no choice.
+void QuietWineUnlessAsked() {
+  char chosen[16];
+  const DWORD length = GetEnvironmentVariableA("WINEDEBUG", chosen, sizeof chosen);
+  if (length == 0 || (length < sizeof chosen && strcmp(chosen, "fixme-all") == 0)) {
+    SetEnvironmentVariableA("WINEDEBUG", "-all");
+  }
+}
+
+// A heap fault found at a call of the heap: said as the crash it ends the process as.
+void ReportHeapFault(const char* description) {
+  ReportCrash(description);
+  TerminateProcess(GetCurrentProcess(), ExitCrashed);
+}
+
+void SayWhyNotStarted(IsolatedOutcome& outcome, const char* what) {
+  char reason[200];
+  DescribeWindowsError(GetLastError(), reason, sizeof reason);
+  FormatText(outcome.reason, sizeof outcome.reason, "%s: %s", what, reason);
+}
+
+// Appends `word` to `line` as the C runtime splits a command line: in quotes, with every
+// backslash before a quote (or before the closing quote) doubled.
+bool AppendQuoted(char* line, size_t size, const char* word) {
+  size_t used = strlen(line);
+  auto put = [&](char c) {
+    if (used + 1 >= size) return false;
+    line[used++] = c;
+    line[used] = '\0';
+    return true;
+  };
+  if (!put(' ') || !put('"')) return false;
+  for (const char* c = word;; ++c) {
+    size_t backslashes = 0;
+    while (*c == '\\') {
+      ++backslashes;
+      ++c;
+    }
+    const bool quoteNext = *c == '"' || *c == '\0';
+    for (size_t i = 0; i < (quoteNext ? 2 * backslashes : backslashes); ++i) {
+      if (!put('\\')) return false;
+    }
+    if (*c == '\0') break;
+    if (*c == '"' && !put('\\')) return false;
+    if (!put(*c)) return false;
+  }
+  return put('"');
+}
+
+// A job that holds the process and all it starts: ended together, limited in memory together,
+// and ended by an exception nothing handles without a crash report or a dialog (the crash is
+// described already). Its handle is channel-host's alone, so that however channel-host ends,
+// the job's processes end with it.
+HANDLE JobFor(const IsolationLimits& limits) {
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (!job) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION information = {};
+  information.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+  if (limits.memoryMegabytes) {
+    information.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    information.ProcessMemoryLimit = static_cast<SIZE_T>(limits.memoryMegabytes) << 20;
+  }
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &information, sizeof information);
+  return job;
+}
+
+unsigned long long PeakMemory(HANDLE job) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION information = {};
+  if (!job || !QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &information,
+                                         sizeof information, nullptr)) {
+    return 0;
+  }
+  return information.PeakProcessMemoryUsed;
+}
+
+void CloseIfOpen(HANDLE& handle) {
+  if (handle) CloseHandle(handle);
+  handle = nullptr;
+}
+
+// Reads what the pipe holds now, never waiting for more.
+void Drain(RunningTask& running, HANDLE pipe, bool result) {
+  unsigned char bytes[2048];  // within one page of stack: there is no stack probe here
+  DWORD waiting = 0, got = 0;
+  while (pipe && PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
+         ReadFile(pipe, bytes, waiting < sizeof bytes ? waiting : sizeof bytes, &got, nullptr) &&
+         got > 0) {
+    if (!running.task) continue;  // a process that served its last task: nothing is its now
+    if (result) {
+      TakeResultBytes(running.streams, *running.task, bytes, got);
+    } else {
+      TakeOutputBytes(running.streams, *running.task, bytes, got);
+    }
+  }
+}
+
+void CloseProcess(RunningTask& running) {
+  CloseIfOpen(running.process.process);
+  CloseIfOpen(running.process.job);  // ends whatever the process started
+  CloseIfOpen(running.process.resultRead);
+  CloseIfOpen(running.process.outputRead);
+  CloseIfOpen(running.process.inputWrite);
+}
+
+// The whole of `size` bytes, however the pipe splits them.
+bool ReadWhole(HANDLE pipe, void* room, size_t size) {
+  unsigned char* next = static_cast<unsigned char*>(room);
+  DWORD got = 0;
+  for (size_t left = size; left > 0; left -= got, next += got) {
+    if (!ReadFile(pipe, next, static_cast<DWORD>(left), &got, nullptr) || got == 0) return false;
+  }
+  return true;
+}
+
+void Finish(RunningTask& running, const IsolationLimits& limits) {
+  // Only what is there is read: a process the work started may still hold the write ends.
+  Drain(running, running.process.resultRead, true);
+  Drain(running, running.process.outputRead, false);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(running.process.process, &exitCode);
+  running.streams.nearMemoryLimit |= NearMemoryLimit(PeakMemory(running.process.job), limits);
+  CloseProcess(running);
+  running.ended = true;
+  if (!running.task) return;  // idle: it had answered every task it was given
+  char ending[96];
+  FormatText(ending, sizeof ending, "ended without a result (exit status %lu)", exitCode);
+  DescribeEnding(*running.task, running.streams, IsolatedEndedEarly, ending, limits);
+}
+
+}  // namespace
+
+bool WriteToResultPipe(const void* bytes, size_t size) {
+  DWORD written = 0;
+  return WriteFile(resultPipe, bytes, static_cast<DWORD>(size), &written, nullptr) &&
+         written == size;
+}
+
+bool AnswerIsolatedTask(const void* bytes, size_t size) {
+  fflush(nullptr);
+  return WriteFrame(AnswerFrame, bytes, size);
+}
+
+bool ReceiveIsolatedInput(void* room, size_t roomSize, size_t* size) {
+  IsolatedFrameHeader header;
+  if (!ReadWhole(inputChannel, &header, sizeof header) || header.kind != InputFrame) return false;
+  *size = header.size < roomSize ? header.size : roomSize;
+  if (!ReadWhole(inputChannel, room, *size)) return false;
+  unsigned char dropped[256];
+  for (size_t left = header.size - *size; left > 0;) {
+    const size_t take = left < sizeof dropped ? left : sizeof dropped;
+    if (!ReadWhole(inputChannel, dropped, take)) return false;
+    left -= take;
+  }
+  return true;
+}
+
+void SendIsolatedResult(const void* bytes, size_t size) {
+  fflush(nullptr);
+  const bool sent = WriteFrame(ResultFrame, bytes, size);
+  // Nothing of a module's runs after this: no DLL detach, no static destructors.
+  TerminateProcess(GetCurrentProcess(), sent ? 0 : 1);
+  for (;;) {
+  }
+}
+
+int RunIsolatedWorkProcess(int count, char** arguments) {
+  const IsolatedWork* work = nullptr;
+  for (int i = 0; count >= 4 && i < isolatedWorkCount; ++i) {
+    if (!strcmp(isolatedWorks[i]->name, arguments[0])) work = isolatedWorks[i];
+  }
+  if (!work) {
+    fprintf(stderr, "channel-host: %s is for channel-host's own use\n", IsolatedWorkArgument);
+    return 2;
+  }
+  resultPipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(arguments[1], nullptr, 10)));
+  inputChannel =
+      reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(arguments[2], nullptr, 10)));
+  processLimits.memoryMegabytes = static_cast<unsigned>(strtoul(arguments[3], nullptr, 10));
+  InstallCrashGuard(ReportCrash);
+  SetHeapFaultReport(ReportHeapFault);
+  _onexit(SayBeforeExit);
+  WriteFrame(BegunFrame, nullptr, 0);
+  work->run(count - 4, arguments + 4);
+  fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), 0);
+  return 0;
+}
+
+int ProcessorCount() {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  return system.dwNumberOfProcessors > 0 ? static_cast<int>(system.dwNumberOfProcessors) : 1;
+}
+
+long long Milliseconds() {
+  return static_cast<long long>(GetTickCount64());
+}
+
+bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
+  IsolatedOutcome& outcome = running.task->outcome;
+  running.process = {};
+  // Made inheritable only for the one CreateProcess, so that no other task's process holds them.
+  HANDLE resultWrite = nullptr, outputWrite = nullptr, inputRead = nullptr;
+  if (!CreatePipe(&running.process.resultRead, &resultWrite, nullptr, 0) ||
+      !CreatePipe(&running.process.outputRead, &outputWrite, nullptr, OutputPipeRoom) ||
+      !CreatePipe(&inputRead, &running.process.inputWrite, nullptr, InputPipeRoom)) {
+    SayWhyNotStarted(outcome, "no pipe to a process");
+    CloseIfOpen(resultWrite);
+    CloseIfOpen(outputWrite);
+    CloseProcess(running);
+    return false;
+  }
+  SetHandleInformation(resultWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  SetHandleInformation(outputWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  SetHandleInformation(inputRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  char program[4 * MAX_PATH];
+  ModulePathUtf8(nullptr, program, sizeof program);
+  char commandLine[8 * MAX_PATH];
+  FormatText(commandLine, sizeof commandLine, "\"%s\" %s %s %lu %lu %u", program,
+             IsolatedWorkArgument, running.task->work->name,
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(resultWrite)),
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(inputRead)),
+             limits.memoryMegabytes);
+  bool fits = true;
+  for (int i = 0; i < running.task->wordCount; ++i) {
+    fits &= AppendQuoted(commandLine, sizeof commandLine, running.task->words[i]);
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = outputWrite;
+  startup.hStdError = outputWrite;
+  if (running.task->passOutput) {
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    SetHandleInformation(startup.hStdOutput, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  running.process.job = JobFor(limits);
+  PROCESS_INFORMATION process = {};
+  QuietWineUnlessAsked();
+  // The words are UTF-8, as this program's own arguments are: the process gets them in UTF-16.
+  // In a process group of its own it ignores Ctrl-C, which reaches every process of the console
+  // from its start: channel-host decides, and ends it.
+  const WideText wideProgram(program), wideCommandLine(commandLine);
+  const bool started =
+      fits && wideProgram.Text() && wideCommandLine.Text() &&
+      CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
+                     nullptr, TRUE, CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                     &startup, &process);
+  if (!fits) FormatText(outcome.reason, sizeof outcome.reason, "its command line is too long");
+  if (fits && !started) SayWhyNotStarted(outcome, "no process for it");
+  CloseHandle(resultWrite);
+  CloseHandle(outputWrite);
+  CloseHandle(inputRead);
+  if (!started) {
+    CloseProcess(running);
+    return false;
+  }
+  // Outside a job (one this process is in may refuse another) it still has its time limit.
+  if (running.process.job && !AssignProcessToJobObject(running.process.job, process.hProcess)) {
+    CloseIfOpen(running.process.job);
+  }
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
+  running.process.process = process.hProcess;
+  return true;
+}
+
+void WaitForRunning(RunningTask* running, int count, int milliseconds,
+                    const IsolationLimits& limits) {
+  HANDLE processes[MAXIMUM_WAIT_OBJECTS];
+  const int waitedOn = count < MAXIMUM_WAIT_OBJECTS ? count : MAXIMUM_WAIT_OBJECTS;
+  for (int i = 0; i < waitedOn; ++i) processes[i] = running[i].process.process;
+  // Pipes have no wait of their own here: they are emptied now and then, so no writer blocks.
+  const DWORD most = 5;
+  WaitForMultipleObjects(static_cast<DWORD>(waitedOn), processes, FALSE,
+                         static_cast<DWORD>(milliseconds) < most ? milliseconds : most);
+  for (int i = 0; i < count; ++i) {
+    if (running[i].ended) continue;
+    Drain(running[i], running[i].process.resultRead, true);
+    Drain(running[i], running[i].process.outputRead, false);
+    if (WaitForSingleObject(running[i].process.process, 0) == WAIT_OBJECT_0) {
+      Finish(running[i], limits);
+    }
+  }
+}
+
+bool SendPlatformInput(RunningTask& running, char* why, size_t whySize) {
+  const IsolatedTask& task = *running.task;
+  const IsolatedFrameHeader header = {InputFrame, static_cast<uint32_t>(task.inputSize)};
+  DWORD written = 0;
+  const bool sent =
+      WriteFile(running.process.inputWrite, &header, sizeof header, &written, nullptr) &&
+      written == sizeof header &&
+      (task.inputSize == 0 || (WriteFile(running.process.inputWrite, task.input,
+                                         static_cast<DWORD>(task.inputSize), &written, nullptr) &&
+                               written == task.inputSize));
+  if (sent) return true;
+  const DWORD error = GetLastError();
+  // A process that has ended before reading is told by its ending.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return true;
+  char reason[200];
+  DescribeWindowsError(error, reason, sizeof reason);
+  FormatText(why, whySize, "its input could not be sent to its process: %s", reason);
+  return false;
+}
+
+void ClosePlatformInput(RunningTask& running) {
+  CloseIfOpen(running.process.inputWrite);
+}
+
+void KillPlatformProcess(RunningTask& running) {
+  if (running.process.job) TerminateJobObject(running.process.job, 1);
+  TerminateProcess(running.process.process, 1);
+  WaitForSingleObject(running.process.process, INFINITE);
+  Drain(running, running.process.outputRead, false);
+  CloseProcess(running);
+}

@@ -1,0 +1,71 @@
+#include "module_unload.h"
+
+#include <stdlib.h>
+
+#include "../../../veltrane/format_text.h"
+#include "../host_state/host_state.h"
+#include "thread_watch.h"
+
+#if defined(_WIN32)
+#include "../../crash_guard.h"
+#endif
+
+namespace {
+
+// The threads running at one moment, by identifier: a thread that ends meanwhile (the graphics
+// driver's, once its device is gone) does not hide one that began.
+class ThreadSet {
+ public:
+  ThreadSet() {
+    for (int room = 64;; room *= 2) {
+      ids = static_cast<unsigned long*>(malloc(sizeof *ids * static_cast<size_t>(room)));
+      count = ids ? ListThreads(ids, room) : -1;
+      if (count <= room) return;
+      free(ids);
+    }
+  }
+  ~ThreadSet() { free(ids); }
+  ThreadSet(const ThreadSet&) = delete;
+  ThreadSet& operator=(const ThreadSet&) = delete;
+
+  // How many of the threads in `later` are not here; 0 when either could not be listed.
+  int NewIn(const ThreadSet& later) const {
+    if (count < 0 || later.count < 0) return 0;
+    int added = 0;
+    for (int i = 0; i < later.count; ++i) {
+      bool known = false;
+      for (int j = 0; j < count && !known; ++j) known = ids[j] == later.ids[i];
+      added += !known;
+    }
+    return added;
+  }
+
+ private:
+  unsigned long* ids = nullptr;
+  int count = -1;
+};
+
+}  // namespace
+
+bool UnloadModuleWatched(ChannelModule* module, char* what, size_t whatSize) {
+  const ThreadSet threadsBefore;
+  const HostState before = HostState::Now();
+  {
+#if defined(_WIN32)
+    const FirstChanceCrashes faults;
+#endif
+    UnloadChannelModule(module);
+  }
+  const ThreadSet threadsAfter;
+  const int left = threadsBefore.NewIn(threadsAfter);
+  char changed[192];
+  if (left > 0) {
+    FormatText(what, whatSize, "%d thread%s started while the module was unloaded, still running",
+               left, left == 1 ? "" : "s");
+  } else if (before.Differs(HostState::Now(), changed, sizeof changed)) {
+    FormatText(what, whatSize, "unloading the module: %s", changed);
+  } else {
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,14 @@
+// Unloading a module, as the host does once it is done with it: its static destructors and its
+// process-detach code run then, and may do what a host cannot allow.
+#pragma once
+
+#include <stddef.h>
+
+#include "../../../veltrane/module_loader.h"
+
+// Unloads `module` (its instances deleted) and tells what the unload left behind: a thread
+// started and still running, or the host's state (host_state.h) changed. False, with that in
+// `what`, when it left something. A crash while it unloads ends the process as any crash does,
+// under Wine too, where the loader would swallow a fault in the module's DllMain; a hang is the
+// caller's time limit's.
+bool UnloadModuleWatched(ChannelModule* module, char* what, size_t whatSize);

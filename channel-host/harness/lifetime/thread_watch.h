@@ -1,0 +1,26 @@
+// The threads a module starts, as far as the host can see them: the process's threads counted
+// (natively the entries of /proc/self/task, on Windows the process's entries in the system's
+// thread list), and on Windows also every call the module makes through its imports of the
+// functions that start threads, for the life of a ThreadStarts.
+#pragma once
+
+#include "../../../veltrane/module_loader.h"
+
+// The process's threads now; -1 when they cannot be counted.
+int RunningThreads();
+// The identifiers of the process's threads now, at most `room` of them into `ids`; returns how
+// many there are (more than `room` when they did not fit), -1 when they cannot be listed.
+int ListThreads(unsigned long* ids, int room);
+
+class ThreadStarts {
+ public:
+  explicit ThreadStarts(const ChannelModule& module);
+  ~ThreadStarts();
+  ThreadStarts(const ThreadStarts&) = delete;
+  ThreadStarts& operator=(const ThreadStarts&) = delete;
+
+  // Threads the module asked for through its imports so far; always 0 where CanSee is false.
+  int Count() const;
+  // False natively, where a thread started and ended between two counts is not seen.
+  static bool CanSee();
+};

@@ -1,0 +1,16 @@
+// What info and validate see of a module's file before any process loads it: a regular file
+// (not a folder, a device or a FIFO, which the loader would wait on) of a size a module can have.
+#pragma once
+
+#include <stddef.h>
+
+#include "../../../veltrane/input_file.h"
+
+// The largest module file taken; far above any real channel module.
+inline constexpr unsigned long MaxModuleFileBytes = 1ul << 30;
+
+// False, with a one-line reason naming the path, when the file is not one to load.
+inline bool LookAtModuleFile(const char* path, char* error, size_t errorSize) {
+  InputFile file;
+  return file.Open(path, MaxModuleFileBytes, error, errorSize);
+}
