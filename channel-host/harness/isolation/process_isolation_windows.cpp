@@ -77,6 +77,39 @@ void QuietWineUnlessAsked() {
   }
 }
 
+// The variable by which a task's process learns of a handle to channel-host, inherited.
+const char ParentVariable[] = "CHANNEL_HOST_PARENT";
+
+// A process that channel-host started ends with it even outside its job: one started just as
+// channel-host was killed, before it was put in the job, would otherwise run on for ever.
+void LetTasksWatchThisProcess() {
+  static HANDLE self = nullptr;
+  if (self) return;
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                       SYNCHRONIZE, TRUE, 0)) {
+    return;
+  }
+  char value[24];
+  FormatText(value, sizeof value, "%lu",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(self)));
+  SetEnvironmentVariableA(ParentVariable, value);
+}
+
+DWORD WINAPI EndWithParent(void* parent) {
+  WaitForSingleObject(static_cast<HANDLE>(parent), INFINITE);
+  TerminateProcess(GetCurrentProcess(), 1);
+  return 0;
+}
+
+void WatchParent() {
+  char value[24];
+  const DWORD length = GetEnvironmentVariableA(ParentVariable, value, sizeof value);
+  if (length == 0 || length >= sizeof value) return;
+  HANDLE parent = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(value, nullptr, 10)));
+  HANDLE watcher = CreateThread(nullptr, 0, EndWithParent, parent, 0, nullptr);
+  if (watcher) CloseHandle(watcher);
+}
+
 // A heap fault found at a call of the heap: said as the crash it ends the process as.
 void ReportHeapFault(const char* description) {
   ReportCrash(description);
@@ -247,6 +280,7 @@ int RunIsolatedWorkProcess(int count, char** arguments) {
   inputChannel =
       reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(arguments[2], nullptr, 10)));
   processLimits.memoryMegabytes = static_cast<unsigned>(strtoul(arguments[3], nullptr, 10));
+  WatchParent();
   InstallCrashGuard(ReportCrash);
   SetHeapFaultReport(ReportHeapFault);
   _onexit(SayBeforeExit);
@@ -310,6 +344,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   running.process.job = JobFor(limits);
   PROCESS_INFORMATION process = {};
   QuietWineUnlessAsked();
+  LetTasksWatchThisProcess();
   // The words are UTF-8, as this program's own arguments are: the process gets them in UTF-16.
   // In a process group of its own it ignores Ctrl-C, which reaches every process of the console
   // from its start: channel-host decides, and ends it.
@@ -317,8 +352,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   const bool started =
       fits && wideProgram.Text() && wideCommandLine.Text() &&
       CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
-                     nullptr, TRUE, CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
-                     &startup, &process);
+                     nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
   if (!fits) FormatText(outcome.reason, sizeof outcome.reason, "its command line is too long");
   if (fits && !started) SayWhyNotStarted(outcome, "no process for it");
   CloseHandle(resultWrite);
@@ -328,11 +362,12 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     CloseProcess(running);
     return false;
   }
-  // Outside a job (one this process is in may refuse another) it still has its time limit.
+  // Put in its job at once, while it is still starting (not suspended: one suspended when
+  // channel-host is killed before this could never end). Outside a job (one this process is in
+  // may refuse another) it still has its time limit and ends with channel-host.
   if (running.process.job && !AssignProcessToJobObject(running.process.job, process.hProcess)) {
     CloseIfOpen(running.process.job);
   }
-  ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   running.process.process = process.hProcess;
   return true;
