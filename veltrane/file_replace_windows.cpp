@@ -4,6 +4,7 @@
 
 #include "file_replace.h"
 #include "format_text.h"
+#include "handle_io.h"
 #include "shown_text.h"
 #include "utf8_windows.h"
 #include "windows_error.h"
@@ -199,18 +200,6 @@ class SaveRunning {
   SaveRunning& operator=(const SaveRunning&) = delete;
 };
 
-bool WriteAll(HANDLE file, const void* bytes, size_t size) {
-  const char* next = static_cast<const char*>(bytes);
-  while (size > 0) {
-    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!WriteFile(file, next, chunk, &written, nullptr) || written == 0) return false;
-    next += written;
-    size -= written;
-  }
-  return true;
-}
-
 // Writes a temporary file in the folder of `final` and moves it over `final`; with `bytes` null,
 // only makes the temporary file and removes it again.
 bool SaveBeside(const char* path, bool exists, const WCHAR* final, const void* bytes, size_t size,
@@ -248,7 +237,7 @@ bool SaveBeside(const char* path, bool exists, const WCHAR* final, const void* b
     free(folder);
     return true;
   }
-  bool saved = WriteAll(file, bytes, size) && FlushFileBuffers(file);
+  bool saved = WriteFully(file, bytes, size) && FlushFileBuffers(file);
   DWORD failure = GetLastError();
   if (!CloseHandle(file) && saved) {
     saved = false;

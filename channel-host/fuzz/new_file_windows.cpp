@@ -1,24 +1,13 @@
 #include <windows.h>
 
 #include "../../veltrane/format_text.h"
+#include "../../veltrane/handle_io.h"
 #include "../../veltrane/shown_text.h"
 #include "../../veltrane/utf8_windows.h"
 #include "../../veltrane/windows_error.h"
 #include "new_file.h"
 
 namespace {
-
-bool WriteAll(HANDLE file, const void* bytes, size_t size) {
-  const char* next = static_cast<const char*>(bytes);
-  while (size > 0) {
-    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!WriteFile(file, next, chunk, &written, nullptr) || written == 0) return false;
-    next += written;
-    size -= written;
-  }
-  return true;
-}
 
 void Explain(char* error, size_t errorSize, const char* path, const char* what, DWORD code) {
   char reason[300];
@@ -44,7 +33,7 @@ NewFileOutcome WriteNewFile(const char* path, const void* bytes, size_t size, ch
     Explain(error, errorSize, path, "cannot make it", code);
     return NewFileFailed;
   }
-  const bool written = WriteAll(file, bytes, size);
+  const bool written = WriteFully(file, bytes, size);
   const DWORD writeError = GetLastError();
   const bool closed = CloseHandle(file) != 0;
   if (written && closed) return NewFileWritten;
