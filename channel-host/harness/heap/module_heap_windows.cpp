@@ -1,6 +1,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include "../module_file/c_runtimes.h"
 #include "../module_file/import_patch.h"
 #include "guarded_heap.h"
 #include "module_heap.h"
@@ -9,17 +10,9 @@ namespace {
 
 // The C runtimes a module may take its heap from, and the heap functions of each.
 const char* const Runtimes[] = {
-    "msvcrt.dll",
-    "ucrtbase.dll",
+    C_RUNTIME_LIBRARIES,
     "api-ms-win-crt-heap-l1-1-0.dll",
     "api-ms-win-crt-string-l1-1-0.dll",
-    "msvcr70.dll",
-    "msvcr71.dll",
-    "msvcr80.dll",
-    "msvcr90.dll",
-    "msvcr100.dll",
-    "msvcr110.dll",
-    "msvcr120.dll",
 };
 const int RuntimeCount = sizeof Runtimes / sizeof Runtimes[0];
 enum RuntimeFunction {

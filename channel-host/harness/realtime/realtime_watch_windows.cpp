@@ -1,6 +1,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "../module_file/c_runtimes.h"
 #include "../module_file/import_patch.h"
 #include "realtime_watch.h"
 
@@ -59,18 +60,10 @@ const char* const SystemFunctions[] = {
     "WinExec",
 };
 const char* const Runtimes[] = {
-    "msvcrt.dll",
-    "ucrtbase.dll",
+    C_RUNTIME_LIBRARIES,
     "api-ms-win-crt-stdio-l1-1-0.dll",
     "api-ms-win-crt-runtime-l1-1-0.dll",
     "api-ms-win-crt-conio-l1-1-0.dll",
-    "msvcr70.dll",
-    "msvcr71.dll",
-    "msvcr80.dll",
-    "msvcr90.dll",
-    "msvcr100.dll",
-    "msvcr110.dll",
-    "msvcr120.dll",
 };
 const char* const RuntimeFunctions[] = {
     "printf",
