@@ -58,8 +58,10 @@ for verb in validate fuzz; do
     wine "$install/channel-host.exe" $verb "$hang" --timeout 60 --jobs 3 "${options[@]}" \
       >"$work/out" 2>"$work/err" &
     host=$!
-    # Three processes in a pass that never returns.
+    # Three processes in a pass that never returns: past their start, which a process that
+    # channel-host is killed while it starts may never finish under Wine (left open).
     wait_for at_least "$hang" 4 || fail "no processes started"
+    sleep 2
     kill -$signal $host
     wait $host
     code=$?
@@ -86,6 +88,7 @@ setsid wine "$install/channel-host.exe" validate "$hang" --timeout 60 --jobs 3 >
   2>"$work/err" &
 host=$!
 wait_for at_least "$hang" 4 || fail "no processes started"
+sleep 2
 kill -INT -- -$host
 wait $host
 code=$?
