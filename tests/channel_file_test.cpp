@@ -1,8 +1,6 @@
 // The stand-in host's channel files: framing, damaged files, and the one-byte copy.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -10,6 +8,7 @@
 #include "fixture_path.h"
 #include "host/file_loader.h"
 #include "host/file_saver.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -79,7 +78,8 @@ TEST(ChannelFile, SizeLessCopyWritesAtMostOneByte) {
 }
 
 TEST(ChannelFile, SaverRefusesMalformedBlocksAndKeepsTheOldFile) {
-  const std::string path = ::testing::TempDir() + "saver_" + std::to_string(getpid()) + ".chn";
+  const ScratchFolder scratch("saver");
+  const std::string path = scratch.Path("saved.chn");
   {
     OzmFileSaver good;
     good.BeginChannel(ZeroGuid);
@@ -123,7 +123,6 @@ TEST(ChannelFile, SaverRefusesMalformedBlocksAndKeepsTheOldFile) {
   OzmFileLoader loader;
   EXPECT_TRUE(loader.ReadFile(path.c_str())) << "the earlier file is whole";
   EXPECT_EQ(loader.ChannelCount(), 1);
-  std::remove(path.c_str());
 }
 
 TEST(ChannelFile, SaveIntoAFolderThatIsMissingFailsAndSaysWhere) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host_program.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -25,15 +26,8 @@ const std::string Module = CLEARSCREEN_MODULE_PATH;
 
 class ChannelHostFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override {
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder);
-  }
+  // Some cases take the folder's permissions away; it is removed once they are back.
+  void TearDown() override { fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add); }
 
   std::string Path(const std::string& name) const { return folder + "/" + name; }
   Outcome Run(const std::string& arguments, const std::string& shellPrefix = "") {
@@ -58,7 +52,8 @@ class ChannelHostFiles : public ::testing::Test {
     EXPECT_NE(outcome.err.find(path + ": " + what), std::string::npos) << outcome.err;
   }
 
-  std::string folder;
+  const ScratchFolder scratch{"files"};
+  const std::string folder = scratch.Folder();
 };
 
 void MakeSocket(const std::string& path) {

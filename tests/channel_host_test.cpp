@@ -1,28 +1,23 @@
 // channel-host as a user runs it: exit status, what it prints, and the PNG it writes.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "host_program.h"
+#include "scratch_folder.h"
 
 namespace {
 
 class ChannelHost : public ::testing::Test {
  protected:
-  void SetUp() override { base = ::testing::TempDir() + "host_" + std::to_string(getpid()); }
-  void TearDown() override {
-    for (const char* suffix : {".png", ".chn", ".dll"}) std::remove((base + suffix).c_str());
-  }
-
   Outcome Run(const std::string& arguments) { return RunChannelHost(arguments, base); }
 
-  std::string base;
+  const ScratchFolder scratch{"host"};
+  const std::string base = scratch.Path("host");
 };
 
 const std::string Module = CLEARSCREEN_MODULE_PATH;

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "host_program.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ struct Fuzzing {
 
 // `shellPrefix` goes before the command, as "ulimit -n 9; exec ".
 Fuzzing Fuzz(const std::string& arguments, const std::string& shellPrefix = "") {
-  const std::string out = ::testing::TempDir() + "fuzz_" + std::to_string(getpid());
+  const ScratchFolder scratch("fuzz");
+  const std::string out = scratch.Path("out");
   const std::string command =
       shellPrefix + std::string(CHANNEL_HOST_PATH) + " fuzz " + arguments + " >" + out + " 2>&1";
   const int status = std::system(command.c_str());
   const std::string output = ReadAll(out);
-  std::remove(out.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
@@ -49,7 +50,8 @@ struct ShrunkFault {
 // Found from seed 1, shrunk to exactly `shrunk`, and replayed from its file.
 void ExpectFoundAndShrunk(const ShrunkFault& c) {
   SCOPED_TRACE(c.variant);
-  const std::string replay = ::testing::TempDir() + c.variant + ".replay";
+  const ScratchFolder scratch("shrunk");
+  const std::string replay = scratch.Path(c.variant + ".replay");
   const Fuzzing found = Fuzz(Sample(c.variant) + " --seed 1 --runs 20 --save-replay " + replay);
   EXPECT_EQ(found.status, 1) << found.output;
   EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL " + c.rule + " at step "));
@@ -61,7 +63,6 @@ void ExpectFoundAndShrunk(const ShrunkFault& c) {
   const Fuzzing replayed = Fuzz(Sample(c.variant) + " --replay " + replay);
   EXPECT_EQ(replayed.status, 1) << replayed.output;
   EXPECT_THAT(replayed.output, ::testing::HasSubstr(": FAIL " + c.rule + " at step "));
-  std::remove(replay.c_str());
 }
 
 // Each fault passes validate and needs an order of calls; the shrunk sequence is the whole of it.
@@ -105,10 +106,9 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
 #endif
 #endif
     if (!c.fault.shrunk.empty()) ExpectFoundAndShrunk(c.fault);
-    const std::string replay = ::testing::TempDir() + c.fault.variant + ".named.replay";
-    const Fuzzing found =
-        Fuzz(Sample(c.fault.variant) + " --seed 1 --runs 20 --save-replay " + replay);
-    std::remove(replay.c_str());
+    const ScratchFolder scratch("named");
+    const Fuzzing found = Fuzz(Sample(c.fault.variant) + " --seed 1 --runs 20 --save-replay " +
+                               scratch.Path("named.replay"));
     EXPECT_THAT(found.output, ::testing::HasSubstr(c.named));
   }
 }
@@ -144,12 +144,11 @@ TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variant);
-    const std::string replay = ::testing::TempDir() + c.variant + ".replay";
-    const Fuzzing found =
-        Fuzz(Sample(c.variant) + " --seed 1 --runs 50 --save-replay " + replay + c.options);
+    const ScratchFolder scratch("rule");
+    const Fuzzing found = Fuzz(Sample(c.variant) + " --seed 1 --runs 50 --save-replay " +
+                               scratch.Path("rule.replay") + c.options);
     EXPECT_EQ(found.status, 1) << found.output;
     EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL " + c.rule + " at step "));
-    std::remove(replay.c_str());
   }
 }
 
@@ -178,13 +177,13 @@ TEST(FuzzVerb, TellsItsProgressInAFewLines) {
   EXPECT_LE(std::count(lines.output.begin(), lines.output.end(), '\n'), 3) << lines.output;
 
   // script(1) gives the run a terminal.
-  const std::string out = ::testing::TempDir() + "fuzz_terminal_" + std::to_string(getpid());
+  const ScratchFolder scratch("fuzz_terminal");
+  const std::string out = scratch.Path("out");
   const std::string command = "script -qec '" + std::string(CHANNEL_HOST_PATH) + " fuzz " +
                               Sample("correct") + " --seed 1 --seconds 1 --jobs 2' /dev/null >" +
                               out + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string shown = ReadAll(out);
-  std::remove(out.c_str());
   EXPECT_THAT(shown, ::testing::StartsWith("\rfuzzing: ")) << shown;
   EXPECT_THAT(shown, ::testing::HasSubstr(" \rfuzz: ")) << shown;
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
@@ -220,7 +219,8 @@ TEST(FuzzVerb, ASeedGivesItsSequenceAndTraceShowsEveryHostCall) {
 }
 
 TEST(FuzzVerb, ReportsTheRunsTheFailureAndTheShrunkSequenceInJson) {
-  const std::string replay = ::testing::TempDir() + "json.replay";
+  const ScratchFolder scratch("json");
+  const std::string replay = scratch.Path("json.replay");
   const Fuzzing run =
       Fuzz(Sample("nan_in_second_slot") + " --seed 1 --runs 5 --json --save-replay " + replay);
   EXPECT_EQ(run.status, 1) << run.output;
@@ -231,7 +231,6 @@ TEST(FuzzVerb, ReportsTheRunsTheFailureAndTheShrunkSequenceInJson) {
               ::testing::HasSubstr("\"shrunk\": [\"InitDLL #0\", \"ConnectChild #0 slot 1 Value "
                                    "nan\", \"CallChannel #0 new-frame\"]"));
   EXPECT_THAT(run.output, ::testing::HasSubstr("\"replay\": \"" + replay + "\"}"));
-  std::remove(replay.c_str());
 }
 
 // A run's process gets its sequence whole, however long, and a replay file of the most steps.
@@ -241,21 +240,22 @@ TEST(FuzzVerb, ASequenceOfAnyLengthReachesItsRun) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, ::testing::HasSubstr("fuzz: 3 runs, 3000 steps in "));
 
-  const std::string replay = ::testing::TempDir() + "long.replay";
+  const ScratchFolder scratch("long");
+  const std::string replay = scratch.Path("long.replay");
   std::ofstream(replay) << "channel-host fuzz replay 1\nseed 1\nstencil-buffer yes\nrule crash\n"
                            "InitDLL #0\n"
                         << Repeated("CallChannel #0 new-frame\n", 999);
   const Fuzzing replayed = Fuzz(module + " --replay " + replay);
   EXPECT_EQ(replayed.status, 0) << replayed.output;
   EXPECT_THAT(replayed.output, ::testing::HasSubstr(": 1000 steps held"));
-  std::remove(replay.c_str());
 }
 
 // Runs share a process: a fault that needs the runs before it in its process is told as such,
 // kept in a replay file, and said to hold in a process of its own.
 TEST(FuzzVerb, AFaultOnlyEarlierRunsInItsProcessShowIsToldAsSuch) {
   const std::string module = Sample("counts_instances_of_process");
-  const std::string replay = ::testing::TempDir() + "process_state.replay";
+  const ScratchFolder scratch("process_state");
+  const std::string replay = scratch.Path("process_state.replay");
   const Fuzzing found = Fuzz(module + " --seed 1 --runs 40 --jobs 1 --save-replay " + replay);
   EXPECT_EQ(found.status, 1) << found.output;
   EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL many-frames at step "));
@@ -270,7 +270,6 @@ TEST(FuzzVerb, AFaultOnlyEarlierRunsInItsProcessShowIsToldAsSuch) {
   const Fuzzing replayed = Fuzz(module + " --replay " + replay);
   EXPECT_EQ(replayed.status, 0) << replayed.output;
   EXPECT_THAT(replayed.output, ::testing::HasSubstr("steps held (the file's rule: many-frames)"));
-  std::remove(replay.c_str());
 }
 
 // Short of descriptors, channel-host cannot make every run's process: that is its own failure,
@@ -295,7 +294,8 @@ TEST(FuzzVerb, ARunChannelHostCannotMakeIsItsOwnFailure) {
 
 TEST(FuzzVerb, WrongArgumentsAndDamagedReplayFilesGetOneLine) {
   const std::string module = CLEARSCREEN_MODULE_PATH;
-  const std::string damaged = ::testing::TempDir() + "damaged.replay";
+  const ScratchFolder scratch("damaged");
+  const std::string damaged = scratch.Path("damaged.replay");
   std::ofstream(damaged) << "channel-host fuzz replay 1\nseed 3\nstencil-buffer yes\nrule crash\n"
                             "InitDLL #0\nCallChannel #9 new-frame\n";
   const std::pair<std::string, std::string> cases[] = {
@@ -316,15 +316,14 @@ TEST(FuzzVerb, WrongArgumentsAndDamagedReplayFilesGetOneLine) {
     EXPECT_THAT(run.output, ::testing::HasSubstr(message));
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   }
-  std::remove(damaged.c_str());
 }
 
 // The replay file fuzz names itself is made new: a link or a file already under its name is left
 // as it is, and the next free name taken.
 TEST(FuzzVerb, MakesItsDefaultReplayFileNew) {
-  const std::string folder = ::testing::TempDir() + "replay_new_" + std::to_string(getpid());
+  const ScratchFolder scratch("replay_new");
+  const std::string& folder = scratch.Folder();
   const std::string target = folder + "/target";
-  ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir " + folder).c_str()), 0);
   std::ofstream(target) << "someone's\n";
   ASSERT_EQ(symlink(target.c_str(), (folder + "/fuzz-2.replay").c_str()), 0);
   std::ofstream(folder + "/fuzz-2-2.replay") << "another's\n";
@@ -338,7 +337,6 @@ TEST(FuzzVerb, MakesItsDefaultReplayFileNew) {
   EXPECT_EQ(ReadAll(folder + "/fuzz-2-2.replay"), "another's\n");
   EXPECT_THAT(ReadAll(folder + "/fuzz-2-3.replay"),
               ::testing::EndsWith("rule copies\nInitDLL #0\nAssign #0 from #0\n"));
-  std::system(("rm -rf " + folder).c_str());
 }
 
 // Every number in its range, every step one the module can take, every text escaped: a file is
@@ -373,7 +371,8 @@ TEST(FuzzVerb, ReplayFilesAreReadStrictly) {
        "line 1: not a replay file (it starts "
        "\"channel-host fuzz replay 1\\xff\\x9b\")"},
   };
-  const std::string replay = ::testing::TempDir() + "strict.replay";
+  const ScratchFolder scratch("strict");
+  const std::string replay = scratch.Path("strict.replay");
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
     std::ofstream(replay, std::ios::binary) << text;
@@ -382,7 +381,6 @@ TEST(FuzzVerb, ReplayFilesAreReadStrictly) {
     EXPECT_THAT(run.output, ::testing::HasSubstr(replay + ", " + message));
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   }
-  std::remove(replay.c_str());
 }
 
 }  // namespace

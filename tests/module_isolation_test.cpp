@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <string>
 
 #include "host_program.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ std::string Sample(const char* variant) {
 
 class ModuleIsolation : public ::testing::Test {
  protected:
-  std::string scratch = ::testing::TempDir() + "isolation_" + std::to_string(getpid());
+  const ScratchFolder folder{"isolation"};
+  const std::string scratch = folder.Path("run");
   Outcome Run(const std::string& arguments) { return RunChannelHost(arguments, scratch); }
   // Its standard output, with the addresses that differ from run to run left out.
   std::string Report(const std::string& arguments) {
@@ -38,7 +39,6 @@ class ModuleIsolation : public ::testing::Test {
            std::regex_search(out, std::regex("\n" + std::to_string(checks) + " checks: .*\n$"));
   }
   const std::string list = Run("validate --list").out;
-  void TearDown() override { std::remove((scratch + ".file").c_str()); }
 
   // Runs a python3 program on `file`; its exit status.
   static int Python(const std::string& program, const std::string& file) {
@@ -162,7 +162,6 @@ TEST_F(ModuleIsolation, AFileThatCannotBeLoadedEndsWithOneLine) {
       }
     }
   }
-  std::remove(fifo.c_str());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host_program.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -57,16 +58,11 @@ bool Within(double seconds, Condition done) {
 class ProcessLifetime : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/lifetime_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
     // A copy of its own, so that its processes are told from those of tests beside this one.
     module = folder + "/3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so";
     std::ifstream from(Sample("hangs_in_pass"), std::ios::binary);
     std::ofstream(module, std::ios::binary) << from.rdbuf();
   }
-  void TearDown() override { ASSERT_EQ(std::system(("rm -rf " + folder).c_str()), 0); }
-
   // channel-host started with `arguments`, its standard output and error in files of the folder.
   pid_t Start(const std::vector<std::string>& arguments) {
     const pid_t child = fork();
@@ -85,7 +81,8 @@ class ProcessLifetime : public ::testing::Test {
     return child;
   }
 
-  std::string folder;
+  const ScratchFolder scratch{"lifetime"};
+  const std::string folder = scratch.Folder();
   std::string module;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host_program.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -30,19 +31,7 @@ std::string Sample(const char* variant) {
 
 class RunGuard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = ::testing::TempDir() + "run_guard_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((folder + "/inner").c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    for (const char* name :
-         {"/inner/old.chn", "/inner/old.png", "/inner/unmarked.chn", "/old.chn", "/old.png"}) {
-      std::remove((folder + name).c_str());
-    }
-    rmdir((folder + "/inner").c_str());
-    rmdir(folder.c_str());
-  }
+  void SetUp() override { ASSERT_EQ(mkdir((folder + "/inner").c_str(), 0700), 0); }
   // channel-host run from the folder "inner".
   Outcome Run(const std::string& arguments) {
     return RunChannelHost("run " + arguments, folder + "/scratch", "cd " + folder + "/inner &&");
@@ -51,7 +40,8 @@ class RunGuard : public ::testing::Test {
     struct stat status;
     return stat((folder + name).c_str(), &status) == 0;
   }
-  std::string folder;
+  const ScratchFolder scratch{"run_guard"};
+  const std::string folder = scratch.Folder();
 };
 
 TEST_F(RunGuard, AModuleFaultIsOneLineAndStatus3) {

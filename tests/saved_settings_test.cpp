@@ -1,5 +1,4 @@
 // A ClearScreen channel's flags in real channel files.
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -7,6 +6,7 @@
 
 #include "fixture_path.h"
 #include "hosted_module.h"
+#include "scratch_folder.h"
 #include "veltrane/channel_file_format.h"
 
 namespace {
@@ -15,16 +15,6 @@ using ::testing::ElementsAre;
 
 class SavedSettings : public HostedModule {
  protected:
-  void SetUp() override {
-    HostedModule::SetUp();
-    folder = ::testing::TempDir() + "saved_settings_" + std::to_string(getpid());
-    path = folder + ".chn";
-  }
-  void TearDown() override {
-    std::remove(path.c_str());
-    HostedModule::TearDown();
-  }
-
   // Loads the file's first channel into `channel`; the base's result is LoadChannel's.
   bool LoadInto(Wim_DX8_ClearScreen* channel, const std::string& file) {
     OzmFileLoader loader;
@@ -33,8 +23,8 @@ class SavedSettings : public HostedModule {
     return channel->LoadChannel(loader, nullptr);
   }
 
-  std::string folder;
-  std::string path;
+  const ScratchFolder scratch{"saved_settings"};
+  const std::string path = scratch.Path("saved.chn");
 };
 
 struct Flags {

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "host_program.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -23,14 +23,14 @@ struct Validation {
 };
 
 Validation Validate(const std::string& arguments) {
-  const std::string out = ::testing::TempDir() + "validate_" + std::to_string(getpid());
+  const ScratchFolder scratch("validate");
+  const std::string out = scratch.Path("out");
   const std::string command =
       std::string(CHANNEL_HOST_PATH) + " validate " + arguments + " >" + out + " 2>/dev/null";
   const int status = std::system(command.c_str());
   std::ifstream file(out);
   std::stringstream text;
   text << file.rdbuf();
-  std::remove(out.c_str());
   Validation validation{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}, text.str()};
   std::istringstream lines(validation.output);
   for (std::string line; std::getline(lines, line);) {
@@ -139,7 +139,8 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
 // A module whose channel class is not exported cannot have its copies checked: the run did not
 // check all of it, and says so in its status unless skips are allowed.
 TEST(Validator, ASkipIsNotAPassUnlessAllowed) {
-  const std::string scratch = ::testing::TempDir() + "skips_" + std::to_string(getpid());
+  const ScratchFolder folder("skips");
+  const std::string scratch = folder.Path("run");
   const Outcome strict = RunChannelHost("validate " + Sample("unexported_class"), scratch);
   EXPECT_EQ(strict.status, 1);
   EXPECT_THAT(strict.out, ::testing::HasSubstr("\ncopies                   skip  (no copy "));
