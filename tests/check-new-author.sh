@@ -8,15 +8,12 @@
 # and its settings set with run --block.
 set -uo pipefail
 build_tree=$1 source_dir=$2 compiler=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() { echo "FAILED: $1" >&2; status=1; }
+source "$(dirname "$0")/module-author.sh"
 
 package=$work/package
 for component in module tools; do
-  cmake --install "$build_tree" --component $component --prefix "$package" >>"$work/install.log" ||
-    { cat "$work/install.log" >&2; exit 1; }
+  logged "$work/install-$component.log" \
+    cmake --install "$build_tree" --component $component --prefix "$package"
 done
 
 # Every path the README gives inside the package is there; none of the source tree's is named.
@@ -31,29 +28,13 @@ if grep -nE '(scripts|veltrane|clearscreen|channel-host|winrt|tests|bench|cmake)
   fail "the README names folders of the source tree"
 fi
 
-options=(-DCMAKE_PREFIX_PATH="$package/sdk")
-if [ -n "$compiler" ]; then
-  options+=(-DCMAKE_TOOLCHAIN_FILE="$package/sdk/lib/cmake/ChannelSDK/windows-x86.toolchain.cmake"
-            -DCMAKE_CXX_COMPILER="$compiler")
-fi
 cp -r "$source_dir/tests/new_author" "$work/my-module"
-(cd "$work" && cmake -S my-module -B my-module-build "${options[@]}") >"$work/configure.log" 2>&1 ||
-  { cat "$work/configure.log" >&2; exit 1; }
-cmake --build "$work/my-module-build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
-validation=$(ctest --test-dir "$work/my-module-build" --output-on-failure -V 2>&1)
-echo "$validation" | grep -Eq " ([0-9]+) checks: \1 passed, 0 failed, 0 skipped" ||
-  { echo "$validation" >&2; fail "a check of the new module failed or was skipped"; }
+logged "$work/configure.log" configure_module my-module my-module-build "$package/sdk"
+logged "$work/build.log" cmake --build "$work/my-module-build"
+expect_validated "$work/my-module-build" "the new module"
 
-module=$(find "$work/my-module-build" -maxdepth 1 -name "5E7C1B20-9A3D-4F61-8B42-C01D6E953A77.*" \
-         \( -name "*.so" -o -name "*.dll" \))
-host() {
-  if [ -n "$compiler" ]; then
-    "$package/sdk/lib/cmake/ChannelSDK/run-under-wine.sh" "$work/my-module-build/pulse-wine-prefix" \
-      "$package/tools/channel-host.exe" "$@" 2>&1 | tr -d '\r'
-  else
-    "$package/tools/channel-host" "$@" 2>&1
-  fi
-}
+module=$(built_module "$work/my-module-build" 5E7C1B20-9A3D-4F61-8B42-C01D6E953A77)
+host() { installed_host "$package" "$work/my-module-build/pulse-wine-prefix" "$@"; }
 # The defaults: a period of 4 frames, no flags; the first frame at full level is 255 / 4.
 run=$(cd "$work" && host run "$module" --value 0=1 --save defaults.chn)
 [[ "$run" == "Pulse: ran 1 frame on a 64x64 device; pixel (0,0) is 0x3f3f3f; saved defaults.chn" ]] ||

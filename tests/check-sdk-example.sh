@@ -9,52 +9,26 @@
 # says which package to install when Wine's headers are missing.
 set -uo pipefail
 build_tree=$1 source_dir=$2 compiler=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() { echo "FAILED: $1" >&2; status=1; }
+source "$(dirname "$0")/module-author.sh"
 
-cmake --install "$build_tree" --component tools --prefix "$work/root" >"$work/install.log" ||
-  { cat "$work/install.log" >&2; exit 1; }
+logged "$work/install.log" cmake --install "$build_tree" --component tools --prefix "$work/root"
 sdk=$work/root/sdk
 # Relocatable: no text of the SDK names a folder of the build machine.
 if grep -rlIF -e "$source_dir" -e "$build_tree" "$sdk" >&2; then fail "the SDK names the build machine's paths"; fi
 
-# configure FOLDER BUILD: the example's two commands, the first with the target's options.
-configure() {
-  local options=(-DCMAKE_PREFIX_PATH="$sdk")
-  if [ -n "$compiler" ]; then
-    options+=(-DCMAKE_TOOLCHAIN_FILE="$sdk/lib/cmake/ChannelSDK/windows-x86.toolchain.cmake"
-              -DCMAKE_CXX_COMPILER="$compiler")
-  fi
-  (cd "$work" && cmake -S "$1" -B "$2" "${options[@]}")
-}
-configure "$sdk/example" "$work/build" >"$work/configure.log" 2>&1 ||
-  { cat "$work/configure.log" >&2; exit 1; }
+logged "$work/configure.log" configure_module "$sdk/example" "$work/build" "$sdk"
 if grep -F "$source_dir" "$work/configure.log" >&2; then fail "the configure log names the source tree"; fi
-cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+logged "$work/build.log" cmake --build "$work/build"
 # With no build type chosen, the module is built as the host loads it: optimised, with debug
 # information.
 flags=$(cat "$work/build/CMakeFiles/level_fill.dir/flags.make")
 [[ "$flags" == *" -O2"* && "$flags" == *" -g"* && "$flags" != *"-O0"* ]] ||
   fail "with no build type the example is not built optimised with debug information: $flags"
-validation=$(ctest --test-dir "$work/build" --output-on-failure -V 2>&1)
-echo "$validation" | grep -q "100% tests passed" || fail "the example's validation failed"
-echo "$validation" | grep -Eq " ([0-9]+) checks: \1 passed, 0 failed, 0 skipped" ||
-  fail "a check of the example failed or was skipped"
-echo "$validation" | grep -E " (FAIL|skip) " >&2
+expect_validated "$work/build" "the example"
 
 # A level of 0.5 is red 127 and, at the default warmth of 128, green 63.
-module=$(find "$work/build" -maxdepth 1 -name "6F1D2A93-58C4-4B7E-A1D0-3E9B27C4F815.*" \
-         \( -name "*.so" -o -name "*.dll" \))
-host() {
-  if [ -n "$compiler" ]; then
-    "$sdk/lib/cmake/ChannelSDK/run-under-wine.sh" "$work/build/level_fill-wine-prefix" \
-      "$work/root/tools/channel-host.exe" "$@" 2>&1 | tr -d '\r'
-  else
-    "$work/root/tools/channel-host" "$@" 2>&1
-  fi
-}
+module=$(built_module "$work/build" 6F1D2A93-58C4-4B7E-A1D0-3E9B27C4F815)
+host() { installed_host "$work/root" "$work/build/level_fill-wine-prefix" "$@"; }
 run=$(host run "$module" --value 0=0.5)
 [[ "$run" == "LevelFill: ran 1 frame on a 64x64 device; pixel (0,0) is 0x7f3f00" ]] ||
   fail "run --value 0=0.5 gave: $run"
@@ -68,8 +42,7 @@ cp -r "$sdk/example" "$work/standin"
 sed -i 's/  if (loader.GotoTag(WarmthTag, 0)) /  if (loader.GotoTag(WarmthTag, 0) \&\& loader.FoundBlockSize() == 1) /' \
   "$work/standin/level_fill.cpp"
 grep -q FoundBlockSize "$work/standin/level_fill.cpp" || fail "the example's LoadChannel changed"
-configure "$work/standin" "$work/standin-build" >"$work/standin.log" 2>&1 ||
-  { cat "$work/standin.log" >&2; exit 1; }
+logged "$work/standin.log" configure_module "$work/standin" "$work/standin-build" "$sdk"
 if cmake --build "$work/standin-build" >"$work/standin-build.log" 2>&1; then
   fail "a module calling the stand-in's own FoundBlockSize linked against the SDK"
 elif ! grep -q "FoundBlockSize" "$work/standin-build.log"; then
@@ -78,10 +51,8 @@ elif ! grep -q "FoundBlockSize" "$work/standin-build.log"; then
 fi
 # Without Wine's headers the toolchain names the package that has them.
 if [ -n "$compiler" ]; then
-  (cd "$work" && cmake -S "$sdk/example" -B "$work/no-wine-build" -DCMAKE_PREFIX_PATH="$sdk" \
-     -DCMAKE_TOOLCHAIN_FILE="$sdk/lib/cmake/ChannelSDK/windows-x86.toolchain.cmake" \
-     -DCMAKE_CXX_COMPILER="$compiler" -DWINE_INCLUDE_DIR="$work/no-wine") >"$work/no-wine.log" 2>&1 &&
-    fail "configured without Wine's headers"
+  configure_module "$sdk/example" "$work/no-wine-build" "$sdk" -DWINE_INCLUDE_DIR="$work/no-wine" \
+    >"$work/no-wine.log" 2>&1 && fail "configured without Wine's headers"
   grep -q "Wine.s headers are missing" "$work/no-wine.log" && grep -q "libwine-dev" "$work/no-wine.log" ||
     { cat "$work/no-wine.log" >&2; fail "without Wine's headers the error does not name libwine-dev"; }
 fi

@@ -1,0 +1,58 @@
+# module-author.sh: sourced by the checks that follow a module's author from installed packages
+# (check-sdk-example.sh, check-new-author.sh), after they set `compiler` (empty for a native
+# build tree). It gives them a scratch folder `work` removed at exit, `fail` that marks the check
+# failed and goes on, and the steps of the README: configure, build, validate, run.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() { echo "FAILED: $1" >&2; status=1; }
+
+# logged LOG COMMAND...: COMMAND with its output in LOG; when it fails, LOG is shown and the check
+# ends.
+logged() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+}
+
+# configure_module SOURCE BUILD SDK [OPTION...]: the first of the README's two commands, from the
+# scratch folder, with the SDK's toolchain file and `compiler` for a Windows build tree.
+configure_module() {
+  local options=(-DCMAKE_PREFIX_PATH="$3" "${@:4}")
+  if [ -n "$compiler" ]; then
+    options+=(-DCMAKE_TOOLCHAIN_FILE="$3/lib/cmake/ChannelSDK/windows-x86.toolchain.cmake"
+              -DCMAKE_CXX_COMPILER="$compiler")
+  fi
+  (cd "$work" && cmake -S "$1" -B "$2" "${options[@]}")
+}
+
+# expect_validated BUILD WHAT: the module's validation in BUILD (its ctest) passes with no check
+# failed or skipped; otherwise its output is shown and the check fails, naming WHAT.
+expect_validated() {
+  local validation
+  validation=$(ctest --test-dir "$1" --output-on-failure -V 2>&1)
+  if ! echo "$validation" | grep -q "100% tests passed" ||
+     ! echo "$validation" | grep -Eq " ([0-9]+) checks: \1 passed, 0 failed, 0 skipped"; then
+    echo "$validation" >&2
+    fail "a check of $2 failed or was skipped"
+  fi
+}
+
+# built_module BUILD GUID: the module file a build made, .so or .dll.
+built_module() {
+  find "$1" -maxdepth 1 -name "$2.*" \( -name "*.so" -o -name "*.dll" \)
+}
+
+# installed_host ROOT WINE_PREFIX ARGUMENTS...: channel-host of the installed tools in ROOT, with
+# standard error on standard output; for a Windows build tree through the SDK's Wine runner, in
+# WINE_PREFIX, with Wine's carriage returns taken out.
+installed_host() {
+  local root=$1 prefix=$2
+  shift 2
+  if [ -n "$compiler" ]; then
+    "$root/sdk/lib/cmake/ChannelSDK/run-under-wine.sh" "$prefix" "$root/tools/channel-host.exe" \
+      "$@" 2>&1 | tr -d '\r'
+  else
+    "$root/tools/channel-host" "$@" 2>&1
+  fi
+}
