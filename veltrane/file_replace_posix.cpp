@@ -10,7 +10,7 @@
 
 #include "descriptor_io.h"
 #include "file_kind.h"
-#include "file_replace.h"
+#include "file_replace_platform.h"
 #include "format_text.h"
 #include "shown_text.h"
 
@@ -147,10 +147,10 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// What a save to `path` does: checks the target and makes a temporary file beside it; with
-// `bytes`, writes that and moves it over the target, and without, removes it again.
+}  // namespace
+
+// The check makes the temporary file beside the target and removes it again.
 bool SaveOrCheck(const char* path, const void* bytes, size_t size, char* error, size_t errorSize) {
-  if (RefusedEmptyPath(path, error, errorSize)) return false;
   char final[PATH_MAX];
   struct stat status;
   bool exists = false;
@@ -205,15 +205,4 @@ bool SaveOrCheck(const char* path, const void* bytes, size_t size, char* error, 
                exists ? "the old file is left as it was" : "nothing was written");
   }
   return saved;
-}
-
-}  // namespace
-
-bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char* error,
-                         size_t errorSize) {
-  return SaveOrCheck(path, bytes ? bytes : "", size, error, errorSize);  // empty from any pointer
-}
-
-bool CheckFileReplaceable(const char* path, char* error, size_t errorSize) {
-  return SaveOrCheck(path, nullptr, 0, error, errorSize);
 }

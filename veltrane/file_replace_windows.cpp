@@ -2,7 +2,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "file_replace.h"
+#include "file_replace_platform.h"
 #include "format_text.h"
 #include "handle_io.h"
 #include "shown_text.h"
@@ -256,10 +256,10 @@ bool SaveBeside(const char* path, bool exists, const WCHAR* final, const void* b
   return saved;
 }
 
-// What a save to `path` does: checks the target, and with `bytes` replaces it (null: only checks
-// that a temporary file can be made beside it).
+}  // namespace
+
+// The check makes sure a temporary file can be made beside the target.
 bool SaveOrCheck(const char* path, const void* bytes, size_t size, char* error, size_t errorSize) {
-  if (RefusedEmptyPath(path, error, errorSize)) return false;
   const WideText widePath(path);
   if (RefusedWidePath(widePath, path, error, errorSize)) return false;
   const DWORD attributes = GetFileAttributesW(widePath.Text());
@@ -286,15 +286,4 @@ bool SaveOrCheck(const char* path, const void* bytes, size_t size, char* error, 
       SaveBeside(path, exists, final, bytes, size, error, errorSize);
   free(final);
   return saved;
-}
-
-}  // namespace
-
-bool ReplaceFileContents(const char* path, const void* bytes, size_t size, char* error,
-                         size_t errorSize) {
-  return SaveOrCheck(path, bytes ? bytes : "", size, error, errorSize);  // empty from any pointer
-}
-
-bool CheckFileReplaceable(const char* path, char* error, size_t errorSize) {
-  return SaveOrCheck(path, nullptr, 0, error, errorSize);
 }
