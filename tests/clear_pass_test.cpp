@@ -4,6 +4,7 @@
 
 #include "channel-host/harness/heap/allocation_counter.h"
 #include "hosted_module.h"
+#include "vanishing_device_graphics.h"
 #include "veltrane/software_device.h"
 
 namespace {
@@ -53,16 +54,6 @@ TEST_F(ClearPass, GuardsReturnBeforeTheirNextStep) {
   channel->CallChannel();
   EXPECT_THAT(TakeJournal(), ElementsAre("GetDevice() -> device", "CheckRenderCount() -> false"));
 }
-
-// A service whose device is there for the guard and gone when the pass asks again.
-class VanishingDeviceGraphics : public DirectGraphics {
- public:
-  explicit VanishingDeviceGraphics(IDirect3DDevice9* device) : device(device) {}
-  IDirect3DDevice9* GetDevice() override { return calls++ == 0 ? device : nullptr; }
-  bool HasStencilBuffer() override { return true; }
-  IDirect3DDevice9* device;
-  int calls = 0;
-};
 
 TEST_F(ClearPass, DeviceGoneBeforeTheClearIsNotCalled) {
   VanishingDeviceGraphics vanishing(graphics->Device());

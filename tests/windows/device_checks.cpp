@@ -5,6 +5,7 @@
 
 #include "check.h"
 #include "clear_screen_channel.h"
+#include "tests/vanishing_device_graphics.h"
 #include "veltrane/engine_control.h"
 #include "veltrane/graphics_device.h"
 #include "veltrane/journal.h"
@@ -225,16 +226,6 @@ void CheckValuesThatWrapOrDoNotConvert(const ChannelModule& module) {
     CHECK_EQUAL(scene.CenterPixel(), c.expected);
   }
 }
-
-// A service whose device is there for the guard and gone when the pass asks again.
-class VanishingDeviceGraphics : public DirectGraphics {
- public:
-  explicit VanishingDeviceGraphics(IDirect3DDevice9* device) : device(device) {}
-  IDirect3DDevice9* GetDevice() override { return calls++ == 0 ? device : nullptr; }
-  bool HasStencilBuffer() override { return true; }
-  IDirect3DDevice9* device;
-  int calls = 0;
-};
 
 void CheckDeviceGoneBeforeTheClear(const ChannelModule& module) {
   Scene scene(module, D3DFMT_A8R8G8B8, D3DFMT_D24S8, 1, 1, 1);
