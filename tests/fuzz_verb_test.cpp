@@ -123,6 +123,29 @@ TEST(FuzzVerb, FindsCopiesThatLoseWhatTheirSourceHas) {
   for (const ShrunkFault& c : cases) ExpectFoundAndShrunk(c);
 }
 
+// A change of the host state is found in a process of many runs, which takes all of it once a
+// run, and named at the step that made it by a process of one run, which takes it after each.
+TEST(FuzzVerb, NamesTheStepThatChangedTheHostState) {
+  const struct {
+    const char* variant;
+    const char* changed;
+  } cases[] = {
+      {"rounds_upward_after_pass", "the x87 control word went from 0x037f to 0x0b7f"},
+      {"changes_folder_in_pass", "the working folder went from "},
+      {"lowers_priority_in_pass", "the calling thread's priority went from "},
+  };
+  for (const auto& c : cases) {
+    ExpectFoundAndShrunk(
+        {c.variant, "leaves-host-state", "InitDLL #0\nCallChannel #0 new-frame\n"});
+    const std::string replay = ::testing::TempDir() + c.variant + ".state.replay";
+    const Fuzzing found = Fuzz(Sample(c.variant) + " --seed 1 --runs 20 --save-replay " + replay);
+    std::remove(replay.c_str());
+    EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL leaves-host-state at step 3 of seed 1: " +
+                                                   std::string(c.changed)));
+    EXPECT_THAT(found.output, ::testing::Not(::testing::HasSubstr("at the run's end")));
+  }
+}
+
 // Faults validate finds are found too, each named by the check it belongs to; a hang by the time
 // a run may take.
 TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {

@@ -383,14 +383,15 @@ int FuzzCommand(int count, char** arguments) {
   progress.End();
   FuzzOutcome outcome = loop->failed ? OutcomeOf(loop->failingEnding) : FuzzOutcome();
   // A failure counts once a fresh process shows it too: then it does not depend on the runs the
-  // process made before. Otherwise it is told as needing them.
+  // process made before. Otherwise it is told as needing them. A change of the host state seen
+  // at a run's end is run again too, where every step is compared, to name its step.
   const unsigned runsBefore = loop->failed ? loop->failingEnding.runsBefore : 0;
   bool holdsAlone = false;
-  if (runsBefore > 0 && !ownFailure[0] && !Interrupted()) {
+  if ((runsBefore > 0 || outcome.seenAtRunEnd) && !ownFailure[0] && !Interrupted()) {
     FuzzOutcome alone;
     RunAlone(options, facts, &sequence, 1, 1, &alone);
-    holdsAlone = !alone.failed;
-    if (!holdsAlone) outcome = alone;
+    holdsAlone = !alone.failed && runsBefore > 0;
+    if (alone.failed) outcome = alone;
   }
   if (outcome.failed && outcome.step < 0 && !holdsAlone && !ownFailure[0]) {
     FindCrashingStep(options, facts, sequence, outcome);

@@ -6,7 +6,6 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/shown_text.h"
 #include "../harness/heap/heap_in_use.h"
-#include "../harness/host_state/host_state.h"
 #include "../harness/isolation/interrupts.h"
 #include "../harness/lifetime/thread_watch.h"
 
@@ -27,6 +26,7 @@ enum RunWord {
   WordAssignment,
   WordInstanceSize,
   WordTrace,
+  WordHostState,
   RunWords
 };
 
@@ -83,22 +83,19 @@ bool DecodeSequence(const unsigned char* bytes, size_t size, FuzzSequence& seque
   return true;
 }
 
-// What a run may leave in its process that would colour the next run there. Threads are counted
-// as the thread watch sees their starts where it can (on Windows, where counting the process's
-// threads asks the system for every thread there is); natively by the process's threads.
+// What a run may leave in its process that would colour the next run there, but for the host
+// state, which a run that changed it fails for. Threads are counted as the thread watch sees
+// their starts where it can (on Windows, where counting the process's threads asks the system
+// for every thread there is); natively by the process's threads.
 struct Leftovers {
   long heapInUse;
   int threads;
-  HostState state;
 
   static Leftovers Now(const ThreadStarts& starts) {
-    return {HeapInUse(), ThreadStarts::CanSee() ? starts.Count() : RunningThreads(),
-            HostState::Now()};
+    return {HeapInUse(), ThreadStarts::CanSee() ? starts.Count() : RunningThreads()};
   }
   bool Remain(const Leftovers& before) const {
-    char what[8];
-    return heapInUse != before.heapInUse || threads != before.threads ||
-           before.state.Differs(state, what, sizeof what);
+    return heapInUse != before.heapInUse || threads != before.threads;
   }
 };
 
@@ -149,7 +146,8 @@ void RunSequences(int count, const char* const* words) {
   }
   facts.instanceSize = strtoul(words[WordInstanceSize], nullptr, 10);
   FuzzTarget target;
-  if (!PrepareFuzzTarget(words[WordPath], facts, target, outcome.observed,
+  const bool wholeStateEachStep = !strcmp(words[WordHostState], "each-step");
+  if (!PrepareFuzzTarget(words[WordPath], facts, wholeStateEachStep, target, outcome.observed,
                          sizeof outcome.observed)) {
     SendOutcome(outcome, nullptr, true);
   }
@@ -199,7 +197,8 @@ namespace {
 // The run processes' words, shared by every task so that a process may serve one after another.
 class RunProcessWords {
  public:
-  RunProcessWords(const char* path, const FuzzModuleFacts& facts, bool tracing) {
+  RunProcessWords(const char* path, const FuzzModuleFacts& facts, bool tracing,
+                  bool wholeStateEachStep) {
     FormatText(slotCount, sizeof slotCount, "%d", facts.slotCount);
     FormatText(instanceSize, sizeof instanceSize, "%lu", facts.instanceSize);
     words[WordPath] = path;
@@ -208,6 +207,7 @@ class RunProcessWords {
     words[WordAssignment] = facts.copyAssignment[0] ? facts.copyAssignment : "-";
     words[WordInstanceSize] = instanceSize;
     words[WordTrace] = tracing ? "trace" : "quiet";
+    words[WordHostState] = wholeStateEachStep ? "each-step" : "run-end";
   }
   const char* words[RunWords];
 
@@ -347,7 +347,9 @@ bool EndedOfArray(const FuzzSequence&, const FuzzRunEnding& ending, FuzzTrace* t
 void RunInWorkers(const char* path, const FuzzModuleFacts& facts, int jobs, int timeoutSeconds,
                   int runsPerProcess, bool tracing, const FuzzRunStream& stream) {
   if (jobs < 1) jobs = 1;
-  const RunProcessWords words(path, facts, tracing);
+  // A process of one run names the step that changed the host state; one of many runs takes the
+  // whole of it once a run, for speed, and a process of its own confirms what it finds.
+  const RunProcessWords words(path, facts, tracing, runsPerProcess == 1);
   // Runs that end before those ahead of them wait in the ring; a trace's room is large.
   RunRing ring(stream, words, tracing ? jobs : 4 * jobs, tracing);
   IsolationLimits limits;

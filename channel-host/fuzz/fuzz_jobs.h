@@ -10,9 +10,10 @@
 
 // Words: MODULE_PATH.
 extern const IsolatedWork fuzzFactsWork;
-// Words: MODULE_PATH SLOT_COUNT COPY_CONSTRUCTOR COPY_ASSIGNMENT INSTANCE_SIZE TRACE; each input
-// a sequence. It runs sequence after sequence, each on a fresh engine, device and instances, and
-// ends its process after a failure or when a run left heap blocks, threads or host state behind.
+// Words: MODULE_PATH SLOT_COUNT COPY_CONSTRUCTOR COPY_ASSIGNMENT INSTANCE_SIZE TRACE HOST_STATE
+// (each-step or run-end: see FuzzTarget); each input a sequence. It runs sequence after
+// sequence, each on a fresh engine, device and instances, and ends its process after a failure
+// or when a run left heap blocks or threads behind.
 extern const IsolatedWork fuzzRunWork;
 
 struct FuzzFactsResult {

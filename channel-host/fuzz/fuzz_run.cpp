@@ -112,6 +112,8 @@ class FuzzHost {
   Ozm_List dependencies;  // what an instance declares, once one could be made
   bool knowsDependencies = false;
   int declaredSlots = 0;  // the child slots an instance made before the run declares
+  // At the run's start, and after one step and the next, taken in turn.
+  HostState states[3];
 };
 
 void FuzzHost::Fail(const char* rule, const char* format, ...) {
@@ -134,7 +136,8 @@ void FuzzHost::Run(FuzzTrace* trace) {
   JournalSetRecording(true);
   if (trace) trace->Reserve(FuzzTraceRoom);
   // The instance made for its dependencies counts as part of the first step.
-  HostState stateBefore = HostState::Now();
+  HostState& start = states[0];
+  start.Take(true);
   {
     JournalPause pause;
     Ozm_Channel* declaring = target.module.initDll();
@@ -149,16 +152,18 @@ void FuzzHost::Run(FuzzTrace* trace) {
   }
   const long heapBefore = HeapInUse();
   const unsigned long allocationsBefore = ModuleAllocations();
+  const HostState* before = &start;
+  char changed[192];
   for (int i = 0; i < sequence.count && !outcome.failed; ++i) {
     ++outcome.stepsRun;
     JournalReset();
     Do(sequence.steps[i]);
-    const HostState stateAfter = HostState::Now();
-    char changed[192];
-    if (stateBefore.Differs(stateAfter, changed, sizeof changed)) {
+    HostState& after = states[before == &states[1] ? 2 : 1];
+    after.Take(target.wholeStateEachStep);
+    if (before->Differs(after, changed, sizeof changed)) {
       Fail("leaves-host-state", "%s", changed);
     }
-    stateBefore = stateAfter;
+    before = &after;
     const char* undeclared = knowsDependencies ? UndeclaredLookup(dependencies) : nullptr;
     int slot = 0;
     const char* read = knowsDependencies ? UndeclaredChildRead(declaredSlots, &slot) : nullptr;
@@ -179,6 +184,14 @@ void FuzzHost::Run(FuzzTrace* trace) {
   JournalSetRecording(false);
   if (outcome.failed) return;
   DeleteEverything();
+  // Against the state after the last step, or where that was taken in part, the run's start.
+  HostState& end = states[before == &states[1] ? 2 : 1];
+  end.Take(true);
+  if ((target.wholeStateEachStep ? *before : start).Differs(end, changed, sizeof changed)) {
+    outcome.seenAtRunEnd = !target.wholeStateEachStep;
+    Fail("leaves-host-state", "%s, seen once every instance was deleted at the run's end", changed);
+    return;
+  }
   const long heapAfter = HeapInUse();
   if (heapBefore < 0 || heapAfter <= heapBefore) return;
   // The module's blocks, told by their size and the call they were taken during, where the watch
@@ -472,10 +485,11 @@ bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_
   return true;
 }
 
-bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarget& target,
-                       char* error, size_t errorSize) {
+bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, bool wholeStateEachStep,
+                       FuzzTarget& target, char* error, size_t errorSize) {
   target = FuzzTarget();
   target.facts = facts;
+  target.wholeStateEachStep = wholeStateEachStep;
   SetDebugMessageReceiver(KeepMessageInJournal);
   StartModuleHeap();
   {

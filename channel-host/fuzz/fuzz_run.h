@@ -13,6 +13,10 @@ struct FuzzTarget {
   ChannelModule module;
   ChannelClass type;  // its copy operations, as `facts` names them
   FuzzModuleFacts facts;
+  // Whether the whole host state is compared after every step, as in a process of one run,
+  // which names the step that changed it; otherwise, in a process of many runs, only its quick
+  // part is, and the whole of it once every instance is deleted at the run's end.
+  bool wholeStateEachStep;
 };
 
 // What the host learns of the module before its runs, in a process of its own: false, with why in
@@ -21,8 +25,8 @@ bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_
 
 // The module loaded for a run, with the operations `facts` names; false, with why in `error`,
 // when it does not load.
-bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, FuzzTarget& target,
-                       char* error, size_t errorSize);
+bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, bool wholeStateEachStep,
+                       FuzzTarget& target, char* error, size_t errorSize);
 
 // Makes the device of a run's kind, before the run, and has the stand-in keep a device given
 // back for the next of its kind: a process's runs then make each kind of device once, and what
@@ -34,6 +38,8 @@ struct FuzzOutcome {
   bool failed;
   int step;      // the step that broke the rule; -1 when the run's process gave no answer
   int stepsRun;  // steps done, the failing one included
+  // The host state was found changed at the run's end, not after the step that changed it.
+  bool seenAtRunEnd;
   char rule[32];
   char observed[256];
 };

@@ -104,6 +104,15 @@ CallChannel #0 new-frame" &
 check_fault reads_undeclared_slot child-slots-cover-reads "InitDLL #0
 CallChannel #0 new-frame" &
 wait
+# A change of the host state, found by a process of many runs at a run's end and named at its
+# step by a process of its own.
+says="FAIL leaves-host-state at step 3 of seed 1: the x87 control word went from" \
+  check_fault rounds_upward_after_pass leaves-host-state "InitDLL #0
+CallChannel #0 new-frame" &
+says="FAIL leaves-host-state at step 3 of seed 1: the calling thread's priority went from" \
+  check_fault lowers_priority_in_pass leaves-host-state "InitDLL #0
+CallChannel #0 new-frame" &
+wait
 
 # A sequence reaches its run's process whole, however long: runs and a replay file of 1000 steps.
 output=$(fuzz "$module" --seed 1 --runs 2 --steps 1000)

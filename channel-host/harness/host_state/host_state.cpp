@@ -21,22 +21,28 @@ const unsigned SseFlags = 0x3f;
 
 HostState HostState::Now() {
   HostState state;
-  __asm__ volatile("fnstcw %0" : "=m"(state.x87Control));
-  __asm__ volatile("stmxcsr %0" : "=m"(state.sseControl));
-  state.sseControl &= ~SseFlags;
-  const char* locale = setlocale(LC_ALL, nullptr);
-  FormatText(state.locale, sizeof state.locale, "%s", locale ? locale : "");
-#if defined(_WIN32)
-  if (!GetCurrentDirectoryA(sizeof state.folder, state.folder)) state.folder[0] = '\0';
-#else
-  if (!getcwd(state.folder, sizeof state.folder)) state.folder[0] = '\0';
-#endif
-  state.handlers.Take();
-  state.environment.Take();
-  state.fileCreationMask = FileCreationMask();
-  state.scheduling.Take();
-  state.streams.Take();
+  state.Take(true);
   return state;
+}
+
+void HostState::Take(bool takeWhole) {
+  __asm__ volatile("fnstcw %0" : "=m"(x87Control));
+  __asm__ volatile("stmxcsr %0" : "=m"(sseControl));
+  sseControl &= ~SseFlags;
+  const char* current = setlocale(LC_ALL, nullptr);
+  FormatText(locale, sizeof locale, "%s", current ? current : "");
+  environment.Take();
+  whole = takeWhole;
+  if (!whole) return;
+#if defined(_WIN32)
+  if (!GetCurrentDirectoryA(sizeof folder, folder)) folder[0] = '\0';
+#else
+  if (!getcwd(folder, sizeof folder)) folder[0] = '\0';
+#endif
+  fileCreationMask = FileCreationMask();
+  handlers.Take();
+  scheduling.Take();
+  streams.Take();
 }
 
 bool HostState::Differs(const HostState& later, char* what, unsigned long whatSize) const {
@@ -48,13 +54,16 @@ bool HostState::Differs(const HostState& later, char* what, unsigned long whatSi
                later.sseControl);
   } else if (strcmp(later.locale, locale) != 0) {
     FormatText(what, whatSize, "the locale went from \"%.60s\" to \"%.60s\"", locale, later.locale);
+  } else if (environment.Differs(later.environment, what, whatSize)) {
+    // said in `what`
+  } else if (!whole || !later.whole) {
+    return false;
   } else if (strcmp(later.folder, folder) != 0) {
     FormatText(what, whatSize, "the working folder went from %.80s to %.80s", folder, later.folder);
   } else if (later.fileCreationMask != fileCreationMask) {
     FormatText(what, whatSize, "the umask went from %04o to %04o", fileCreationMask,
                later.fileCreationMask);
   } else if (!handlers.Differs(later.handlers, what, whatSize) &&
-             !environment.Differs(later.environment, what, whatSize) &&
              !scheduling.Differs(later.scheduling, what, whatSize) &&
              !streams.Differs(later.streams, what, whatSize)) {
     return false;

@@ -19,8 +19,15 @@ struct HostState {
   unsigned fileCreationMask;
   ThreadScheduling scheduling;
   StandardStreams streams;
+  // Whether all of it was taken, or only the floating-point control, the locale and the
+  // environment, which the process keeps in its own memory: the rest asks the system (under
+  // Wine, some of it its server), too slow to ask after every call of a long run.
+  bool whole;
 
   static HostState Now();
-  // What differs in `later`, as "the x87 control word went from 0x037f to 0x0b7f", or false.
+  // Into this one, which is large: all of it, or with `whole` false the rest only.
+  void Take(bool whole);
+  // What differs in `later`, as "the x87 control word went from 0x037f to 0x0b7f", or false;
+  // the parts that need the system only when both took them.
   bool Differs(const HostState& later, char* what, unsigned long whatSize) const;
 };

@@ -2,7 +2,7 @@
 // file or handle, file opens, sleeps, waits on locks, events or other threads, and thread
 // starts, made by the thread that watches. Natively every such call it makes through the C
 // library, which channel-host takes the place of; on Windows its calls through the module's own
-// imports of kernel32's and the C runtimes' functions, patched for the watch.
+// imports of kernel32's and the C runtimes' functions, patched at the first watch for good.
 #pragma once
 
 #include "../../../veltrane/module_loader.h"

@@ -145,11 +145,9 @@ void ForEachSlot(Visit visit) {
 // The name of the first watched call; written by the thunks below.
 const char* volatile firstCall;
 void* originals[SlotCount];
-ImportPatch* patches[SlotCount];
-int patchCount;
 
 // The thread the watch is for: the module's other threads may call what they like meanwhile.
-DWORD watchingThread;
+volatile DWORD watchingThread;
 
 // One thunk a slot, in memory of its own: when the watching thread calls and no name is noted
 // yet, it notes the function's name; then it jumps to the original with every register and the
@@ -204,25 +202,37 @@ void Patch(void* module, int slot, const char* library, const char* function) {
     delete patch;
     return;
   }
-  originals[slot] = patch->Original();
-  patches[patchCount++] = patch;
+  originals[slot] = patch->Original();  // the patch stays for good
+}
+
+// The modules whose imports lead to the thunks, for the life of the process: a watch then costs
+// two writes, where patching each time would walk the import table some 700 times a pass.
+const int MostModules = 8;
+void* patchedModules[MostModules];
+int patchedCount;
+
+void PatchImports(void* module) {
+  for (int i = 0; i < patchedCount; ++i) {
+    if (patchedModules[i] == module) return;
+  }
+  if (patchedCount == MostModules || !MakeThunks()) return;
+  patchedModules[patchedCount++] = module;
+  ForEachSlot([module](int slot, const char* library, const char* function) {
+    Patch(module, slot, library, function);
+  });
 }
 
 }  // namespace
 
 RealTimeWatch::RealTimeWatch(const ChannelModule& module) {
+  PatchImports(module.handle);
   firstCall = nullptr;
   watchingThread = GetCurrentThreadId();
-  patchCount = 0;
-  if (!MakeThunks()) return;
-  void* handle = module.handle;
-  ForEachSlot([handle](int slot, const char* library, const char* function) {
-    Patch(handle, slot, library, function);
-  });
 }
 
+// No thread has the id 0: the thunks pass every call straight on.
 RealTimeWatch::~RealTimeWatch() {
-  while (patchCount > 0) delete patches[--patchCount];
+  watchingThread = 0;
 }
 
 const char* RealTimeWatch::FirstCall() const {
