@@ -350,8 +350,9 @@ void RunInWorkers(const char* path, const FuzzModuleFacts& facts, int jobs, int 
   // A process of one run names the step that changed the host state; one of many runs takes the
   // whole of it once a run, for speed, and a process of its own confirms what it finds.
   const RunProcessWords words(path, facts, tracing, runsPerProcess == 1);
-  // Runs that end before those ahead of them wait in the ring; a trace's room is large.
-  RunRing ring(stream, words, tracing ? jobs : 4 * jobs, tracing);
+  // Runs that end before those ahead of them wait in the ring, with those sent ahead to each
+  // process; a trace's room is large.
+  RunRing ring(stream, words, tracing ? jobs : (IsolatedTasksAhead + 3) * jobs, tracing);
   IsolationLimits limits;
   limits.timeoutSeconds = timeoutSeconds;
   limits.tasksPerProcess = runsPerProcess;

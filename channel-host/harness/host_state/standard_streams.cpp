@@ -32,10 +32,12 @@ void StandardStreams::Take() {
     Stream& stream = streams[i];
 #if defined(_WIN32)
     stream.handle = GetStdHandle(StandardHandles[i]);
-    DWORD handleFlags = 0;
-    stream.open = stream.handle && stream.handle != INVALID_HANDLE_VALUE &&
-                  GetHandleInformation(stream.handle, &handleFlags);
-    stream.type = stream.open ? GetFileType(stream.handle) : 0;
+    // One question a handle (under Wine, each is a call to its server): a closed handle has no
+    // file type, and says why.
+    const bool given = stream.handle && stream.handle != INVALID_HANDLE_VALUE;
+    SetLastError(NO_ERROR);
+    stream.type = given ? GetFileType(stream.handle) : FILE_TYPE_UNKNOWN;
+    stream.open = given && (stream.type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR);
 #else
     struct stat status;
     stream.open = fstat(i, &status) == 0;

@@ -22,6 +22,8 @@ struct IsolatedFrameHeader {
   uint32_t size;
 };
 inline constexpr size_t MaxCrashText = 200;
+// Within a page of stack, which the Windows target does not probe.
+inline constexpr size_t SingleWriteFrame = 1024;
 
 // The bytes that came from one process, read as they arrive.
 struct IsolatedStreams {
@@ -41,14 +43,18 @@ struct IsolatedStreams {
   size_t firstLineUsed;
 };
 
+struct RunningTask;
+
 void StartStreams(IsolatedStreams& streams, IsolatedTask& task);
-void TakeResultBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
-                     size_t count);
+// What came on the result pipe, frame by frame: a task's answer ends it (see RunningTask), and
+// the bytes after it are the next task's.
+void TakeResultBytes(RunningTask& running, const unsigned char* bytes, size_t count);
 void TakeOutputBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
                      size_t count);
 
-// A frame on the result pipe, from the work's process: one of at most MaxCrashText bytes in a
-// single write, so that frames from two threads (a step marked beside a crash) never interleave.
+// A frame on the result pipe, from the work's process: one of at most SingleWriteFrame bytes in
+// a single write, so that frames from two threads (a step marked beside a crash) never
+// interleave, and an answer costs one write (under Wine, a call to its server).
 bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size);
 // The platform's write of `size` bytes, all of them, to the result pipe.
 bool WriteToResultPipe(const void* bytes, size_t size);
@@ -80,7 +86,16 @@ struct PlatformProcess {
 
 struct RunningTask {
   IsolatedTask* task;  // null while its process, idle, waits for another task
-  int served;          // tasks its process has been given
+  // Sent ahead, in order: each becomes `task` when the one before it is answered, and goes back
+  // to be run elsewhere should the process end first.
+  IsolatedTask* ahead[IsolatedTasksAhead];
+  int aheadCount;
+  size_t aheadBytes;  // their inputs, not read yet
+  // Answered since the caller last looked, in order; their outcomes are final.
+  IsolatedTask* answered[IsolatedTasksAhead + 1];
+  int answeredCount;
+  int served;        // tasks its process has been given
+  unsigned answers;  // tasks it has answered
   // The work and words of the tasks it serves.
   const IsolatedWork* work;
   const char* const* words;
@@ -96,9 +111,9 @@ struct RunningTask {
 
 // False, with the task's outcome saying why, when there is no process for it.
 bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits);
-// Sends the task's input to its process; false, with errno's or the system's reason in `why`,
+// Sends `task`'s input to its process; false, with errno's or the system's reason in `why`,
 // when it could not be written.
-bool SendPlatformInput(RunningTask& running, char* why, size_t whySize);
+bool SendPlatformInput(RunningTask& running, const IsolatedTask& task, char* why, size_t whySize);
 // No more input: the work's next ReceiveIsolatedInput returns false.
 void ClosePlatformInput(RunningTask& running);
 // Waits at most `milliseconds` for bytes or for a process to end, reads what came, and ends (with

@@ -15,27 +15,51 @@ void StartStreams(IsolatedStreams& streams, IsolatedTask& task) {
 
 namespace {
 
-void FinishFrame(IsolatedStreams& streams, IsolatedTask& task) {
+// The task whose answer came is done; the next sent ahead, if any, begins.
+void TaskAnswered(RunningTask& running) {
+  IsolatedTask& done = *running.task;
+  done.outcome.ending = IsolatedAnswered;
+  running.answered[running.answeredCount++] = &done;
+  ++running.answers;
+  memset(&running.streams, 0, sizeof running.streams);
+  running.task = nullptr;
+  if (running.aheadCount == 0) return;
+  IsolatedTask& next = *running.ahead[0];
+  --running.aheadCount;
+  for (int i = 0; i < running.aheadCount; ++i) running.ahead[i] = running.ahead[i + 1];
+  running.aheadBytes -= next.inputSize;
+  running.task = &next;
+  StartStreams(running.streams, next);
+  running.streams.begun = true;
+  next.outcome.tasksBefore = running.answers;
+}
+
+void FinishFrame(RunningTask& running) {
+  IsolatedStreams& streams = running.streams;
+  IsolatedTask& task = *running.task;
   streams.nearMemoryLimit |= streams.header.kind == MemoryFrame;
   streams.begun |= streams.header.kind == BegunFrame;
   if (streams.header.kind == ProgressFrame) {
     memcpy(&task.outcome.progress, streams.step, 4);
     ++streams.marks;
   }
+  streams.headerGot = 0;
   if (streams.header.kind == ResultFrame || streams.header.kind == AnswerFrame) {
     streams.resultComplete = true;
     streams.waitsForMore = streams.header.kind == AnswerFrame;
     task.outcome.resultSize =
         streams.header.size < task.resultRoom ? streams.header.size : task.resultRoom;
+    if (streams.waitsForMore) TaskAnswered(running);
   }
-  streams.headerGot = 0;
 }
 
 }  // namespace
 
-void TakeResultBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
-                     size_t count) {
-  while (count > 0) {
+void TakeResultBytes(RunningTask& running, const unsigned char* bytes, size_t count) {
+  IsolatedStreams& streams = running.streams;
+  // A process that served its last task: nothing is its now.
+  while (count > 0 && running.task) {
+    IsolatedTask& task = *running.task;
     if (streams.headerGot < sizeof streams.header) {
       const size_t take = sizeof streams.header - streams.headerGot < count
                               ? sizeof streams.header - streams.headerGot
@@ -46,7 +70,7 @@ void TakeResultBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigne
       bytes += take;
       count -= take;
       if (streams.headerGot == sizeof streams.header && streams.header.size == 0) {
-        FinishFrame(streams, task);
+        FinishFrame(running);
       }
       continue;
     }
@@ -66,7 +90,7 @@ void TakeResultBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigne
     streams.payloadGot += take;
     bytes += take;
     count -= take;
-    if (streams.payloadGot == streams.header.size) FinishFrame(streams, task);
+    if (streams.payloadGot == streams.header.size) FinishFrame(running);
   }
 }
 
@@ -163,10 +187,10 @@ void MarkInterrupted(IsolatedOutcome& outcome) {
 
 bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size) {
   const IsolatedFrameHeader header = {kind, static_cast<uint32_t>(size)};
-  if (size > MaxCrashText) {
+  if (size > SingleWriteFrame) {
     return WriteToResultPipe(&header, sizeof header) && WriteToResultPipe(bytes, size);
   }
-  unsigned char frame[sizeof header + MaxCrashText];
+  unsigned char frame[sizeof header + SingleWriteFrame];
   memcpy(frame, &header, sizeof header);
   if (size) memcpy(frame + sizeof header, bytes, size);
   return WriteToResultPipe(frame, sizeof header + size);
@@ -210,7 +234,7 @@ void EndedInArray(IsolatedTask& task, void* context) {
 
 // The running processes, and what is asked of the source. A process whose work answered a task
 // and waits for another is idle: it is given the next task of its work, or ended when no task
-// remains for it.
+// remains for it. One that serves many is sent tasks ahead of the one it runs.
 class Scheduler {
  public:
   Scheduler(const IsolatedTaskSource& source, int jobs, const IsolationLimits& limits)
@@ -218,7 +242,10 @@ class Scheduler {
         jobs(jobs < 1 ? 1 : jobs),
         limits(limits),
         limit(static_cast<long long>(limits.timeoutSeconds) * 1000) {}
-  ~Scheduler() { free(running); }
+  ~Scheduler() {
+    free(running);
+    free(returned);
+  }
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
@@ -226,6 +253,11 @@ class Scheduler {
 
  private:
   IsolatedTask* Waiting() {
+    if (!waiting && returnedCount) {
+      waiting = returned[0];
+      --returnedCount;
+      memmove(returned, returned + 1, returnedCount * sizeof *returned);
+    }
     if (!waiting) waiting = source.next(source.context);
     return waiting;
   }
@@ -234,11 +266,17 @@ class Scheduler {
   bool HoldsSlot(const RunningTask& process, long long now) const {
     return Idle(process) || jobs == 1 || now - process.startedAt < limit / 4;
   }
+  static bool Serves(const RunningTask& process, const IsolatedTask& task) {
+    return process.work == task.work && process.words == task.words &&
+           process.wordCount == task.wordCount;
+  }
+  bool TakesAhead(const RunningTask& process, const IsolatedTask& task) const;
   void StartWaiting();
-  void GiveWaitingToIdle();
+  void GiveWaitingToProcesses();
   void Give(RunningTask& process, IsolatedTask& task, bool begun);
-  bool Feed(RunningTask& process);
-  void Answered(RunningTask& process);
+  bool Feed(RunningTask& process, IsolatedTask& task);
+  void TellAnswered(RunningTask& process, long long now);
+  void ReturnAhead(RunningTask& process);
   void EndIdle(bool all);
   bool Room();
 
@@ -247,6 +285,9 @@ class Scheduler {
   const IsolationLimits& limits;
   const long long limit;
   IsolatedTask* waiting = nullptr;  // taken from the source, not started yet
+  // Sent ahead to a process that ended before it began them: run before the source's next.
+  IsolatedTask** returned = nullptr;
+  int returnedCount = 0, returnedRoom = 0;
   RunningTask* running = nullptr;
   int active = 0, capacity = 0;
 };
@@ -276,21 +317,21 @@ void Scheduler::Give(RunningTask& process, IsolatedTask& task, bool begun) {
   process.deadline += begun ? limit : 2 * limit;
   StartStreams(process.streams, task);
   process.streams.begun = begun;
-  task.outcome.tasksBefore = static_cast<unsigned>(process.served - 1);
+  task.outcome.tasksBefore = process.answers;
 }
 
 // Sends the task's input; the process is given nothing after its last task. False, with the task
 // ended as not started and the process with it, when the input could not be sent.
-bool Scheduler::Feed(RunningTask& process) {
-  IsolatedOutcome& outcome = process.task->outcome;
-  const bool fits = process.task->inputSize <= MaxIsolatedInput;
+bool Scheduler::Feed(RunningTask& process, IsolatedTask& task) {
+  IsolatedOutcome& outcome = task.outcome;
+  const bool fits = task.inputSize <= MaxIsolatedInput;
   if (!fits) {
     FormatText(outcome.reason, sizeof outcome.reason,
                "its input of %lu bytes is more than a process is given (%lu)",
-               static_cast<unsigned long>(process.task->inputSize),
+               static_cast<unsigned long>(task.inputSize),
                static_cast<unsigned long>(MaxIsolatedInput));
   }
-  if (!fits || !SendPlatformInput(process, outcome.reason, sizeof outcome.reason)) {
+  if (!fits || !SendPlatformInput(process, task, outcome.reason, sizeof outcome.reason)) {
     KillPlatformProcess(process);
     outcome.ending = IsolatedNotStarted;
     return false;
@@ -311,41 +352,102 @@ void Scheduler::StartWaiting() {
   }
   RunningTask& started = running[active];
   started.served = 0;
+  started.answers = 0;
+  started.aheadCount = started.answeredCount = 0;
+  started.aheadBytes = 0;
   Give(started, task, false);
-  if (!StartPlatformProcess(started, limits) || !Feed(started)) {
+  if (!StartPlatformProcess(started, limits) || !Feed(started, task)) {
     End(task);
     return;
   }
   ++active;
 }
 
-void Scheduler::GiveWaitingToIdle() {
+// Whether `task` may wait in the input channel of `process`: its inputs unread never fill the
+// channel (a full one would stop channel-host until the process read), nor does a process get
+// more than its tasks.
+bool Scheduler::TakesAhead(const RunningTask& process, const IsolatedTask& task) const {
+  return limits.tasksPerProcess > 1 && process.task && !process.ended &&
+         process.aheadCount < IsolatedTasksAhead && process.served < limits.tasksPerProcess &&
+         Serves(process, task) &&
+         process.task->inputSize + process.aheadBytes + task.inputSize <= MaxIsolatedInput;
+}
+
+void Scheduler::GiveWaitingToProcesses() {
   for (int i = 0; i < active && Waiting(); ++i) {
     RunningTask& process = running[i];
-    if (!Idle(process) || process.work != waiting->work || process.words != waiting->words ||
-        process.wordCount != waiting->wordCount) {
-      continue;
-    }
+    if (!Idle(process) || !Serves(process, *waiting)) continue;
     IsolatedTask& task = *waiting;
     waiting = nullptr;
     Give(process, task, true);
-    if (Feed(process)) continue;
+    if (Feed(process, task)) continue;
     End(task);
     process.task = nullptr;
     process.ended = true;
   }
+  for (int i = 0; i < active && Waiting(); ++i) {
+    RunningTask& process = running[i];
+    while (Waiting() && TakesAhead(process, *waiting)) {
+      IsolatedTask& task = *waiting;
+      waiting = nullptr;
+      task.outcome = IsolatedOutcome();
+      ++process.served;
+      if (!Feed(process, task)) {
+        // The process is ended: what it runs and holds runs again elsewhere.
+        End(task);
+        if (process.task) process.ahead[process.aheadCount++] = process.task;
+        process.task = nullptr;
+        ReturnAhead(process);
+        process.ended = true;
+        break;
+      }
+      process.ahead[process.aheadCount++] = &task;
+      process.aheadBytes += task.inputSize;
+    }
+  }
 }
 
-// The task's outcome is final; its process waits for another, unless it has served its last.
-void Scheduler::Answered(RunningTask& process) {
-  IsolatedTask& answered = *process.task;
-  process.task = nullptr;
-  memset(&process.streams, 0, sizeof process.streams);
-  answered.outcome.ending = IsolatedAnswered;
-  End(answered);
-  if (process.served < limits.tasksPerProcess) return;
-  KillPlatformProcess(process);
-  process.ended = true;
+// What a process answered is told; the task it runs now began when the one before was answered.
+void Scheduler::TellAnswered(RunningTask& process, long long now) {
+  if (process.answeredCount == 0) return;
+  for (int i = 0; i < process.answeredCount; ++i) End(*process.answered[i]);
+  process.answeredCount = 0;
+  if (process.task) {
+    process.begun = true;
+    process.marksSeen = 0;
+    process.startedAt = now;
+    process.deadline = now + limit;
+  } else if (process.served >= limits.tasksPerProcess && !process.ended) {
+    KillPlatformProcess(process);
+    process.ended = true;
+  }
+}
+
+// The tasks sent ahead to a process that ended before it began them go back to be given again.
+void Scheduler::ReturnAhead(RunningTask& process) {
+  if (process.aheadCount == 0) return;
+  if (returnedCount + process.aheadCount > returnedRoom) {
+    const int more = returnedRoom ? 2 * returnedRoom : 4 * (IsolatedTasksAhead + 1) * jobs;
+    IsolatedTask** grown =
+        static_cast<IsolatedTask**>(realloc(returned, static_cast<size_t>(more) * sizeof *grown));
+    if (!grown) {
+      // Said as not run rather than lost.
+      for (int i = 0; i < process.aheadCount; ++i) {
+        IsolatedOutcome& outcome = process.ahead[i]->outcome;
+        outcome = IsolatedOutcome();
+        FormatText(outcome.reason, sizeof outcome.reason,
+                   "no memory to run it again in another process");
+        End(*process.ahead[i]);
+      }
+      process.aheadCount = 0;
+      return;
+    }
+    returned = grown;
+    returnedRoom = more;
+  }
+  for (int i = 0; i < process.aheadCount; ++i) returned[returnedCount++] = process.ahead[i];
+  process.aheadCount = 0;
+  process.aheadBytes = 0;
 }
 
 // Ends idle processes: every one, or one to make room for a task of another work.
@@ -360,7 +462,7 @@ void Scheduler::EndIdle(bool all) {
 
 void Scheduler::Run() {
   while (!Interrupted()) {
-    GiveWaitingToIdle();
+    GiveWaitingToProcesses();
     const long long now = Milliseconds();
     int holdingSlots = 0, idle = 0;
     for (int i = 0; i < active; ++i) {
@@ -389,6 +491,7 @@ void Scheduler::Run() {
     const long long after = Milliseconds();
     for (int i = 0; i < active;) {
       RunningTask& process = running[i];
+      TellAnswered(process, after);
       if (process.task && !process.ended && process.streams.begun && !process.begun) {
         process.begun = true;
         process.deadline = after + limit;
@@ -398,10 +501,6 @@ void Scheduler::Run() {
         process.marksSeen = process.streams.marks;
         process.deadline =
             process.task->outcome.progress & IsolatedOwnStep ? LLONG_MAX : after + limit;
-      }
-      if (process.task && !process.ended && process.streams.resultComplete &&
-          process.streams.waitsForMore) {
-        Answered(process);
       }
       if (process.task && !process.ended && after >= process.deadline) {
         KillPlatformProcess(process);
@@ -415,6 +514,7 @@ void Scheduler::Run() {
         continue;
       }
       if (process.task) End(*process.task);
+      ReturnAhead(process);
       running[i] = running[--active];
     }
   }
@@ -423,7 +523,9 @@ void Scheduler::Run() {
     if (running[i].ended) continue;
     KillPlatformProcess(running[i]);
     if (running[i].task) MarkInterrupted(running[i].task->outcome);
+    for (int j = 0; j < running[i].aheadCount; ++j) MarkInterrupted(running[i].ahead[j]->outcome);
   }
+  for (int i = 0; i < returnedCount; ++i) MarkInterrupted(returned[i]->outcome);
   if (waiting) MarkInterrupted(waiting->outcome);
 }
 

@@ -58,6 +58,11 @@ struct IsolationLimits {
 // before the module runs): under timeoutPerStep, no time limit holds until the next step.
 inline constexpr unsigned IsolatedOwnStep = 0x80000000u;
 
+// The most tasks a process that serves many is sent ahead of the one it runs, their inputs
+// waiting in its input channel, so that it never waits for channel-host between tasks; they are
+// given to another process should it end before it begins them.
+inline constexpr int IsolatedTasksAhead = 6;
+
 // The most input a task may have.
 inline constexpr size_t MaxIsolatedInput = 60 * 1024;
 

@@ -264,10 +264,9 @@ void Drain(RunningTask& running, int& descriptor, bool result) {
       CloseIfOpen(descriptor);
       return;
     }
-    if (!running.task) continue;  // a process that served its last task: nothing is its now
     if (result) {
-      TakeResultBytes(running.streams, *running.task, bytes, static_cast<size_t>(got));
-    } else {
+      TakeResultBytes(running, bytes, static_cast<size_t>(got));
+    } else if (running.task) {  // a process that served its last task: nothing is its now
       TakeOutputBytes(running.streams, *running.task, bytes, static_cast<size_t>(got));
     }
   }
@@ -399,8 +398,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   return true;
 }
 
-bool SendPlatformInput(RunningTask& running, char* why, size_t whySize) {
-  const IsolatedTask& task = *running.task;
+bool SendPlatformInput(RunningTask& running, const IsolatedTask& task, char* why, size_t whySize) {
   const IsolatedFrameHeader header = {InputFrame, static_cast<uint32_t>(task.inputSize)};
   const unsigned char* parts[2] = {reinterpret_cast<const unsigned char*>(&header),
                                    static_cast<const unsigned char*>(task.input)};

@@ -77,6 +77,17 @@ void QuietWineUnlessAsked() {
   }
 }
 
+// Under Wine, Direct3D runs each device's commands on a thread of its own, which spins while it
+// waits for more: with a process a processor, those threads take half the processors from the
+// work. What channel-host starts runs a device's commands on the thread that gives them, unless
+// the user chose a configuration; Windows has no such variable.
+void SerialDirect3DUnlessAsked() {
+  const char Variable[] = "WINE_D3D_CONFIG";
+  if (GetEnvironmentVariableA(Variable, nullptr, 0) == 0) {
+    SetEnvironmentVariableA(Variable, "csmt=0");
+  }
+}
+
 // The variable by which a task's process learns of a handle to channel-host, inherited.
 const char ParentVariable[] = "CHANNEL_HOST_PARENT";
 
@@ -182,20 +193,23 @@ void CloseIfOpen(HANDLE& handle) {
   handle = nullptr;
 }
 
-// Reads what the pipe holds now, never waiting for more.
-void Drain(RunningTask& running, HANDLE pipe, bool result) {
+// Reads what the pipe holds now, never waiting for more; true when it held any.
+bool Drain(RunningTask& running, HANDLE pipe, bool result) {
   unsigned char bytes[2048];  // within one page of stack: there is no stack probe here
   DWORD waiting = 0, got = 0;
+  bool held = false;
   while (pipe && PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
          ReadFile(pipe, bytes, waiting < sizeof bytes ? waiting : sizeof bytes, &got, nullptr) &&
          got > 0) {
-    if (!running.task) continue;  // a process that served its last task: nothing is its now
+    held = true;
     if (result) {
-      TakeResultBytes(running.streams, *running.task, bytes, got);
-    } else {
+      TakeResultBytes(running, bytes, got);
+    } else if (running.task) {  // a process that served its last task: nothing is its now
       TakeOutputBytes(running.streams, *running.task, bytes, got);
     }
+    if (got == waiting) break;  // what came since is read at the next look
   }
+  return held;
 }
 
 void CloseProcess(RunningTask& running) {
@@ -344,6 +358,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   running.process.job = JobFor(limits);
   PROCESS_INFORMATION process = {};
   QuietWineUnlessAsked();
+  SerialDirect3DUnlessAsked();
   LetTasksWatchThisProcess();
   // The words are UTF-8, as this program's own arguments are: the process gets them in UTF-16.
   // In a process group of its own it ignores Ctrl-C, which reaches every process of the console
@@ -373,27 +388,43 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   return true;
 }
 
+namespace {
+// Whether the last look found results: a process sent tasks ahead answers them in a row, so the
+// next look comes at once.
+bool resultsCame = false;
+long long outputLookedAt = 0;
+}  // namespace
+
 void WaitForRunning(RunningTask* running, int count, int milliseconds,
                     const IsolationLimits& limits) {
   HANDLE processes[MAXIMUM_WAIT_OBJECTS];
   const int waitedOn = count < MAXIMUM_WAIT_OBJECTS ? count : MAXIMUM_WAIT_OBJECTS;
   for (int i = 0; i < waitedOn; ++i) processes[i] = running[i].process.process;
   // Pipes have no wait of their own here: they are emptied now and then, so no writer blocks.
-  const DWORD most = 5;
-  WaitForMultipleObjects(static_cast<DWORD>(waitedOn), processes, FALSE,
-                         static_cast<DWORD>(milliseconds) < most ? milliseconds : most);
+  const DWORD most = resultsCame ? 0 : 5;
+  const DWORD woken =
+      WaitForMultipleObjects(static_cast<DWORD>(waitedOn), processes, FALSE,
+                             static_cast<DWORD>(milliseconds) < most ? milliseconds : most);
+  // Each look at a pipe, and each question whether a process ended, is a call to the Wine
+  // server, which every process of the prefix waits on: a process is asked only when one ended,
+  // and output, which is only counted, is read now and then.
+  const bool someEnded = woken != WAIT_TIMEOUT;
+  const long long now = Milliseconds();
+  const bool readOutput = someEnded || now - outputLookedAt >= 20;
+  if (readOutput) outputLookedAt = now;
+  resultsCame = false;
   for (int i = 0; i < count; ++i) {
     if (running[i].ended) continue;
-    Drain(running[i], running[i].process.resultRead, true);
-    Drain(running[i], running[i].process.outputRead, false);
-    if (WaitForSingleObject(running[i].process.process, 0) == WAIT_OBJECT_0) {
+    resultsCame |= Drain(running[i], running[i].process.resultRead, true);
+    if (readOutput) Drain(running[i], running[i].process.outputRead, false);
+    if ((someEnded || i >= waitedOn) &&
+        WaitForSingleObject(running[i].process.process, 0) == WAIT_OBJECT_0) {
       Finish(running[i], limits);
     }
   }
 }
 
-bool SendPlatformInput(RunningTask& running, char* why, size_t whySize) {
-  const IsolatedTask& task = *running.task;
+bool SendPlatformInput(RunningTask& running, const IsolatedTask& task, char* why, size_t whySize) {
   const IsolatedFrameHeader header = {InputFrame, static_cast<uint32_t>(task.inputSize)};
   DWORD written = 0;
   const bool sent =
