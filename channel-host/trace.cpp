@@ -5,7 +5,7 @@
 #include "../veltrane/journal.h"
 
 void PrintJournal(const char* phase) {
-  for (int i = 0; i < JournalLineCount(); ++i) printf("[%s] %s\n", phase, JournalLine(i));
+  for (int i = 0; i < JournalRecordCount(); ++i) printf("[%s] %s\n", phase, JournalLine(i));
   if (JournalDroppedCount() > 0) {
     printf("[%s] (%d more calls not kept)\n", phase, JournalDroppedCount());
   }

@@ -2,7 +2,7 @@
 
 std::vector<std::string> TakeJournal() {
   std::vector<std::string> lines;
-  for (int i = 0; i < JournalLineCount(); ++i) lines.push_back(JournalLine(i));
+  for (int i = 0; i < JournalRecordCount(); ++i) lines.push_back(JournalLine(i));
   JournalReset();
   return lines;
 }

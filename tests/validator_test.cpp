@@ -208,7 +208,7 @@ TEST(Validator, BinaryInterfaceNamesTheStandInsOwnImports) {
     const char* sample;
     const char* name;
   } cases[] = {{"standin_loader_member", "_ZNK13OzmFileLoader14FoundBlockSizeEv"},
-               {"standin_function", "_Z10JournalAddPKcz"}};
+               {"standin_function", "_Z18JournalRecordCountv"}};
   for (const auto& c : cases) {
     const Validation validation = Validate(Sample(c.sample));
     EXPECT_EQ(validation.status, 1) << c.sample;

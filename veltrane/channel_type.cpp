@@ -15,5 +15,5 @@ unsigned long ChannelTypeConstructions() {
 ChannelType::ChannelType() {
   ++constructions;
   memset(this, ChannelTypeFillByte(), sizeof(ChannelType));
-  JOURNAL("ChannelType()");
+  JournalNew(JournaledCall::ChannelType);
 }

@@ -1,4 +1,4 @@
-// The journal line for a Clear on the host's device, the same on every platform.
+// The journal record of a Clear on the host's device, the same on every platform.
 #pragma once
 
 #include "../host/d3d9_device.h"

@@ -32,16 +32,16 @@ SharedChannel* FindShared(const GUID& typeGuid) {
 Ozm_Channel* Engine::GetSharedChannel(GUID typeGuid, int option) {
   SharedChannel* shared = FindShared(typeGuid);
   Ozm_Channel* channel = shared ? shared->channel : nullptr;
-  if (JournalIsRecording()) {
-    char guidText[GuidTextSize];
-    FormatGuid(typeGuid, guidText);
-    JOURNAL("GetSharedChannel(%s, %d) -> %s", guidText, option, ChannelLabel(channel));
+  if (JournalRecord* record = JournalNew(JournaledCall::GetSharedChannel)) {
+    record->lookup.type = typeGuid;
+    record->lookup.option = option;
+    JournalCopyChannel(record->lookup.found, channel);
   }
   return channel;
 }
 
 void ShowDebugMessage::operator()(const char* text) {
-  JOURNAL("ShowDebugMessage(\"%s\")", text);
+  JournalWithText(JournaledCall::ShowDebugMessage, text);
   if (debugMessageReceiver) {
     debugMessageReceiver(text);
   } else {

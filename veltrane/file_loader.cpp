@@ -235,19 +235,23 @@ bool OzmFileLoader::GotoTag(char* const tag, int option) {
       block += BlockHeaderSize + payload;
     }
   }
-  JOURNAL("GotoTag(\"%s\", %d) -> %s", tag, option, found ? "true" : "false");
+  if (JournalRecord* record = JournalNew(JournaledCall::GotoTag)) {
+    JournalCopyText(record->tag.tag, sizeof record->tag.tag, tag);
+    record->tag.option = option;
+    record->tag.found = found;
+  }
   return found;
 }
 
 void OzmFileLoader::CopyTagDataToPointer(void* destination) {
-  if (!state->found || state->foundSize == 0) {
-    JOURNAL("CopyTagDataToPointer(destination) <- nothing (%s)",
-            state->found ? "empty payload" : "no block found");
-    return;
+  const bool copied = state->found && state->foundSize > 0;
+  const unsigned char byte = copied ? state->bytes[state->foundOffset] : 0;
+  if (copied) *static_cast<unsigned char*>(destination) = byte;
+  if (JournalRecord* record = JournalNew(JournaledCall::CopyTagDataToPointer)) {
+    record->copy.copied = copied;
+    record->copy.blockFound = state->found;
+    record->copy.byte = byte;
   }
-  const unsigned char byte = state->bytes[state->foundOffset];
-  *static_cast<unsigned char*>(destination) = byte;
-  JOURNAL("CopyTagDataToPointer(destination) <- %02x", byte);
 }
 
 bool OzmFileLoader::HasFoundBlock() const {

@@ -110,7 +110,10 @@ int OzmFileSaver::SaveTag(const char* tag) {
     state->writtenSize = 0;
     result = static_cast<int>(TagSize);
   }
-  JOURNAL("SaveTag(\"%s\") -> %d", tag, result);
+  if (JournalRecord* record = JournalNew(JournaledCall::SaveTag)) {
+    JournalCopyText(record->tag.tag, sizeof record->tag.tag, tag);
+    record->tag.result = result;
+  }
   return result;
 }
 
@@ -125,7 +128,10 @@ int OzmFileSaver::SaveBlockSize(unsigned long size) {
     state->declaredSize = size;
     result = 4;
   }
-  JOURNAL("SaveBlockSize(%lu) -> %d", size, result);
+  if (JournalRecord* record = JournalNew(JournaledCall::SaveBlockSize)) {
+    record->data.size = size;
+    record->data.result = result;
+  }
   return result;
 }
 
@@ -141,15 +147,11 @@ int OzmFileSaver::SaveDataToFile(const void* data, unsigned long size) {
     state->writtenSize += size;
     result = static_cast<int>(size);
   }
-  if (JournalIsRecording()) {
-    char shown[3 * 8 + 4] = "";
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (unsigned long i = 0; i < size && i < 8; ++i) {
-      FormatText(shown + strlen(shown), sizeof shown - strlen(shown), "%s%02x", i ? " " : "",
-                 bytes[i]);
-    }
-    if (size > 8) strcat(shown, " ..");
-    JOURNAL("SaveDataToFile(%s, %lu) -> %d", shown, size, result);
+  if (JournalRecord* record = JournalNew(JournaledCall::SaveDataToFile)) {
+    record->data.size = size;
+    record->data.result = result;
+    const unsigned long kept = size < sizeof record->data.first ? size : sizeof record->data.first;
+    if (kept) memcpy(record->data.first, data, kept);
   }
   return result;
 }

@@ -2,15 +2,17 @@
 
 #include <string.h>
 
-#include "format_text.h"
+#include "engine_control.h"
+#include "journal_text.h"
 
 namespace {
 
 const int JournalCapacity = 4096;
-const int JournalLineSize = 160;
 
-int lineCount = 0;
+int recordCount = 0;
 int droppedCount = 0;
+JournalRecord records[JournalCapacity];
+// Each record's line once asked for; an empty line is one not made yet.
 char lines[JournalCapacity][JournalLineSize];
 
 }  // namespace
@@ -21,41 +23,61 @@ void JournalSetRecording(bool on) {
   journalRecording = on;
 }
 
-void JournalAdd(const char* format, ...) {
-  if (!journalRecording) return;
-  if (lineCount == JournalCapacity) {
+JournalRecord* JournalAppend(JournaledCall call) {
+  if (!journalRecording) return nullptr;
+  if (recordCount == JournalCapacity) {
     ++droppedCount;
-    return;
+    return nullptr;
   }
-  va_list arguments;
-  va_start(arguments, format);
-  FormatTextV(lines[lineCount++], JournalLineSize, format, arguments);
-  va_end(arguments);
+  lines[recordCount][0] = '\0';
+  JournalRecord* record = &records[recordCount++];
+  record->call = call;
+  return record;
 }
 
-int JournalLineCount() {
-  return lineCount;
+void JournalCopyText(char* room, size_t size, const char* text) {
+  if (!text) text = "(null)";
+  size_t length = 0;
+  while (length < size - 1 && text[length]) ++length;
+  memcpy(room, text, length);
+  room[length] = '\0';
 }
+
+void JournalCopyChannel(JournalChannel& kept, const Ozm_Channel* channel) {
+  kept.channel = channel;
+  JournalCopyText(kept.label, sizeof kept.label, ChannelLabel(channel));
+}
+
+int JournalRecordCount() {
+  return recordCount;
+}
+const JournalRecord& JournalRecordAt(int index) {
+  return records[index];
+}
+
+int FindJournalRecord(JournaledCall call) {
+  for (int i = 0; i < recordCount; ++i) {
+    if (records[i].call == call) return i;
+  }
+  return -1;
+}
+
+int CountJournalRecords(JournaledCall call) {
+  int count = 0;
+  for (int i = 0; i < recordCount; ++i) count += records[i].call == call;
+  return count;
+}
+
 const char* JournalLine(int index) {
-  return index >= 0 && index < lineCount ? lines[index] : "";
+  if (index < 0 || index >= recordCount) return "";
+  if (!lines[index][0]) FormatJournalRecord(records[index], lines[index], JournalLineSize);
+  return lines[index];
 }
+
 int JournalDroppedCount() {
   return droppedCount;
 }
 void JournalReset() {
-  lineCount = 0;
+  recordCount = 0;
   droppedCount = 0;
-}
-
-const char* FindJournalLine(const char* prefix) {
-  for (int i = 0; i < lineCount; ++i) {
-    if (strncmp(lines[i], prefix, strlen(prefix)) == 0) return lines[i];
-  }
-  return nullptr;
-}
-
-int CountJournalLines(const char* prefix) {
-  int count = 0;
-  for (int i = 0; i < lineCount; ++i) count += strncmp(lines[i], prefix, strlen(prefix)) == 0;
-  return count;
 }

@@ -68,16 +68,16 @@ bool SlotInRange(const ChannelState* state, int slot) {
 }  // namespace
 
 Ozm_Channel::Ozm_Channel() : engine(HostEngine()), state(NewState()) {
-  JOURNAL("Ozm_Channel()");
+  JournalNew(JournaledCall::ChannelConstructor);
 }
 
 Ozm_Channel::Ozm_Channel(const Ozm_Channel& source) : engine(source.engine), state(NewState()) {
-  JOURNAL("Ozm_Channel(const Ozm_Channel& %s)", ChannelLabel(&source));
+  JournalWithChannel(JournaledCall::ChannelCopyConstructor, &source);
   CopyState(state, source.state);
 }
 
 Ozm_Channel& Ozm_Channel::operator=(const Ozm_Channel& source) {
-  JOURNAL("Ozm_Channel::operator=(%s)", ChannelLabel(&source));
+  JournalWithChannel(JournaledCall::ChannelAssignment, &source);
   if (this != &source) {
     engine = source.engine;
     CopyState(state, source.state);
@@ -86,23 +86,26 @@ Ozm_Channel& Ozm_Channel::operator=(const Ozm_Channel& source) {
 }
 
 Ozm_Channel::~Ozm_Channel() {
-  JOURNAL("~Ozm_Channel() %s", ChannelLabel(this));
+  JournalWithChannel(JournaledCall::ChannelDestructor, this);
   ReleaseSlots(state);
   free(state);
 }
 
 void Ozm_Channel::CallChannel() {
-  JOURNAL("Ozm_Channel::CallChannel()");
+  JournalNew(JournaledCall::CallChannel);
 }
 void Ozm_Channel::OneTimeInitialize() {
-  JOURNAL("OneTimeInitialize()");
+  JournalNew(JournaledCall::OneTimeInitialize);
 }
 void Ozm_Channel::DoEvent(int event, unsigned long parameter) {
-  JOURNAL("DoEvent(%d, %lu)", event, parameter);
+  if (JournalRecord* record = JournalNew(JournaledCall::DoEvent)) {
+    record->event.event = event;
+    record->event.parameter = parameter;
+  }
 }
 
 ChannelType Ozm_Channel::GetChannelType() {
-  JOURNAL("GetChannelType()");
+  JournalNew(JournaledCall::GetChannelType);
   JournalPause pause;
   ChannelType type;
   strcpy(type.name, state->name);
@@ -117,7 +120,7 @@ bool Ozm_Channel::SaveChannel(OzmFileSaver& saver) {
     saved = saver.SaveTag(NameTag) >= 0 && saver.SaveBlockSize(size) >= 0 &&
             saver.SaveDataToFile(state->name, size) >= 0;
   }
-  JOURNAL("Ozm_Channel::SaveChannel(saver) -> %s", saved ? "true" : "false");
+  JournalWithAnswer(JournaledCall::SaveChannel, saved);
   return saved;
 }
 
@@ -132,64 +135,67 @@ bool Ozm_Channel::LoadChannel(OzmFileLoader& loader, Ozm_ChannelGroup*) {
              name[size - 1] == '\0';
     if (loaded) memcpy(state->name, name, size);
   }
-  JOURNAL("Ozm_Channel::LoadChannel(loader, group) -> %s", loaded ? "true" : "false");
+  JournalWithAnswer(JournaledCall::LoadChannel, loaded);
   return loaded;
 }
 
 void Ozm_Channel::SetChannelInterfaceType(int interfaceType) {
-  JOURNAL("SetChannelInterfaceType(%d)", interfaceType);
+  JournalWithNumber(JournaledCall::SetChannelInterfaceType, interfaceType);
 }
 Ozm_Channel* Ozm_Channel::GetChannelFromChannel(Ozm_Channel* channel, ChildInfo*) {
-  JOURNAL("GetChannelFromChannel(%s, info)", ChannelLabel(channel));
+  JournalWithChannel(JournaledCall::GetChannelFromChannel, channel);
   return nullptr;
 }
 unsigned long Ozm_Channel::GetTimeStamp() {
-  JOURNAL("GetTimeStamp()");
+  JournalNew(JournaledCall::GetTimeStamp);
   return state->timeStamp;
 }
 void Ozm_Channel::SetTimeStamp() {
-  JOURNAL("SetTimeStamp()");
+  JournalNew(JournaledCall::SetTimeStamp);
   state->timeStamp = RenderCount();
 }
 void Ozm_Channel::DoDependencyInit(Ozm_List*) {
-  JOURNAL("Ozm_Channel::DoDependencyInit(list)");
+  JournalNew(JournaledCall::DoDependencyInit);
 }
 void Ozm_Channel::CheckIndexNrRemoval(int index) {
-  JOURNAL("CheckIndexNrRemoval(%d)", index);
+  JournalWithNumber(JournaledCall::CheckIndexNrRemoval, index);
 }
 Ozm_Channel* Ozm_Channel::GetInternalChild(int index) {
-  JOURNAL("GetInternalChild(%d)", index);
+  JournalWithNumber(JournaledCall::GetInternalChild, index);
   return nullptr;
 }
 void Ozm_Channel::CheckPublicChannelInstanceRemoval(Ozm_Channel* channel, int index) {
-  JOURNAL("CheckPublicChannelInstanceRemoval(%s, %d)", ChannelLabel(channel), index);
+  if (JournalRecord* record = JournalNew(JournaledCall::CheckPublicChannelInstanceRemoval)) {
+    JournalCopyChannel(record->removal.channel, channel);
+    record->removal.index = index;
+  }
 }
 void Ozm_Channel::AddMetaData(OzmFileSaver&) {
-  JOURNAL("AddMetaData(saver)");
+  JournalNew(JournaledCall::AddMetaData);
 }
 void Ozm_Channel::SetChannelGroup(Ozm_ChannelGroup*) {
-  JOURNAL("SetChannelGroup(group)");
+  JournalNew(JournaledCall::SetChannelGroup);
 }
 ChannelFeedback* Ozm_Channel::GetFeedbackClass() {
-  JOURNAL("GetFeedbackClass()");
+  JournalNew(JournaledCall::GetFeedbackClass);
   return nullptr;
 }
 void Ozm_Channel::SetContextRenderCountName(char* name) {
-  JOURNAL("SetContextRenderCountName(\"%s\")", name ? name : "");
+  JournalWithText(JournaledCall::SetContextRenderCountName, name ? name : "");
 }
 ContextRenderCount* Ozm_Channel::GetContextRenderCountName() {
-  JOURNAL("GetContextRenderCountName()");
+  JournalNew(JournaledCall::GetContextRenderCountName);
   return nullptr;
 }
 
 void Ozm_Channel::SetChannelName(const char* name) {
-  JOURNAL("SetChannelName(\"%s\")", name);
+  JournalWithText(JournaledCall::SetChannelName, name);
   strncpy(state->name, name, sizeof state->name - 1);
   state->name[sizeof state->name - 1] = '\0';
 }
 
 void Ozm_Channel::SetChildCreationCount(int count) {
-  JOURNAL("SetChildCreationCount(%d)", count);
+  JournalWithNumber(JournaledCall::SetChildCreationCount, count);
   ReleaseSlots(state);
   if (count <= 0) return;
   const size_t slots = static_cast<size_t>(count);
@@ -201,12 +207,14 @@ void Ozm_Channel::SetChildCreationCount(int count) {
 }
 
 void Ozm_Channel::SetChildCreateType(ChildCreation record, int slot) {
-  if (JournalIsRecording()) {
-    char typeText[GuidTextSize];
-    FormatGuid(record.type.primaryGuid, typeText);
-    JOURNAL(
-        "SetChildCreateType({name \"%.79s\", type %s, index %d, flag2 %d, label \"%.101s\"}, %d)",
-        record.type.name, typeText, record.childIndex, record.hostFlag2, record.label, slot);
+  if (JournalRecord* journaled = JournalNew(JournaledCall::SetChildCreateType)) {
+    JournalChildType& sent = journaled->childType;
+    JournalCopyText(sent.typeName, sizeof sent.typeName, record.type.name);
+    sent.type = record.type.primaryGuid;
+    sent.childIndex = record.childIndex;
+    sent.hostFlag2 = record.hostFlag2;
+    JournalCopyText(sent.label, sizeof sent.label, record.label);
+    sent.slot = slot;
   }
   if (!SlotInRange(state, slot)) return;
   memcpy(&state->records[slot], &record, sizeof record);
@@ -215,15 +223,17 @@ void Ozm_Channel::SetChildCreateType(ChildCreation record, int slot) {
 
 Ozm_Channel* Ozm_Channel::GetChild(int slot) {
   Ozm_Channel* child = SlotInRange(state, slot) ? state->children[slot] : nullptr;
-  JOURNAL("GetChild(%d) -> %s", slot, ChannelLabel(child));
+  if (JournalRecord* record = JournalNew(JournaledCall::GetChild)) {
+    record->child.slot = slot;
+    JournalCopyChannel(record->child.child, child);
+  }
   return child;
 }
 
 void Ozm_Channel::AddChannelGuidDepend(GUID typeGuid, Ozm_List* dependencies) {
-  if (JournalIsRecording()) {
-    char guidText[GuidTextSize];
-    FormatGuid(typeGuid, guidText);
-    JOURNAL("AddChannelGuidDepend(%s, %s)", guidText, dependencies ? "list" : "null");
+  if (JournalRecord* record = JournalNew(JournaledCall::AddChannelGuidDepend)) {
+    record->dependency.type = typeGuid;
+    record->dependency.list = dependencies != nullptr;
   }
   if (dependencies) dependencies->Add(typeGuid);
 }
@@ -233,7 +243,7 @@ bool Ozm_Channel::CheckRenderCount() {
   const bool render = !state->hasRendered || state->lastRenderCount != current;
   state->hasRendered = true;
   state->lastRenderCount = current;
-  JOURNAL("CheckRenderCount() -> %s", render ? "true" : "false");
+  JournalWithAnswer(JournaledCall::CheckRenderCount, render);
   return render;
 }
 

@@ -44,12 +44,12 @@ bool StandInDirectGraphics::ChangeDevice() {
 
 IDirect3DDevice9* StandInDirectGraphics::GetDevice() {
   IDirect3DDevice9* current = deviceAvailable && device ? Direct3DDeviceOf(device) : nullptr;
-  JOURNAL("GetDevice() -> %s", current ? "device" : "null");
+  JournalWithAnswer(JournaledCall::GetDevice, current != nullptr);
   return current;
 }
 
 bool StandInDirectGraphics::HasStencilBuffer() {
-  JOURNAL("HasStencilBuffer() -> %s", stencilAnswer ? "true" : "false");
+  JournalWithAnswer(JournaledCall::HasStencilBuffer, stencilAnswer);
   return stencilAnswer;
 }
 

@@ -8,6 +8,6 @@ StandInValue::StandInValue(double initial) : value(initial) {
 }
 
 double StandInValue::GetValue() {
-  JOURNAL("GetValue() -> %g", value);
+  if (JournalRecord* record = JournalNew(JournaledCall::GetValue)) record->value = value;
   return value;
 }

@@ -164,21 +164,22 @@ void FuzzHost::Run(FuzzTrace* trace) {
       Fail("leaves-host-state", "%s", changed);
     }
     before = &after;
-    const char* undeclared = knowsDependencies ? UndeclaredLookup(dependencies) : nullptr;
-    int slot = 0;
-    const char* read = knowsDependencies ? UndeclaredChildRead(declaredSlots, &slot) : nullptr;
-    if (undeclared) {
-      Fail("dependencies-cover-lookups",
-           "a lookup of %.36s, which DoDependencyInit does not declare", undeclared);
-    } else if (read) {
-      Fail("child-slots-cover-reads", "a read of child slot %d, which is not declared (%s)", slot,
-           read);
+    const int undeclared = knowsDependencies ? UndeclaredLookup(dependencies) : -1;
+    const int read = knowsDependencies ? UndeclaredChildRead(declaredSlots) : -1;
+    if (undeclared >= 0) {
+      char type[GuidTextSize];
+      FormatGuid(JournalRecordAt(undeclared).lookup.type, type);
+      Fail("dependencies-cover-lookups", "a lookup of %s, which DoDependencyInit does not declare",
+           type);
+    } else if (read >= 0) {
+      Fail("child-slots-cover-reads", "a read of child slot %d, which is not declared (%s)",
+           JournalRecordAt(read).child.slot, JournalLine(read));
     }
     if (trace) {
       char line[160];
       FormatFuzzStep(sequence.steps[i], target.facts, line, sizeof line);
       trace->Line("%s", line);
-      for (int j = 0; j < JournalLineCount(); ++j) trace->Line("  %s", JournalLine(j));
+      for (int j = 0; j < JournalRecordCount(); ++j) trace->Line("  %s", JournalLine(j));
     }
   }
   JournalSetRecording(false);
@@ -236,20 +237,20 @@ void FuzzHost::Pass(Ozm_Channel* channel, bool newFrame) {
     blockingCall = watch.FirstCall();
   }
   const char* fault = nullptr;
-  const char* line = nullptr;
-  const int clears = CountJournalLines("Clear(");
+  int clear = -1;
+  const int clears = CountJournalRecords(JournaledCall::Clear);
   if (allocations > 0) {
     Fail("pass-allocates-nothing", "%lu heap allocations in a pass",
          static_cast<unsigned long>(allocations));
   } else if (blockingCall) {
     Fail("pass-real-time", "a pass called %s", blockingCall);
-  } else if (!deviceAvailable && (line = FindJournalLine("Clear("))) {
-    Fail("pass-no-device", "a Clear without a device: %s", line);
-  } else if ((line = ClearInRenderedFrame())) {
-    Fail("pass-frame-rendered", "a Clear in a frame already rendered: %s", line);
-  } else if ((line = InvalidClear(sequence.stencilBuffer, &fault))) {
+  } else if (!deviceAvailable && (clear = FindJournalRecord(JournaledCall::Clear)) >= 0) {
+    Fail("pass-no-device", "a Clear without a device: %s", JournalLine(clear));
+  } else if ((clear = ClearInRenderedFrame()) >= 0) {
+    Fail("pass-frame-rendered", "a Clear in a frame already rendered: %s", JournalLine(clear));
+  } else if ((clear = InvalidClear(sequence.stencilBuffer, &fault)) >= 0) {
     Fail("clear-arguments", "%s, on a device %s a stencil buffer: %s", fault,
-         sequence.stencilBuffer ? "with" : "without", line);
+         sequence.stencilBuffer ? "with" : "without", JournalLine(clear));
   } else if (clears > 1) {
     Fail("many-frames", "%d clears in one pass", clears);
   }
@@ -343,12 +344,12 @@ void FuzzHost::See(Ozm_Channel* channel, ChannelLikeness& seen) {
 }
 
 void FuzzHost::CheckCopy(const char* what, Ozm_Channel* made, const ChannelLikeness& expected) {
-  if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
-    Fail("copies", "%s made a lookup: %s", what, lookup);
+  if (const int lookup = FindJournalRecord(JournaledCall::GetSharedChannel); lookup >= 0) {
+    Fail("copies", "%s made a lookup: %s", what, JournalLine(lookup));
     return;
   }
-  if (const char* message = FindJournalLine("ShowDebugMessage(")) {
-    Fail("copies", "%s showed %s", what, message);
+  if (const int message = FindJournalRecord(JournaledCall::ShowDebugMessage); message >= 0) {
+    Fail("copies", "%s showed %s", what, JournalLine(message));
     return;
   }
   ChannelLikeness seen;

@@ -4,6 +4,7 @@
 #include "../../veltrane/format_text.h"
 #include "../../veltrane/journal.h"
 #include "../harness/channel_rules/channel_likeness.h"
+#include "../harness/channel_rules/journal_rules.h"
 #include "../harness/module_file/channel_class.h"
 #include "check_functions.h"
 #include "check_helpers.h"
@@ -16,13 +17,13 @@ void CheckCopy(ValidationTarget& target, Ozm_Channel* made, const ChannelLikenes
                const char* what, CheckResult& result) {
   char observed[256];
   char differs[160];
-  if (const char* lookup = FindJournalLine("GetSharedChannel(")) {
-    FormatText(observed, sizeof observed, "%s made a lookup: %s", what, lookup);
+  if (const int lookup = FindJournalRecord(JournaledCall::GetSharedChannel); lookup >= 0) {
+    FormatText(observed, sizeof observed, "%s made a lookup: %s", what, JournalLine(lookup));
     Fail(result, observed, "the source's service, borrowed");
     return;
   }
-  if (const char* message = FindJournalLine("ShowDebugMessage(")) {
-    FormatText(observed, sizeof observed, "%s showed %s", what, message);
+  if (const int message = FindJournalRecord(JournaledCall::ShowDebugMessage); message >= 0) {
+    FormatText(observed, sizeof observed, "%s showed %s", what, JournalLine(message));
     Fail(result, observed, "no message");
     return;
   }
@@ -35,7 +36,7 @@ void CheckCopy(ValidationTarget& target, Ozm_Channel* made, const ChannelLikenes
   }
   ValueChildren children(made);
   Pass(made);
-  if (!FindJournalLine("GetDevice() -> device")) {
+  if (!DeviceGiven()) {
     FormatText(observed, sizeof observed, "%s did not use the source's service", what);
     Fail(result, observed, "passes on the source's service");
   }

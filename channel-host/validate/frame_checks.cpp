@@ -18,7 +18,7 @@ bool ClearsOnceEachFrame(Ozm_Channel* channel, const char* when, CheckResult& re
   ValueChildren children(channel);
   for (int frame = 1; frame <= ManyFrames; ++frame) {
     Pass(channel);
-    const int clears = CountJournalLines("Clear(");
+    const int clears = CountJournalRecords(JournaledCall::Clear);
     if (clears == 1) continue;
     char observed[96];
     FormatText(observed, sizeof observed, "%d clears in frame %d%s", clears, frame, when);
@@ -61,12 +61,12 @@ bool ClearsValidly(ValidationTarget& target, StandInDirectGraphics& graphics, bo
   ValueChildren children(channel);
   Pass(channel);
   const char* fault = nullptr;
-  const char* line = InvalidClear(stencil, &fault);
-  const bool valid = !line;
-  if (line) {
+  const int clear = InvalidClear(stencil, &fault);
+  const bool valid = clear < 0;
+  if (!valid) {
     char observed[sizeof result.observed];
     FormatText(observed, sizeof observed, "%s, on a device %s a stencil buffer: %s", fault,
-               stencil ? "with" : "without", line);
+               stencil ? "with" : "without", JournalLine(clear));
     Fail(result, observed, "calls the device takes");
   }
   delete channel;

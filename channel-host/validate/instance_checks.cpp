@@ -23,7 +23,7 @@ void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
   JournalReset();
   Ozm_Channel* channel = NewChannel(target);
   const int failedLookups = FailedLookups();
-  const int messages = CountJournalLines("ShowDebugMessage(");
+  const int messages = ModuleMessages();
   char observed[128];
   char expected[128];
   if (messages != failedLookups) {
@@ -40,7 +40,7 @@ void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
     Fail(result, observed, expected);
   } else if (failedLookups > 0) {
     Pass(channel);
-    if (JournalLineCount() > 0) Fail(result, JournalLine(0), "no host call in a pass");
+    if (JournalRecordCount() > 0) Fail(result, JournalLine(0), "no host call in a pass");
   }
   delete channel;
   ShareChannel(DirectGraphicsTypeGuid, target.graphics);
@@ -61,7 +61,7 @@ void CheckChildSlots(ValidationTarget& target, CheckResult& result) {
                  record->childIndex);
     }
   }
-  const int received = CountJournalLines("SetChildCreateType(");
+  const int received = CountJournalRecords(JournaledCall::SetChildCreateType);
   if (observed[0]) {
     Fail(result, observed, "each record names its own slot");
   } else if (received != declared) {
@@ -87,25 +87,27 @@ void CheckPassWithoutDevice(ValidationTarget& target, CheckResult& result) {
   target.graphics->SetDeviceAvailable(false);
   Pass(channel);
   target.graphics->SetDeviceAvailable(true);
-  if (const char* clear = FindJournalLine("Clear(")) {
-    Fail(result, clear, "no Clear without a device");
+  if (const int clear = FindJournalRecord(JournaledCall::Clear); clear >= 0) {
+    Fail(result, JournalLine(clear), "no Clear without a device");
   } else {
     Pass(channel);
-    const bool cleared = FindJournalLine("Clear(") != nullptr;
+    const bool cleared = FindJournalRecord(JournaledCall::Clear) >= 0;
     target.graphics->SetDeviceAvailable(false);
     Pass(channel);
     target.graphics->SetDeviceAvailable(true);
-    if (const char* gone = cleared ? FindJournalLine("Clear(") : nullptr) {
-      FormatText(observed, sizeof observed, "after the device was taken away: %s", gone);
+    if (const int gone = cleared ? FindJournalRecord(JournaledCall::Clear) : -1; gone >= 0) {
+      FormatText(observed, sizeof observed, "after the device was taken away: %s",
+                 JournalLine(gone));
       Fail(result, observed, "no Clear without a device");
     } else if (cleared && !target.graphics->ChangeDevice()) {
       Fail(result, target.graphics->Error(), "another device to give");
     } else if (cleared) {
       Pass(channel);
-      if (const char* stale = FindJournalLine("RetiredDevice::Clear(")) {
-        FormatText(observed, sizeof observed, "a Clear on the device taken away: %s", stale);
+      if (const int stale = FindJournalRecord(JournaledCall::RetiredDeviceClear); stale >= 0) {
+        FormatText(observed, sizeof observed, "a Clear on the device taken away: %s",
+                   JournalLine(stale));
         Fail(result, observed, "the Clear on the device given instead");
-      } else if (!FindJournalLine("Clear(")) {
+      } else if (FindJournalRecord(JournaledCall::Clear) < 0) {
         Fail(result, "no Clear once another device was given", "one on the new device");
       }
     }
@@ -119,8 +121,8 @@ void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result) {
   Pass(channel);
   JournalReset();
   channel->CallChannel();  // the same frame again
-  const char* clear = FindJournalLine("Clear(");
-  if (clear) Fail(result, clear, "no Clear in a frame already rendered");
+  const int clear = FindJournalRecord(JournaledCall::Clear);
+  if (clear >= 0) Fail(result, JournalLine(clear), "no Clear in a frame already rendered");
   delete channel;
 }
 
@@ -194,18 +196,16 @@ void CheckVirtualDelete(ValidationTarget& target, CheckResult& result) {
   noDevice.hasDevice = false;
   StandInDirectGraphics* service = new StandInDirectGraphics(noDevice);
   ShareChannel(DirectGraphicsTypeGuid, service);
-  char serviceDeleted[64];
-  FormatText(serviceDeleted, sizeof serviceDeleted, "~Ozm_Channel() %s", service->GetChannelName());
   Ozm_Channel* channel = NewChannel(target);
   JournalReset();
   delete channel;
   ShareChannel(DirectGraphicsTypeGuid, target.graphics);
-  if (FindJournalLine(serviceDeleted)) {
+  if (Destroyed(service)) {
     Fail(result, "the destructor deleted the DirectGraphics it borrowed from the engine",
          "the engine's service left to the engine");
     return;  // the module freed it
   }
-  const int baseDestructors = CountJournalLines("~Ozm_Channel()");
+  const int baseDestructors = CountJournalRecords(JournaledCall::ChannelDestructor);
   delete service;
   if (baseDestructors != 1) {
     char observed[64];

@@ -95,10 +95,16 @@ namespace {
 class LookupsDeclared : public JournalRule {
  public:
   void Learn(RawChannel& channel) override { channel.DoDependencyInit(&dependencies); }
-  const char* Broken() override { return UndeclaredLookup(dependencies); }
+  const char* Broken() override {
+    const int lookup = UndeclaredLookup(dependencies);
+    if (lookup < 0) return nullptr;
+    FormatGuid(JournalRecordAt(lookup).lookup.type, type);
+    return type;
+  }
 
  private:
   Ozm_List dependencies;
+  char type[GuidTextSize];
 };
 
 // Every child slot read is one the constructor declared.
@@ -107,7 +113,12 @@ class ReadsDeclared : public JournalRule {
   void Learn(RawChannel& channel) override {
     declared = channel.Channel()->GetChildCreationCount();
   }
-  const char* Broken() override { return UndeclaredChildRead(declared, &slot); }
+  const char* Broken() override {
+    const int read = UndeclaredChildRead(declared);
+    if (read < 0) return nullptr;
+    slot = JournalRecordAt(read).child.slot;
+    return JournalLine(read);
+  }
 
   int declared = 0;
   int slot = 0;
@@ -123,7 +134,7 @@ void CheckDependenciesCoverLookups(ValidationTarget& target, CheckResult& result
   const char* when = FirstBrokenCall(target, rule, &lookup);
   if (!when) return;
   char observed[128];
-  FormatText(observed, sizeof observed, "%s looks up %.36s, which is not declared", when, lookup);
+  FormatText(observed, sizeof observed, "%s looks up %s, which is not declared", when, lookup);
   Fail(result, observed, "each type it looks up declared by DoDependencyInit");
 }
 
@@ -157,7 +168,7 @@ void CheckChildSlotsCoverReads(ValidationTarget& target, CheckResult& result) {
 void CheckChannelName(ValidationTarget& target, CheckResult& result) {
   JournalReset();
   Ozm_Channel* channel = NewChannel(target);
-  const bool named = FindJournalLine("SetChannelName(") != nullptr;
+  const bool named = FindJournalRecord(JournaledCall::SetChannelName) >= 0;
   if (!channel->GetChannelName()[0]) {
     Fail(result, named ? "construction set an empty name" : "construction set no name",
          "SetChannelName with the channel's name");

@@ -185,7 +185,7 @@ bool FirstByteOnly(const FileBytes& changed, const Block& block, const FileBytes
       again.bytes[savedBlock.payload] != changed.bytes[block.payload]) {
     return false;
   }
-  return FindJournalLine("CopyTagDataToPointer(") != nullptr;
+  return FindJournalRecord(JournaledCall::CopyTagDataToPointer) >= 0;
 }
 
 }  // namespace

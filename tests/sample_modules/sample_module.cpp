@@ -472,7 +472,7 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
     StartWaitingThread();
 #endif
 #if SAMPLE_FAULT == FAULT_STANDIN_FUNCTION
-    JournalAdd("SampleClear constructed");
+    JournalRecordCount();
 #endif
 #if SAMPLE_FAULT == FAULT_MISSING_HOST_NAME
     engine->showDebugMessage(DescribeHostChannel(this));

@@ -154,7 +154,7 @@ void CheckDepthReset(const ChannelModule& module) {
       scene.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
       scene.channel.SetFlag(DepthFlag, clearDepth);
       scene.Pass();
-      if (clearDepth) CHECK_TEXT(FindJournalLine("Clear("), c.clear);
+      if (clearDepth) CHECK_TEXT(JournalLine(FindJournalRecord(JournaledCall::Clear)), c.clear);
       scene.DrawQuad(0.5f, -1);
       // A quad at 0.5 passes LESS only against a depth buffer reset to 1.0.
       CHECK_EQUAL(scene.CenterPixel() & 0x00ffffff, clearDepth ? QuadColor : NotQuadColor);
@@ -171,7 +171,7 @@ void CheckStencilReset(const ChannelModule& module) {
       scene.graphics.OverrideStencilAnswer(answer);
       scene.device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 5);
       scene.Pass();
-      CHECK_TEXT(FindJournalLine("Clear("),
+      CHECK_TEXT(JournalLine(FindJournalRecord(JournaledCall::Clear)),
                  answer ? "Clear(0, null, TARGET|ZBUFFER|STENCIL, 0x00400040, 1, 0) -> D3D_OK"
                         : "Clear(0, null, TARGET|ZBUFFER, 0x00400040, 1, 0) -> D3D_OK");
       scene.DrawQuad(0.5f, reference);
@@ -239,7 +239,7 @@ void CheckDeviceGoneBeforeTheClear(const ChannelModule& module) {
   JournalReset();
   BeginFrame();
   channel.CallChannel();
-  CHECK(FindJournalLine("Clear(") == nullptr);
+  CHECK(FindJournalRecord(JournaledCall::Clear) < 0);
   CHECK_EQUAL(vanishing.calls, 2);
   CHECK_EQUAL(scene.CenterPixel(), NotQuadColor);
   channel.Delete();
@@ -253,7 +253,8 @@ void CheckFlagsOff(const ChannelModule& module) {
   scene.channel.SetFlag(DepthFlag, false);
   scene.channel.SetFlag(StencilFlag, false);
   scene.Pass();
-  CHECK_TEXT(FindJournalLine("Clear("), "Clear(0, null, 0, 0x00ffffff, 1, 0) -> D3D_OK");
+  CHECK_TEXT(JournalLine(FindJournalRecord(JournaledCall::Clear)),
+             "Clear(0, null, 0, 0x00ffffff, 1, 0) -> D3D_OK");
   CHECK_EQUAL(scene.CenterPixel(), 0x00123456);
 }
 

@@ -68,7 +68,7 @@ void CheckSaveAndLoad(const ChannelModule& module, ClearScreenChannel& channel) 
   OzmFileSaver refusing;
   JournalReset();
   CHECK(!channel.SaveChannel(refusing));
-  CHECK_EQUAL(JournalLineCount(), 1);
+  CHECK_EQUAL(JournalRecordCount(), 1);
   CHECK_TEXT(JournalLine(0), "Ozm_Channel::SaveChannel(saver) -> false");
 }
 
@@ -77,14 +77,16 @@ void CheckWithoutGraphics(const ChannelModule& module) {
   ShareChannel(DirectGraphicsTypeGuid, nullptr);
   JournalReset();
   ClearScreenChannel channel(module.initDll());
-  CHECK(FindJournalLine("ShowDebugMessage(\"Couldn't initialize Direct Graphics !\")"));
+  CHECK_TEXT(JournalLine(FindJournalRecord(JournaledCall::ShowDebugMessage)),
+             "ShowDebugMessage(\"Couldn't initialize Direct Graphics !\")");
   CHECK_EQUAL(channel.Channel()->GetChildCreationCount(), 4);
   JournalReset();
   BeginFrame();
   channel.CallChannel();
-  CHECK_EQUAL(JournalLineCount(), 0);
+  CHECK_EQUAL(JournalRecordCount(), 0);
   channel.Delete();
-  CHECK(FindJournalLine("~Ozm_Channel() ClearScreen"));
+  CHECK_TEXT(JournalLine(FindJournalRecord(JournaledCall::ChannelDestructor)),
+             "~Ozm_Channel() ClearScreen");
 }
 
 void* __cdecl NoMemory(size_t) {
@@ -100,7 +102,7 @@ void CheckInitDllWithoutMemory(const ChannelModule& module) {
     CHECK(failingHeap.Applied());
     JournalReset();
     CHECK(module.initDll() == nullptr);
-    CHECK_EQUAL(JournalLineCount(), 0);
+    CHECK_EQUAL(JournalRecordCount(), 0);
   }
   ClearScreenChannel channel(module.initDll());
   CHECK(channel.Channel() != nullptr);
