@@ -7,6 +7,7 @@
 
 #include "check.h"
 #include "device_checks.h"
+#include "journal_rule_checks.h"
 #include "message_checks.h"
 #include "table_checks.h"
 #include "timing.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     RunTableChecks(module);
     RunDeviceChecks(module);
     RunMessageChecks();
+    RunJournalRuleChecks();
   }
   printf("%d passed, %d failed\n", checkCounts.passed, checkCounts.failed);
   return checkCounts.failed == 0 && checkCounts.passed > 0 ? 0 : 1;
