@@ -31,9 +31,9 @@ void HostState::Take(bool takeWhole) {
   sseControl &= ~SseFlags;
   const char* current = setlocale(LC_ALL, nullptr);
   FormatText(locale, sizeof locale, "%s", current ? current : "");
-  environment.Take();
   whole = takeWhole;
   if (!whole) return;
+  environment.Take();
 #if defined(_WIN32)
   if (!GetCurrentDirectoryA(sizeof folder, folder)) folder[0] = '\0';
 #else
@@ -54,10 +54,10 @@ bool HostState::Differs(const HostState& later, char* what, unsigned long whatSi
                later.sseControl);
   } else if (strcmp(later.locale, locale) != 0) {
     FormatText(what, whatSize, "the locale went from \"%.60s\" to \"%.60s\"", locale, later.locale);
-  } else if (environment.Differs(later.environment, what, whatSize)) {
-    // said in `what`
   } else if (!whole || !later.whole) {
     return false;
+  } else if (environment.Differs(later.environment, what, whatSize)) {
+    // said in `what`
   } else if (strcmp(later.folder, folder) != 0) {
     FormatText(what, whatSize, "the working folder went from %.80s to %.80s", folder, later.folder);
   } else if (later.fileCreationMask != fileCreationMask) {

@@ -19,9 +19,9 @@ struct HostState {
   unsigned fileCreationMask;
   ThreadScheduling scheduling;
   StandardStreams streams;
-  // Whether all of it was taken, or only the floating-point control, the locale and the
-  // environment, which the process keeps in its own memory: the rest asks the system (under
-  // Wine, some of it its server), too slow to ask after every call of a long run.
+  // Whether all of it was taken, or only the floating-point control and the locale, read from
+  // the processor and the C library: the rest asks the system (under Wine, some of it its
+  // server) or copies the environment, too slow to take after every call of a long run.
   bool whole;
 
   static HostState Now();

@@ -5,7 +5,7 @@
 #include <stddef.h>
 
 struct ThreadScheduling {
-  int priority;  // natively the thread's nice value, on Windows GetThreadPriority's
+  int priority;  // natively the thread's nice value, on Windows its base priority
 #if defined(_WIN32)
   unsigned long affinity;  // one bit a processor
 #else

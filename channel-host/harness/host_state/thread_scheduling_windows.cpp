@@ -18,8 +18,14 @@ struct ThreadBasics {
 
 typedef LONG(WINAPI* QueryThread)(HANDLE, int, void*, ULONG, ULONG*);
 
-// The calling thread's processors, read without setting them; 0 when the system says nothing.
-unsigned long Affinity() {
+}  // namespace
+
+// One question for both (under Wine, each is a call to its server): the base priority is the
+// one GetThreadPriority tells, the other the processors, read without setting them; nothing
+// known when the system says nothing.
+void ThreadScheduling::Take() {
+  priority = THREAD_PRIORITY_ERROR_RETURN;
+  affinity = 0;
   // Through a plain pointer: FARPROC is no function type of this one's.
   const QueryThread query = reinterpret_cast<QueryThread>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
@@ -27,16 +33,10 @@ unsigned long Affinity() {
   const int ThreadBasicInformation = 0;
   if (!query ||
       query(GetCurrentThread(), ThreadBasicInformation, &basics, sizeof basics, nullptr) != 0) {
-    return 0;
+    return;
   }
-  return static_cast<unsigned long>(basics.affinity);
-}
-
-}  // namespace
-
-void ThreadScheduling::Take() {
-  priority = GetThreadPriority(GetCurrentThread());
-  affinity = Affinity();
+  priority = basics.basePriority;
+  affinity = static_cast<unsigned long>(basics.affinity);
 }
 
 bool ThreadScheduling::Differs(const ThreadScheduling& later, char* what, size_t whatSize) const {

@@ -111,9 +111,10 @@ struct RunningTask {
 
 // False, with the task's outcome saying why, when there is no process for it.
 bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits);
-// Sends `task`'s input to its process; false, with errno's or the system's reason in `why`,
-// when it could not be written.
-bool SendPlatformInput(RunningTask& running, const IsolatedTask& task, char* why, size_t whySize);
+// Sends `size` bytes of input frames to its process, in one write where the system takes them
+// so; false, with errno's or the system's reason in `why`, when they could not be written.
+bool SendPlatformInput(RunningTask& running, const void* bytes, size_t size, char* why,
+                       size_t whySize);
 // No more input: the work's next ReceiveIsolatedInput returns false.
 void ClosePlatformInput(RunningTask& running);
 // Waits at most `milliseconds` for bytes or for a process to end, reads what came, and ends (with

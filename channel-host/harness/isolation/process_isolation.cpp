@@ -245,6 +245,7 @@ class Scheduler {
   ~Scheduler() {
     free(running);
     free(returned);
+    free(frames);
   }
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
@@ -274,7 +275,7 @@ class Scheduler {
   void StartWaiting();
   void GiveWaitingToProcesses();
   void Give(RunningTask& process, IsolatedTask& task, bool begun);
-  bool Feed(RunningTask& process, IsolatedTask& task);
+  bool Feed(RunningTask& process, IsolatedTask* const* tasks, int count);
   void TellAnswered(RunningTask& process, long long now);
   void ReturnAhead(RunningTask& process);
   void EndIdle(bool all);
@@ -285,6 +286,10 @@ class Scheduler {
   const IsolationLimits& limits;
   const long long limit;
   IsolatedTask* waiting = nullptr;  // taken from the source, not started yet
+  // Room for the input frames of one write: a task's, or those sent ahead to a process together.
+  static const size_t FramesRoom =
+      MaxIsolatedInput + (IsolatedTasksAhead + 1) * sizeof(IsolatedFrameHeader);
+  unsigned char* frames = static_cast<unsigned char*>(malloc(FramesRoom));
   // Sent ahead to a process that ended before it began them: run before the source's next.
   IsolatedTask** returned = nullptr;
   int returnedCount = 0, returnedRoom = 0;
@@ -320,20 +325,32 @@ void Scheduler::Give(RunningTask& process, IsolatedTask& task, bool begun) {
   task.outcome.tasksBefore = process.answers;
 }
 
-// Sends the task's input; the process is given nothing after its last task. False, with the task
-// ended as not started and the process with it, when the input could not be sent.
-bool Scheduler::Feed(RunningTask& process, IsolatedTask& task) {
-  IsolatedOutcome& outcome = task.outcome;
-  const bool fits = task.inputSize <= MaxIsolatedInput;
-  if (!fits) {
-    FormatText(outcome.reason, sizeof outcome.reason,
-               "its input of %lu bytes is more than a process is given (%lu)",
-               static_cast<unsigned long>(task.inputSize),
-               static_cast<unsigned long>(MaxIsolatedInput));
+// Sends the tasks' inputs, in one write; the process is given nothing after its last task.
+// False, with the tasks ended as not started and the process with it, when they could not be
+// sent.
+bool Scheduler::Feed(RunningTask& process, IsolatedTask* const* tasks, int count) {
+  char why[sizeof tasks[0]->outcome.reason] = "";
+  if (!frames) FormatText(why, sizeof why, "no memory for its input");
+  size_t size = 0;
+  for (int i = 0; i < count && !why[0]; ++i) {
+    const IsolatedTask& task = *tasks[i];
+    const IsolatedFrameHeader header = {InputFrame, static_cast<uint32_t>(task.inputSize)};
+    if (task.inputSize > MaxIsolatedInput || size + sizeof header + task.inputSize > FramesRoom) {
+      FormatText(why, sizeof why, "its input of %lu bytes is more than a process is given (%lu)",
+                 static_cast<unsigned long>(task.inputSize),
+                 static_cast<unsigned long>(MaxIsolatedInput));
+      break;
+    }
+    memcpy(frames + size, &header, sizeof header);
+    if (task.inputSize) memcpy(frames + size + sizeof header, task.input, task.inputSize);
+    size += sizeof header + task.inputSize;
   }
-  if (!fits || !SendPlatformInput(process, task, outcome.reason, sizeof outcome.reason)) {
+  if (why[0] || !SendPlatformInput(process, frames, size, why, sizeof why)) {
     KillPlatformProcess(process);
-    outcome.ending = IsolatedNotStarted;
+    for (int i = 0; i < count; ++i) {
+      FormatText(tasks[i]->outcome.reason, sizeof tasks[i]->outcome.reason, "%s", why);
+      tasks[i]->outcome.ending = IsolatedNotStarted;
+    }
     return false;
   }
   if (process.served >= limits.tasksPerProcess) ClosePlatformInput(process);
@@ -356,7 +373,8 @@ void Scheduler::StartWaiting() {
   started.aheadCount = started.answeredCount = 0;
   started.aheadBytes = 0;
   Give(started, task, false);
-  if (!StartPlatformProcess(started, limits) || !Feed(started, task)) {
+  IsolatedTask* const given = &task;
+  if (!StartPlatformProcess(started, limits) || !Feed(started, &given, 1)) {
     End(task);
     return;
   }
@@ -377,33 +395,33 @@ void Scheduler::GiveWaitingToProcesses() {
   for (int i = 0; i < active && Waiting(); ++i) {
     RunningTask& process = running[i];
     if (!Idle(process) || !Serves(process, *waiting)) continue;
-    IsolatedTask& task = *waiting;
+    IsolatedTask* const task = waiting;
     waiting = nullptr;
-    Give(process, task, true);
-    if (Feed(process, task)) continue;
-    End(task);
+    Give(process, *task, true);
+    if (Feed(process, &task, 1)) continue;
+    End(*task);
     process.task = nullptr;
     process.ended = true;
   }
   for (int i = 0; i < active && Waiting(); ++i) {
     RunningTask& process = running[i];
+    const int first = process.aheadCount;
     while (Waiting() && TakesAhead(process, *waiting)) {
-      IsolatedTask& task = *waiting;
-      waiting = nullptr;
-      task.outcome = IsolatedOutcome();
+      waiting->outcome = IsolatedOutcome();
+      process.ahead[process.aheadCount++] = waiting;
+      process.aheadBytes += waiting->inputSize;
       ++process.served;
-      if (!Feed(process, task)) {
-        // The process is ended: what it runs and holds runs again elsewhere.
-        End(task);
-        if (process.task) process.ahead[process.aheadCount++] = process.task;
-        process.task = nullptr;
-        ReturnAhead(process);
-        process.ended = true;
-        break;
-      }
-      process.ahead[process.aheadCount++] = &task;
-      process.aheadBytes += task.inputSize;
+      waiting = nullptr;
     }
+    const int sent = process.aheadCount - first;
+    if (sent == 0 || Feed(process, process.ahead + first, sent)) continue;
+    // The process is ended: what it runs and was sent before runs again elsewhere.
+    for (int j = first; j < process.aheadCount; ++j) End(*process.ahead[j]);
+    process.aheadCount = first;
+    if (process.task) process.ahead[process.aheadCount++] = process.task;
+    process.task = nullptr;
+    ReturnAhead(process);
+    process.ended = true;
   }
 }
 

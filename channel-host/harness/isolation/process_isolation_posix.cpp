@@ -398,24 +398,20 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   return true;
 }
 
-bool SendPlatformInput(RunningTask& running, const IsolatedTask& task, char* why, size_t whySize) {
-  const IsolatedFrameHeader header = {InputFrame, static_cast<uint32_t>(task.inputSize)};
-  const unsigned char* parts[2] = {reinterpret_cast<const unsigned char*>(&header),
-                                   static_cast<const unsigned char*>(task.input)};
-  const size_t sizes[2] = {sizeof header, task.inputSize};
-  for (int part = 0; part < 2; ++part) {
-    for (size_t sent = 0; sent < sizes[part];) {
-      const ssize_t written =
-          send(running.process.inputWrite, parts[part] + sent, sizes[part] - sent, MSG_NOSIGNAL);
-      if (written < 0 && errno == EINTR) continue;
-      // A process that has ended before reading is told by its ending.
-      if (written < 0 && errno == EPIPE) return true;
-      if (written <= 0) {
-        FormatText(why, whySize, "its input could not be sent to its process: %s", strerror(errno));
-        return false;
-      }
-      sent += static_cast<size_t>(written);
+bool SendPlatformInput(RunningTask& running, const void* bytes, size_t size, char* why,
+                       size_t whySize) {
+  const unsigned char* next = static_cast<const unsigned char*>(bytes);
+  for (size_t sent = 0; sent < size;) {
+    const ssize_t written =
+        send(running.process.inputWrite, next + sent, size - sent, MSG_NOSIGNAL);
+    if (written < 0 && errno == EINTR) continue;
+    // A process that has ended before reading is told by its ending.
+    if (written < 0 && errno == EPIPE) return true;
+    if (written <= 0) {
+      FormatText(why, whySize, "its input could not be sent to its process: %s", strerror(errno));
+      return false;
     }
+    sent += static_cast<size_t>(written);
   }
   return true;
 }

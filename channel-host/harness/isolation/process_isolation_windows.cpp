@@ -193,15 +193,13 @@ void CloseIfOpen(HANDLE& handle) {
   handle = nullptr;
 }
 
-// Reads what the pipe holds now, never waiting for more; true when it held any.
-bool Drain(RunningTask& running, HANDLE pipe, bool result) {
+// Reads what the pipe holds now, never waiting for more.
+void Drain(RunningTask& running, HANDLE pipe, bool result) {
   unsigned char bytes[2048];  // within one page of stack: there is no stack probe here
   DWORD waiting = 0, got = 0;
-  bool held = false;
   while (pipe && PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
          ReadFile(pipe, bytes, waiting < sizeof bytes ? waiting : sizeof bytes, &got, nullptr) &&
          got > 0) {
-    held = true;
     if (result) {
       TakeResultBytes(running, bytes, got);
     } else if (running.task) {  // a process that served its last task: nothing is its now
@@ -209,7 +207,6 @@ bool Drain(RunningTask& running, HANDLE pipe, bool result) {
     }
     if (got == waiting) break;  // what came since is read at the next look
   }
-  return held;
 }
 
 void CloseProcess(RunningTask& running) {
@@ -220,12 +217,26 @@ void CloseProcess(RunningTask& running) {
   CloseIfOpen(running.process.inputWrite);
 }
 
-// The whole of `size` bytes, however the pipe splits them.
-bool ReadWhole(HANDLE pipe, void* room, size_t size) {
-  unsigned char* next = static_cast<unsigned char*>(room);
-  DWORD got = 0;
-  for (size_t left = size; left > 0; left -= got, next += got) {
-    if (!ReadFile(pipe, next, static_cast<DWORD>(left), &got, nullptr) || got == 0) return false;
+// What came on the input channel and is not taken yet: one read takes every input waiting, as
+// tasks sent ahead are (under Wine, each read is a call to its server).
+unsigned char inputBytes[sizeof(IsolatedFrameHeader) + MaxIsolatedInput];
+size_t inputStart, inputEnd;
+
+// At least `count` bytes of input at inputStart, reading what the channel holds; false when it
+// closed first.
+bool InputHolds(size_t count) {
+  if (inputEnd - inputStart >= count) return true;
+  memmove(inputBytes, inputBytes + inputStart, inputEnd - inputStart);
+  inputEnd -= inputStart;
+  inputStart = 0;
+  while (inputEnd < count) {
+    DWORD got = 0;
+    if (!ReadFile(inputChannel, inputBytes + inputEnd,
+                  static_cast<DWORD>(sizeof inputBytes - inputEnd), &got, nullptr) ||
+        got == 0) {
+      return false;
+    }
+    inputEnd += got;
   }
   return true;
 }
@@ -260,15 +271,15 @@ bool AnswerIsolatedTask(const void* bytes, size_t size) {
 
 bool ReceiveIsolatedInput(void* room, size_t roomSize, size_t* size) {
   IsolatedFrameHeader header;
-  if (!ReadWhole(inputChannel, &header, sizeof header) || header.kind != InputFrame) return false;
-  *size = header.size < roomSize ? header.size : roomSize;
-  if (!ReadWhole(inputChannel, room, *size)) return false;
-  unsigned char dropped[256];
-  for (size_t left = header.size - *size; left > 0;) {
-    const size_t take = left < sizeof dropped ? left : sizeof dropped;
-    if (!ReadWhole(inputChannel, dropped, take)) return false;
-    left -= take;
+  if (!InputHolds(sizeof header)) return false;
+  memcpy(&header, inputBytes + inputStart, sizeof header);
+  if (header.kind != InputFrame || header.size > MaxIsolatedInput ||
+      !InputHolds(sizeof header + header.size)) {
+    return false;
   }
+  *size = header.size < roomSize ? header.size : roomSize;
+  memcpy(room, inputBytes + inputStart + sizeof header, *size);
+  inputStart += sizeof header + header.size;
   return true;
 }
 
@@ -389,9 +400,6 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
 }
 
 namespace {
-// Whether the last look found results: a process sent tasks ahead answers them in a row, so the
-// next look comes at once.
-bool resultsCame = false;
 long long outputLookedAt = 0;
 }  // namespace
 
@@ -400,8 +408,9 @@ void WaitForRunning(RunningTask* running, int count, int milliseconds,
   HANDLE processes[MAXIMUM_WAIT_OBJECTS];
   const int waitedOn = count < MAXIMUM_WAIT_OBJECTS ? count : MAXIMUM_WAIT_OBJECTS;
   for (int i = 0; i < waitedOn; ++i) processes[i] = running[i].process.process;
-  // Pipes have no wait of their own here: they are emptied now and then, so no writer blocks.
-  const DWORD most = resultsCame ? 0 : 5;
+  // Pipes have no wait of their own here: they are emptied now and then, so no writer blocks;
+  // a process that serves many has tasks sent ahead to run meanwhile.
+  const DWORD most = 5;
   const DWORD woken =
       WaitForMultipleObjects(static_cast<DWORD>(waitedOn), processes, FALSE,
                              static_cast<DWORD>(milliseconds) < most ? milliseconds : most);
@@ -410,12 +419,11 @@ void WaitForRunning(RunningTask* running, int count, int milliseconds,
   // and output, which is only counted, is read now and then.
   const bool someEnded = woken != WAIT_TIMEOUT;
   const long long now = Milliseconds();
-  const bool readOutput = someEnded || now - outputLookedAt >= 20;
+  const bool readOutput = someEnded || now - outputLookedAt >= 100;
   if (readOutput) outputLookedAt = now;
-  resultsCame = false;
   for (int i = 0; i < count; ++i) {
     if (running[i].ended) continue;
-    resultsCame |= Drain(running[i], running[i].process.resultRead, true);
+    Drain(running[i], running[i].process.resultRead, true);
     if (readOutput) Drain(running[i], running[i].process.outputRead, false);
     if ((someEnded || i >= waitedOn) &&
         WaitForSingleObject(running[i].process.process, 0) == WAIT_OBJECT_0) {
@@ -424,16 +432,13 @@ void WaitForRunning(RunningTask* running, int count, int milliseconds,
   }
 }
 
-bool SendPlatformInput(RunningTask& running, const IsolatedTask& task, char* why, size_t whySize) {
-  const IsolatedFrameHeader header = {InputFrame, static_cast<uint32_t>(task.inputSize)};
+bool SendPlatformInput(RunningTask& running, const void* bytes, size_t size, char* why,
+                       size_t whySize) {
   DWORD written = 0;
-  const bool sent =
-      WriteFile(running.process.inputWrite, &header, sizeof header, &written, nullptr) &&
-      written == sizeof header &&
-      (task.inputSize == 0 || (WriteFile(running.process.inputWrite, task.input,
-                                         static_cast<DWORD>(task.inputSize), &written, nullptr) &&
-                               written == task.inputSize));
-  if (sent) return true;
+  if (WriteFile(running.process.inputWrite, bytes, static_cast<DWORD>(size), &written, nullptr) &&
+      written == size) {
+    return true;
+  }
   const DWORD error = GetLastError();
   // A process that has ended before reading is told by its ending.
   if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return true;
