@@ -97,6 +97,10 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
       {{"save_leaks", "virtual-delete", ""},
        "still virtual-delete: 1 heap block not given back once every instance was deleted: 16 "
        "bytes taken during SaveChannel"},
+      // Too large for the guarded pool, and counted all the same.
+      {{"leaks_large_block", "virtual-delete", "InitDLL #0\n"},
+       "still virtual-delete: 1 heap block not given back once every instance was deleted: 100000 "
+       "bytes taken during InitDLL"},
   };
   for (const auto& c : cases) {
 #if defined(__has_feature)

@@ -127,6 +127,8 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("recurses_in_pass"), everyPassCheck},
     {Sample("inline_copy_forgets_level"), {"copies"}},
     {Sample("reads_undeclared_slot"), {"child-slots-cover-reads"}},
+    // The size of a guarded block, asked of the heap, is the size the module asked for.
+    {Sample("asks_block_sizes"), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
@@ -326,6 +328,12 @@ TEST(Validator, NamesHeapFaults) {
        "frees-on-delete          FAIL  observed: an instance that passed kept 1 heap block after "
        "it "
        "was deleted: 16 bytes taken during InitDLL; "},
+      // A block too large for the guarded pool is followed all the same.
+      {"leaks_large_block",
+       "",
+       {"frees-on-delete"},
+       "observed: an instance that passed kept 1 heap block after it was deleted: 100000 bytes "
+       "taken during InitDLL; "},
       // Each instance takes 100,000 blocks: the checks that make dozens take seconds.
       {"holds_100000_blocks",
        "entry-points,frees-on-delete",

@@ -91,6 +91,12 @@
 #define FAULT_FREES_STATIC_NAME 104       // assignment frees a name that is still the static one
 #define FAULT_HOLDS_5001_BLOCKS 105       // holds 5,001 blocks and never frees the last
 #define FAULT_HOLDS_100000_BLOCKS 106     // holds 100,000 blocks and never frees the last
+// Not a fault: InitDLL asks each heap it takes from the size of a block of its own, and gives no
+// instance when the answer is wrong.
+#define FAULT_ASKS_BLOCK_SIZES 320
+// Each instance keeps a block too large for the guarded pool, on Windows of the process heap
+// (HeapAlloc), which a walk of the C runtime's heap does not see.
+#define FAULT_LEAKS_LARGE_BLOCK 321
 // For the tests of channel-host's own processes, not faults the validator names.
 #define FAULT_HANGS_IN_PASS 210      // every pass waits for ever
 #define FAULT_LISTS_DESCRIPTORS 211  // each pass prints the descriptors its process holds
@@ -147,9 +153,50 @@ void PrintDescriptors() {
 }
 }  // namespace
 #endif
-#if (SAMPLE_FAULT == FAULT_THROWS_FROM_INIT_DLL || SAMPLE_FAULT == FAULT_SHOWS_WINE_DEBUG) && \
+#if (SAMPLE_FAULT == FAULT_THROWS_FROM_INIT_DLL || SAMPLE_FAULT == FAULT_SHOWS_WINE_DEBUG || \
+     SAMPLE_FAULT == FAULT_LEAKS_LARGE_BLOCK) &&                                             \
     defined(_WIN32)
 #include <windows.h>
+#endif
+#if SAMPLE_FAULT == FAULT_ASKS_BLOCK_SIZES
+#include <malloc.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+namespace {
+// A block of `asked` bytes told as at least that large, and no larger than a heap rounds it to.
+bool SizeTold(size_t told, size_t asked) {
+  return told >= asked && told - asked < 64;
+}
+size_t BlockSize(void* block) {
+#if defined(_WIN32)
+  return _msize(block);
+#else
+  return malloc_usable_size(block);
+#endif
+}
+// False when a block could not be taken, or a heap told its size wrongly. The block starts with
+// no bytes and is grown, as a buffer that fills is.
+bool OwnBlockSizesTold() {
+  const size_t asked = 24;
+  void* empty = malloc(0);
+  bool told = empty && SizeTold(BlockSize(empty), 0);
+  void* block = told ? realloc(empty, asked) : nullptr;
+  if (!block) {
+    free(empty);
+    return false;
+  }
+  told = SizeTold(BlockSize(block), asked);
+  free(block);
+#if defined(_WIN32)
+  const HANDLE heap = GetProcessHeap();
+  void* heapBlock = HeapAlloc(heap, 0, asked);
+  told = told && heapBlock && SizeTold(HeapSize(heap, 0, heapBlock), asked);
+  if (heapBlock) HeapFree(heap, 0, heapBlock);
+#endif
+  return told;
+}
+}  // namespace
 #endif
 #if (SAMPLE_FAULT == FAULT_THREAD_AT_LOAD || SAMPLE_FAULT == FAULT_THREAD_PER_INSTANCE)
 #if defined(_WIN32)
@@ -264,6 +311,9 @@ int instancesMade = 0;  // by every instance the module has made in the process
 #endif
 #if SAMPLE_FAULT == FAULT_SAVE_LEAKS
 void* volatile saveScratch;
+#endif
+#if SAMPLE_FAULT == FAULT_LEAKS_LARGE_BLOCK
+void* volatile keptBlock;  // nothing frees it
 #endif
 
 #if SAMPLE_FAULT == FAULT_WIDE_SETTING_ONE_BYTE
@@ -453,6 +503,13 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #endif
 #if SAMPLE_FAULT == FAULT_LEAKS_ON_DELETE || SAMPLE_FAULT == FAULT_COPIES_SHARE_BUFFER
     scratch = malloc(64);
+#endif
+#if SAMPLE_FAULT == FAULT_LEAKS_LARGE_BLOCK
+#if defined(_WIN32)
+    keptBlock = HeapAlloc(GetProcessHeap(), 0, 100000);
+#else
+    keptBlock = malloc(100000);
+#endif
 #endif
 #if SAMPLE_FAULT == FAULT_WRITES_PAST_INSTANCE
     memset(reinterpret_cast<char*>(this) + sizeof *this, 0, 7);
@@ -944,6 +1001,8 @@ extern "C" HOST_EXPORT Ozm_Channel* InitDLL() {
 #endif
 #elif SAMPLE_FAULT == FAULT_UNCHECKED_ALLOCATION
   return ::new (::operator new(sizeof(SampleChannel), std::nothrow)) SampleChannel;
+#elif SAMPLE_FAULT == FAULT_ASKS_BLOCK_SIZES
+  return OwnBlockSizesTold() ? new (std::nothrow) SampleChannel : nullptr;
 #else
   return new (std::nothrow) SampleChannel;
 #endif

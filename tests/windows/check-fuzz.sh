@@ -86,6 +86,10 @@ wait
 says="1 heap block not given back once every instance was deleted: 16 bytes taken during SaveChannel" \
   check_fault save_leaks virtual-delete "InitDLL #0
 Set #0 SMPL=4d" &
+# A block of the process heap (HeapAlloc), too large for the guarded pool, which that walk misses.
+says="1 heap block not given back once every instance was deleted: 100000 bytes taken during InitDLL" \
+  check_fault leaks_large_block virtual-delete "InitDLL #0" &
+wait
 # What validate asks of copies, asked after every copy and assignment.
 check_fault assignment_rebuilds_in_place copies "InitDLL #0
 Assign #0 from #0" &

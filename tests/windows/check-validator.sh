@@ -92,6 +92,11 @@ says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
   expect "$samples/holds_5001_blocks/$sample.dll" "frees-on-delete"
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
   expect "$samples/holds_100000_blocks/$sample.dll" "frees-on-delete" --only entry-points,frees-on-delete
+# A block of the process heap (HeapAlloc), too large for the guarded pool, is followed all the same.
+says="kept 1 heap block after it was deleted: 100000 bytes taken during InitDLL" \
+  expect "$samples/leaks_large_block/$sample.dll" "frees-on-delete"
+# The size of a guarded block asked through _msize and HeapSize is the size the module asked for.
+expect "$samples/asks_block_sizes/$sample.dll" ""
 says="1 thread started while the module loaded" expect "$samples/thread_at_load/$sample.dll" "threads"
 # CreateThread takes no memory through the module's heap imports.
 expect "$samples/thread_per_instance/$sample.dll" "threads"

@@ -48,7 +48,7 @@ extern "C" __attribute__((visibility("default"))) void __sanitizer_free_hook(
   ForgetModuleBlock(const_cast<const void*>(memory));
 }
 #else
-extern "C" std::size_t malloc_usable_size(void*);
+#include <dlfcn.h>
 
 namespace {
 std::atomic<long> bytesInUse{0};
@@ -57,6 +57,19 @@ const std::size_t DefaultAlignment = alignof(std::max_align_t);
 extern "C" void __libc_free(void*);
 void GiveToRuntime(void* memory, void*) {
   __libc_free(memory);
+}
+
+// The C library's malloc_usable_size, which ours stands in front of (it has no other name to call
+// it by), found at the first call: a successful lookup takes no memory.
+std::size_t LibraryUsableSize(void* memory) {
+  using UsableSize = std::size_t (*)(void*);
+  static std::atomic<UsableSize> library{nullptr};
+  UsableSize found = library.load(std::memory_order_relaxed);
+  if (!found) {
+    found = reinterpret_cast<UsableSize>(dlsym(RTLD_NEXT, "malloc_usable_size"));
+    library.store(found, std::memory_order_relaxed);
+  }
+  return found(memory);
 }
 
 // An allocation of `size`, refused while failing; the module's (a block taken now, unless told)
@@ -81,7 +94,7 @@ void* Counted(std::size_t size, std::size_t alignment, Allocate allocate,
     FollowBlock(given, size, GiveToRuntime, nullptr);
     bytesInUse.fetch_add(static_cast<long>(size));
   } else {
-    bytesInUse.fetch_add(static_cast<long>(malloc_usable_size(given)));
+    bytesInUse.fetch_add(static_cast<long>(LibraryUsableSize(given)));
   }
   return given;
 }
@@ -90,7 +103,7 @@ void* Counted(std::size_t size, std::size_t alignment, Allocate allocate,
 // fault. False for anyone else's.
 bool ModuleFreed(void* memory, const void* caller) {
   std::size_t size = 0;
-  if (!GuardedHeapStarted() && !ModuleTakesNow() && !ModuleBlockSize(memory)) return false;
+  if (!GuardedHeapStarted() && !ModuleTakesNow() && !IsModuleBlock(memory)) return false;
   if (!ReleaseModuleBlock(memory, caller, &size)) return false;
   bytesInUse.fetch_sub(static_cast<long>(size));
   return true;
@@ -120,8 +133,8 @@ INTERPOSED void* calloc(std::size_t count, std::size_t size) {
 }
 INTERPOSED void* realloc(void* memory, std::size_t size) {
   if (!memory) return malloc(size);
-  const std::size_t moduleSize = ModuleBlockSize(memory);
-  const bool moduleBlock = moduleSize != 0;
+  std::size_t moduleSize = 0;
+  const bool moduleBlock = IsModuleBlock(memory, &moduleSize);
   if (moduleBlock || ModuleTakesNow()) {
     if (failing) {
       NoteAllocation();
@@ -144,20 +157,20 @@ INTERPOSED void* realloc(void* memory, std::size_t size) {
     }
     void* moved = malloc(size);
     if (!moved) return nullptr;
-    const std::size_t kept = malloc_usable_size(memory);
+    const std::size_t kept = LibraryUsableSize(memory);
     std::memcpy(moved, memory, kept < size ? kept : size);
     free(memory);
     return moved;
   }
   NoteAllocation();
   if (failing) return nullptr;
-  const long before = static_cast<long>(malloc_usable_size(memory));
+  const long before = static_cast<long>(LibraryUsableSize(memory));
   void* given = __libc_realloc(memory, size);
   if (given || size == 0) {
     bytesInUse.fetch_sub(before);
     NoteFree(memory);
   }
-  if (given) bytesInUse.fetch_add(static_cast<long>(malloc_usable_size(given)));
+  if (given) bytesInUse.fetch_add(static_cast<long>(LibraryUsableSize(given)));
   return given;
 }
 INTERPOSED void* reallocarray(void* memory, std::size_t count, std::size_t size) {
@@ -191,8 +204,15 @@ INTERPOSED void free(void* memory) {
   if (!memory) return;
   NoteFree(memory);
   if (ModuleFreed(memory, __builtin_return_address(0))) return;
-  bytesInUse.fetch_sub(static_cast<long>(malloc_usable_size(memory)));
+  bytesInUse.fetch_sub(static_cast<long>(LibraryUsableSize(memory)));
   __libc_free(memory);
+}
+// A block of the module's is as large as it asked: a pooled one has no header the C library
+// could read.
+INTERPOSED std::size_t malloc_usable_size(void* memory) {
+  std::size_t size = 0;
+  if (memory && IsModuleBlock(memory, &size)) return size;
+  return LibraryUsableSize(memory);
 }
 }
 #endif

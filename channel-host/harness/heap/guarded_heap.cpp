@@ -27,8 +27,7 @@ GuardedPool pool;
 HeapBlocks blocks;
 unsigned long allocations;
 unsigned long frees;
-long pooledBytes;         // of live blocks in the pool
-long heldFreedBytes;      // of the runtime's blocks held freed
+long bytesApartFromWalk;  // ModuleBytesApartFromRuntime
 const void** quarantine;  // a ring of freed blocks' addresses, oldest first
 size_t quarantineStart, quarantineCount;
 bool busy;
@@ -68,11 +67,19 @@ void DescribeFree(const void* caller, char* room, size_t size) {
   FormatText(room, size, "during %s%s", call, place);
 }
 
+// What `block` adds to a walk of the runtime's heap to give what the process holds: a live one
+// the walk misses adds its size, a walked one held freed takes it away.
+long ApartFromWalk(const HeapBlock& block) {
+  const long size = static_cast<long>(block.size);
+  if (block.walked) return block.isFreed ? -size : 0;
+  return block.isFreed ? 0 : size;
+}
+
 // Gives a held block's memory back, to the pool or the runtime.
 void GiveBack(const void* address) {
   HeapBlock* block = blocks.Find(address);
   if (!block) return;
-  if (!block->pooled && block->isFreed) heldFreedBytes -= static_cast<long>(block->size);
+  bytesApartFromWalk -= ApartFromWalk(*block);
   if (block->pooled) {
     pool.GiveBack(block->address, block->size, block->alignment);
   } else if (block->release) {
@@ -92,7 +99,7 @@ void Hold(const void* address) {
   quarantine[(quarantineStart + quarantineCount++) % QuarantineRoom] = address;
 }
 
-void Follow(const void* address, size_t size, size_t alignment, bool pooled,
+void Follow(const void* address, size_t size, size_t alignment, bool pooled, bool walked,
             void (*release)(void*, void*), void* context) {
   HeapBlock block;
   block.address = address;
@@ -101,9 +108,10 @@ void Follow(const void* address, size_t size, size_t alignment, bool pooled,
   block.serial = allocations;
   block.taken = CurrentHostCall();
   block.pooled = pooled;
+  block.walked = walked;
   block.release = release;
   block.context = context;
-  blocks.Add(block);
+  if (blocks.Add(block)) bytesApartFromWalk += ApartFromWalk(block);
 }
 
 }  // namespace
@@ -145,17 +153,15 @@ void* TakeGuardedBlock(size_t size, size_t alignment) {
     GiveBackOldest();
     given = pool.Take(size, alignment);
   }
-  if (given) {
-    Follow(given, size, alignment, true, nullptr, nullptr);
-    pooledBytes += static_cast<long>(size);
-  }
+  if (given) Follow(given, size, alignment, true, false, nullptr, nullptr);
   return given;
 }
 
-void FollowBlock(void* address, size_t size, void (*release)(void*, void*), void* context) {
+void FollowBlock(void* address, size_t size, void (*release)(void*, void*), void* context,
+                 bool walked) {
   if (!address) return;
   Lock lock;
-  Follow(address, size, 0, false, release, context);
+  Follow(address, size, 0, false, walked, release, context);
 }
 
 void CountAllocation() {
@@ -180,14 +186,11 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
       if (!past) {
         ++frees;
         if (size) *size = block->size;
+        bytesApartFromWalk -= ApartFromWalk(*block);
         block->isFreed = true;
         block->freed = CurrentHostCall();
-        if (block->pooled) {
-          pool.Retire(address, block->size, block->alignment);
-          pooledBytes -= static_cast<long>(block->size);
-        } else {
-          heldFreedBytes += static_cast<long>(block->size);
-        }
+        bytesApartFromWalk += ApartFromWalk(*block);
+        if (block->pooled) pool.Retire(address, block->size, block->alignment);
         if (guarding) {
           Hold(address);
         } else {
@@ -224,15 +227,24 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
 
 void ForgetModuleBlock(const void* address) {
   Lock lock;
-  if (!blocks.Find(address)) return;
+  const HeapBlock* block = blocks.Find(address);
+  if (!block) return;
   ++frees;
+  bytesApartFromWalk -= ApartFromWalk(*block);
   blocks.Remove(address);
 }
 
 size_t ModuleBlockSize(const void* address) {
+  size_t size = 0;
+  return IsModuleBlock(address, &size) ? size : 0;
+}
+
+bool IsModuleBlock(const void* address, size_t* size) {
   Lock lock;
   const HeapBlock* block = blocks.Find(address);
-  return block && !block->isFreed ? block->size : 0;
+  if (!block || block->isFreed) return false;
+  if (size) *size = block->size;
+  return true;
 }
 
 unsigned long ModuleAllocations() {
@@ -278,7 +290,7 @@ int LiveBlocksSince(unsigned long since, char* room, size_t size) {
 
 long ModuleBytesApartFromRuntime() {
   Lock lock;
-  return pooledBytes - heldFreedBytes;
+  return bytesApartFromWalk;
 }
 
 bool HeapFollowingLost() {

@@ -38,9 +38,10 @@ bool ModuleTakesNow();
 // takes it from the runtime and follows it with FollowBlock. Counts the allocation either way.
 void* TakeGuardedBlock(size_t size, size_t alignment);
 // A block the runtime gave the module; `release` gives it back to the runtime once the time it
-// is held freed is over (null: the runtime frees it itself, under a sanitizer).
+// is held freed is over (null: the runtime frees it itself, under a sanitizer). `walked`: the
+// block lies in the heap that HeapInUse walks (heap_in_use.h).
 void FollowBlock(void* address, size_t size, void (*release)(void* address, void* context),
-                 void* context);
+                 void* context, bool walked = false);
 // An allocation the module asked for that no TakeGuardedBlock counted: refused, or given by the
 // runtime alone.
 void CountAllocation();
@@ -55,6 +56,10 @@ void ForgetModuleBlock(const void* address);
 
 // The size the module asked for of a live block of its own, or 0 when `address` is none.
 size_t ModuleBlockSize(const void* address);
+// Whether `address` is a live block of the module's, with the size it asked for (0 too) in
+// `size`: what a heap's size query answers for it, as the runtime knows no header of a pooled
+// block.
+bool IsModuleBlock(const void* address, size_t* size = nullptr);
 
 // What a reallocation through a route of the heap does with a block of the module's: a new
 // block from `take(size)` (null: the old one is kept and null returned), the bytes copied, the
@@ -82,7 +87,7 @@ int LiveBlocksSince(unsigned long allocations, char* room = nullptr, size_t size
 // A block could not be followed for want of memory: counts say too little.
 bool HeapFollowingLost();
 // What a walk of the runtime's heap misses of the module's live blocks, in bytes: those in the
-// pool, less the runtime's blocks held freed.
+// pool and those of heaps the walk does not see, less the walked blocks held freed.
 long ModuleBytesApartFromRuntime();
 
 // For a crash at `address`: when it lies on a guard page or in a freed block, the words that

@@ -16,6 +16,7 @@ struct HeapBlock {
   HostCall freed;            // once freed: the call it was freed during
   bool isFreed = false;      // freed, held back for a while before it is given back
   bool pooled = false;       // in the guarded pool, against an inaccessible page
+  bool walked = false;       // not pooled, and in the heap that HeapInUse walks
   // How a block the runtime gave goes back to it, once its time held back is over; null for a
   // pooled block, and for one the runtime frees itself (under a sanitizer).
   void (*release)(void* address, void* context) = nullptr;

@@ -31,13 +31,16 @@ enum RuntimeFunction {
   OperatorDelete,
   OperatorDeleteArray,
   OperatorDeleteSized,
+  BlockSize,
+  AlignedBlockSize,
   RuntimeFunctions
 };
 const char* const RuntimeFunctionNames[RuntimeFunctions] = {
-    "malloc",          "calloc",           "realloc",      "_recalloc",
-    "_aligned_malloc", "_aligned_realloc", "_strdup",      "_wcsdup",
-    "??2@YAPAXI@Z",    "??_U@YAPAXI@Z",    "free",         "_aligned_free",
-    "??3@YAXPAX@Z",    "??_V@YAXPAX@Z",    "??3@YAXPAXI@Z"};
+    "malloc",          "calloc",           "realloc",       "_recalloc",
+    "_aligned_malloc", "_aligned_realloc", "_strdup",       "_wcsdup",
+    "??2@YAPAXI@Z",    "??_U@YAPAXI@Z",    "free",          "_aligned_free",
+    "??3@YAXPAX@Z",    "??_V@YAXPAX@Z",    "??3@YAXPAXI@Z", "_msize",
+    "_aligned_msize"};
 
 // The process heap as the system's libraries offer it.
 const char* const HeapLibraries[] = {"kernel32.dll", "kernelbase.dll",
@@ -47,6 +50,7 @@ enum HeapFunction {
   HeapAllocation,
   HeapReallocation,
   HeapRelease,
+  HeapBlockSize,
   LocalAllocation,
   LocalReallocation,
   LocalRelease,
@@ -56,12 +60,12 @@ enum HeapFunction {
   HeapFunctions
 };
 const char* const HeapFunctionNames[HeapLibraryCount][HeapFunctions] = {
-    {"HeapAlloc", "HeapReAlloc", "HeapFree", "LocalAlloc", "LocalReAlloc", "LocalFree",
+    {"HeapAlloc", "HeapReAlloc", "HeapFree", "HeapSize", "LocalAlloc", "LocalReAlloc", "LocalFree",
      "GlobalAlloc", "GlobalReAlloc", "GlobalFree"},
-    {"HeapAlloc", "HeapReAlloc", "HeapFree", "LocalAlloc", "LocalReAlloc", "LocalFree",
+    {"HeapAlloc", "HeapReAlloc", "HeapFree", "HeapSize", "LocalAlloc", "LocalReAlloc", "LocalFree",
      "GlobalAlloc", "GlobalReAlloc", "GlobalFree"},
-    {"HeapAlloc", "HeapReAlloc", "HeapFree", "", "", "", "", "", ""},
-    {"RtlAllocateHeap", "RtlReAllocateHeap", "RtlFreeHeap", "", "", "", "", "", ""},
+    {"HeapAlloc", "HeapReAlloc", "HeapFree", "HeapSize", "", "", "", "", "", ""},
+    {"RtlAllocateHeap", "RtlReAllocateHeap", "RtlFreeHeap", "RtlSizeHeap", "", "", "", "", "", ""},
 };
 
 const int RuntimeSlots = RuntimeCount * RuntimeFunctions;
@@ -112,6 +116,13 @@ void* RuntimeRelease() {
                      [function == AlignedMalloc || function == AlignedRealloc ? 1 : 0];
 }
 
+// Whether a block that goes back through `release` with `context` lies in the heap HeapInUse
+// walks: channel-host's own C runtime's (heap_in_use_windows.cpp), whose functions it imports.
+bool InWalkedHeap(void (*release)(void*, void*), void* context) {
+  return release == ReleaseThrough && (context == reinterpret_cast<void*>(&free) ||
+                                       context == reinterpret_cast<void*>(&_aligned_free));
+}
+
 // A block of `size` for the module: guarded where the pool has room, else what `allocate` gives,
 // followed; null while failing.
 template <typename Allocate>
@@ -123,7 +134,7 @@ void* Taken(size_t size, size_t alignment, Allocate allocate,
   }
   if (void* given = TakeGuardedBlock(size, alignment)) return given;
   void* given = allocate();
-  FollowBlock(given, size, release, context);
+  FollowBlock(given, size, release, context, InWalkedHeap(release, context));
   return given;
 }
 template <int Slot, typename Allocate>
@@ -156,7 +167,7 @@ void* __cdecl Reallocation(void* memory, size_t size) {
     return TakenFromRuntime<Slot>(asked, Alignment, [=] { return original(nullptr, asked); });
   };
   if (!memory) return take(size);
-  if (ModuleBlockSize(memory)) return MoveModuleBlock(memory, size, CALLER, take);
+  if (IsModuleBlock(memory)) return MoveModuleBlock(memory, size, CALLER, take);
   return TakenFromRuntime<Slot>(size, Alignment, [=] { return original(memory, size); });
 }
 template <int Slot>
@@ -167,7 +178,7 @@ void* __cdecl CountedReallocation(void* memory, size_t count, size_t size) {
     return TakenFromRuntime<Slot>(asked, Alignment, [=] { return original(nullptr, asked, 1); });
   };
   if (!memory) return take(count * size);
-  if (ModuleBlockSize(memory)) return MoveModuleBlock(memory, count * size, CALLER, take);
+  if (IsModuleBlock(memory)) return MoveModuleBlock(memory, count * size, CALLER, take);
   return TakenFromRuntime<Slot>(count * size, Alignment,
                                 [=] { return original(memory, count, size); });
 }
@@ -186,7 +197,7 @@ void* __cdecl AlignedReallocation(void* memory, size_t size, size_t alignment) {
                                   [=] { return original(nullptr, asked, alignment); });
   };
   if (!memory) return take(size);
-  if (ModuleBlockSize(memory)) return MoveModuleBlock(memory, size, CALLER, take);
+  if (IsModuleBlock(memory)) return MoveModuleBlock(memory, size, CALLER, take);
   return TakenFromRuntime<Slot>(size, aligned, [=] { return original(memory, size, alignment); });
 }
 template <typename Character, int Slot>
@@ -214,6 +225,20 @@ void __cdecl SizedRelease(void* memory, size_t size) {
   }
 }
 
+// A block of the module's is as large as it asked; any other is the runtime's to measure.
+template <int Slot>
+size_t __cdecl SizeOfBlock(void* memory) {
+  size_t size = 0;
+  if (IsModuleBlock(memory, &size)) return size;
+  return Original<size_t(__cdecl*)(void*), Slot>()(memory);
+}
+template <int Slot>
+size_t __cdecl SizeOfAlignedBlock(void* memory, size_t alignment, size_t offset) {
+  size_t size = 0;
+  if (IsModuleBlock(memory, &size)) return size;
+  return Original<size_t(__cdecl*)(void*, size_t, size_t), Slot>()(memory, alignment, offset);
+}
+
 template <int Slot>
 LPVOID WINAPI CountedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
   return Taken(
@@ -224,7 +249,7 @@ LPVOID WINAPI CountedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
 template <int Slot>
 LPVOID WINAPI CountedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID memory, SIZE_T size) {
   auto original = Original<LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T), Slot>();
-  if (memory && ModuleBlockSize(memory)) {
+  if (memory && IsModuleBlock(memory)) {
     if (flags & HEAP_REALLOC_IN_PLACE_ONLY) return nullptr;  // a guarded block never grows
     return MoveModuleBlock(memory, size, CALLER, [=](size_t asked) {
       return Taken(
@@ -238,6 +263,12 @@ template <int Slot>
 BOOL WINAPI CountedHeapFree(HANDLE heap, DWORD flags, LPVOID memory) {
   if (ReleaseModuleBlock(memory, CALLER)) return TRUE;
   return Original<BOOL(WINAPI*)(HANDLE, DWORD, LPVOID), Slot>()(heap, flags, memory);
+}
+template <int Slot>
+SIZE_T WINAPI SizeOfHeapBlock(HANDLE heap, DWORD flags, LPCVOID memory) {
+  size_t size = 0;
+  if (IsModuleBlock(memory, &size)) return size;
+  return Original<SIZE_T(WINAPI*)(HANDLE, DWORD, LPCVOID), Slot>()(heap, flags, memory);
 }
 // Local and global memory may be a handle, not an address: followed, never placed in the pool.
 template <int Slot>
@@ -284,6 +315,9 @@ void* ReplacementFor() {
     if constexpr (function == Wcsdup) return reinterpret_cast<void*>(&Duplicate<wchar_t, Slot>);
     if constexpr (function == OperatorDeleteSized)
       return reinterpret_cast<void*>(&SizedRelease<Slot>);
+    if constexpr (function == BlockSize) return reinterpret_cast<void*>(&SizeOfBlock<Slot>);
+    if constexpr (function == AlignedBlockSize)
+      return reinterpret_cast<void*>(&SizeOfAlignedBlock<Slot>);
     return reinterpret_cast<void*>(&Release<Slot>);  // free, _aligned_free, delete, delete[]
   } else {
     constexpr int function = (Slot - RuntimeSlots) % HeapFunctions;
@@ -292,6 +326,7 @@ void* ReplacementFor() {
     if constexpr (function == HeapReallocation)
       return reinterpret_cast<void*>(&CountedHeapReAlloc<Slot>);
     if constexpr (function == HeapRelease) return reinterpret_cast<void*>(&CountedHeapFree<Slot>);
+    if constexpr (function == HeapBlockSize) return reinterpret_cast<void*>(&SizeOfHeapBlock<Slot>);
     if constexpr (function == LocalAllocation || function == GlobalAllocation)
       return reinterpret_cast<void*>(&CountedLocalAlloc<Slot>);
     if constexpr (function == LocalReallocation || function == GlobalReallocation)
