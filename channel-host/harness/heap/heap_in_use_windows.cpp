@@ -4,8 +4,9 @@
 #include "heap_in_use.h"
 
 // The C runtime's heap, which the module's malloc and operator new and the host's own take from,
-// with the module's blocks in the guarded pool; Direct3D's allocations are on the system's heaps,
-// not in it.
+// with the module's blocks that its walk cannot see: those in the guarded pool, and those of other
+// heaps (the process heap's HeapAlloc, another C runtime's). Direct3D's own allocations are on the
+// system's heaps, not in it.
 long HeapInUse() {
   _HEAPINFO entry = {};
   long used = 0;
