@@ -141,9 +141,9 @@ TEST(FuzzVerb, NamesTheStepThatChangedTheHostState) {
   for (const auto& c : cases) {
     ExpectFoundAndShrunk(
         {c.variant, "leaves-host-state", "InitDLL #0\nCallChannel #0 new-frame\n"});
-    const std::string replay = ::testing::TempDir() + c.variant + ".state.replay";
-    const Fuzzing found = Fuzz(Sample(c.variant) + " --seed 1 --runs 20 --save-replay " + replay);
-    std::remove(replay.c_str());
+    const ScratchFolder scratch("state");
+    const Fuzzing found = Fuzz(Sample(c.variant) + " --seed 1 --runs 20 --save-replay " +
+                               scratch.Path("state.replay"));
     EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL leaves-host-state at step 3 of seed 1: " +
                                                    std::string(c.changed)));
     EXPECT_THAT(found.output, ::testing::Not(::testing::HasSubstr("at the run's end")));
