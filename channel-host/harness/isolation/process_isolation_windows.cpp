@@ -188,6 +188,33 @@ unsigned long long PeakMemory(HANDLE job) {
   return information.PeakProcessMemoryUsed;
 }
 
+// The job named in the process's start, so that it is the job's from its first instruction: a
+// process put in its job only once made is outside it, should channel-host end in between.
+// False where the system has no such attribute.
+typedef BOOL(WINAPI* InitializeAttributes)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD, SIZE_T*);
+typedef BOOL(WINAPI* UpdateAttribute)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, void*, SIZE_T,
+                                      void*, SIZE_T*);
+
+bool InJobFromItsStart(HANDLE& job, STARTUPINFOEXW& startup) {
+  static unsigned char room[256];
+  SIZE_T size = sizeof room;
+  HMODULE system = GetModuleHandleA("kernel32.dll");
+  // Through plain pointers: FARPROC is no function type of these.
+  const InitializeAttributes initialize = reinterpret_cast<InitializeAttributes>(
+      reinterpret_cast<void*>(GetProcAddress(system, "InitializeProcThreadAttributeList")));
+  const UpdateAttribute update = reinterpret_cast<UpdateAttribute>(
+      reinterpret_cast<void*>(GetProcAddress(system, "UpdateProcThreadAttribute")));
+  startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(room);
+  if (!job || !initialize || !update || !initialize(startup.lpAttributeList, 1, 0, &size) ||
+      !update(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job, sizeof job, nullptr,
+              nullptr)) {
+    startup.lpAttributeList = nullptr;
+    return false;
+  }
+  startup.StartupInfo.cb = sizeof startup;
+  return true;
+}
+
 void CloseIfOpen(HANDLE& handle) {
   if (handle) CloseHandle(handle);
   handle = nullptr;
@@ -355,7 +382,8 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   for (int i = 0; i < running.task->wordCount; ++i) {
     fits &= AppendQuoted(commandLine, sizeof commandLine, running.task->words[i]);
   }
-  STARTUPINFOW startup = {};
+  STARTUPINFOEXW extended = {};
+  STARTUPINFOW& startup = extended.StartupInfo;
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = outputWrite;
@@ -367,6 +395,8 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   }
   running.process.job = JobFor(limits);
+  DWORD flags = CREATE_NEW_PROCESS_GROUP;
+  if (InJobFromItsStart(running.process.job, extended)) flags |= EXTENDED_STARTUPINFO_PRESENT;
   PROCESS_INFORMATION process = {};
   QuietWineUnlessAsked();
   SerialDirect3DUnlessAsked();
@@ -375,10 +405,18 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   // In a process group of its own it ignores Ctrl-C, which reaches every process of the console
   // from its start: channel-host decides, and ends it.
   const WideText wideProgram(program), wideCommandLine(commandLine);
-  const bool started =
-      fits && wideProgram.Text() && wideCommandLine.Text() &&
-      CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
-                     nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
+  auto start = [&] {
+    return fits && wideProgram.Text() && wideCommandLine.Text() &&
+           CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
+                          nullptr, TRUE, flags, nullptr, nullptr, &startup, &process);
+  };
+  bool started = start();
+  if (!started && (flags & EXTENDED_STARTUPINFO_PRESENT)) {
+    // A job this process is in may refuse another at the start: then it is assigned after.
+    flags &= ~EXTENDED_STARTUPINFO_PRESENT;
+    startup.cb = sizeof startup;
+    started = start();
+  }
   if (!fits) FormatText(outcome.reason, sizeof outcome.reason, "its command line is too long");
   if (fits && !started) SayWhyNotStarted(outcome, "no process for it");
   CloseHandle(resultWrite);
@@ -388,10 +426,11 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     CloseProcess(running);
     return false;
   }
-  // Put in its job at once, while it is still starting (not suspended: one suspended when
-  // channel-host is killed before this could never end). Outside a job (one this process is in
-  // may refuse another) it still has its time limit and ends with channel-host.
-  if (running.process.job && !AssignProcessToJobObject(running.process.job, process.hProcess)) {
+  // Where the system could not start it in its job, it is put there now, while it starts. Outside
+  // a job (one this process is in may refuse another) it still has its time limit and ends with
+  // channel-host.
+  if (running.process.job && !(flags & EXTENDED_STARTUPINFO_PRESENT) &&
+      !AssignProcessToJobObject(running.process.job, process.hProcess)) {
     CloseIfOpen(running.process.job);
   }
   CloseHandle(process.hThread);
