@@ -66,6 +66,12 @@ bool SetsSettings(const FuzzSequence& sequence) {
   return false;
 }
 
+// In a process of many runs, the whole host state at the last run's end, where the next run
+// begins: a run that changed it failed and was its process's last. Each run takes the quick part
+// anew, which a device made between runs may change (a Direct3D device sets the x87 precision).
+HostState lastRunEnd;
+bool lastRunEndKnown = false;
+
 // Everything one run has made; given back at its end.
 class FuzzHost {
  public:
@@ -137,7 +143,12 @@ void FuzzHost::Run(FuzzTrace* trace) {
   if (trace) trace->Reserve(FuzzTraceRoom);
   // The instance made for its dependencies counts as part of the first step.
   HostState& start = states[0];
-  start.Take(true);
+  if (!target.wholeStateEachStep && lastRunEndKnown) {
+    start = lastRunEnd;
+    start.TakeQuickPart();
+  } else {
+    start.Take(true);
+  }
   {
     JournalPause pause;
     Ozm_Channel* declaring = target.module.initDll();
@@ -193,6 +204,8 @@ void FuzzHost::Run(FuzzTrace* trace) {
     Fail("leaves-host-state", "%s, seen once every instance was deleted at the run's end", changed);
     return;
   }
+  lastRunEnd = end;
+  lastRunEndKnown = true;
   const long heapAfter = HeapInUse();
   if (heapBefore < 0 || heapAfter <= heapBefore) return;
   // The module's blocks, told by their size and the call they were taken during, where the watch

@@ -25,12 +25,16 @@ HostState HostState::Now() {
   return state;
 }
 
-void HostState::Take(bool takeWhole) {
+void HostState::TakeQuickPart() {
   __asm__ volatile("fnstcw %0" : "=m"(x87Control));
   __asm__ volatile("stmxcsr %0" : "=m"(sseControl));
   sseControl &= ~SseFlags;
   const char* current = setlocale(LC_ALL, nullptr);
   FormatText(locale, sizeof locale, "%s", current ? current : "");
+}
+
+void HostState::Take(bool takeWhole) {
+  TakeQuickPart();
   whole = takeWhole;
   if (!whole) return;
   environment.Take();

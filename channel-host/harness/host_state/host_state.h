@@ -25,8 +25,10 @@ struct HostState {
   bool whole;
 
   static HostState Now();
-  // Into this one, which is large: all of it, or with `whole` false the rest only.
+  // Into this one, which is large: all of it, or with `whole` false the quick part only.
   void Take(bool whole);
+  // The quick part taken anew, the rest left as it was taken.
+  void TakeQuickPart();
   // What differs in `later`, as "the x87 control word went from 0x037f to 0x0b7f", or false;
   // the parts that need the system only when both took them.
   bool Differs(const HostState& later, char* what, unsigned long whatSize) const;

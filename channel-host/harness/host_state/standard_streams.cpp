@@ -32,6 +32,15 @@ void StandardStreams::Take() {
     Stream& stream = streams[i];
 #if defined(_WIN32)
     stream.handle = GetStdHandle(StandardHandles[i]);
+    // Output and error are often one handle: asked once.
+    const Stream* same = nullptr;
+    for (int j = 0; j < i && !same; ++j)
+      same = streams[j].handle == stream.handle ? &streams[j] : nullptr;
+    if (same) {
+      stream.type = same->type;
+      stream.open = same->open;
+      continue;
+    }
     // One question a handle (under Wine, each is a call to its server): a closed handle has no
     // file type, and says why.
     const bool given = stream.handle && stream.handle != INVALID_HANDLE_VALUE;
