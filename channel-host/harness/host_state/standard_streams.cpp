@@ -19,7 +19,7 @@ const DWORD StandardHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_
 
 bool SameFile(const StandardStreams::Stream& a, const StandardStreams::Stream& b) {
 #if defined(_WIN32)
-  return a.handle == b.handle && a.type == b.type;
+  return a.handle == b.handle;
 #else
   return a.device == b.device && a.inode == b.inode;
 #endif
@@ -37,16 +37,14 @@ void StandardStreams::Take() {
     for (int j = 0; j < i && !same; ++j)
       same = streams[j].handle == stream.handle ? &streams[j] : nullptr;
     if (same) {
-      stream.type = same->type;
       stream.open = same->open;
       continue;
     }
-    // One question a handle (under Wine, each is a call to its server): a closed handle has no
-    // file type, and says why.
-    const bool given = stream.handle && stream.handle != INVALID_HANDLE_VALUE;
-    SetLastError(NO_ERROR);
-    stream.type = given ? GetFileType(stream.handle) : FILE_TYPE_UNKNOWN;
-    stream.open = given && (stream.type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR);
+    // One question a handle, whose answer needs no wait (under Wine, each question is a call to
+    // its server, and one that waits two): a handle given to another file is another handle.
+    DWORD handleFlags = 0;
+    stream.open = stream.handle && stream.handle != INVALID_HANDLE_VALUE &&
+                  GetHandleInformation(stream.handle, &handleFlags);
 #else
     struct stat status;
     stream.open = fstat(i, &status) == 0;

@@ -9,7 +9,6 @@ struct StandardStreams {
     bool open;
 #if defined(_WIN32)
     void* handle;
-    unsigned long type;  // GetFileType's
 #else
     unsigned long long device, inode;
     int flags;  // the file status flags: appending, non-blocking

@@ -74,6 +74,7 @@ struct PlatformProcess {
   void* resultRead;
   void* outputRead;
   void* inputWrite;
+  bool resultWaits;  // a read of the result pipe waits for bytes when there are none
 };
 #else
 struct PlatformProcess {

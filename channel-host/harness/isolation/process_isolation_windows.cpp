@@ -17,6 +17,8 @@ HANDLE resultPipe = INVALID_HANDLE_VALUE;
 HANDLE inputChannel = INVALID_HANDLE_VALUE;
 
 const DWORD OutputPipeRoom = 64 * 1024;
+// Room for the answers of every task sent ahead, and more.
+const DWORD ResultPipeRoom = 64 * 1024;
 // A task's input fits whole: writing it never waits for the process to read.
 const DWORD InputPipeRoom = MaxIsolatedInput + 4096;
 
@@ -215,25 +217,48 @@ bool InJobFromItsStart(HANDLE& job, STARTUPINFOEXW& startup) {
   return true;
 }
 
+typedef BOOL(WINAPI* SetPipeState)(HANDLE, DWORD*, DWORD*, DWORD*);
+
+// A pipe's end made to read or write what it can at once, and never to wait; false where the
+// system cannot.
+bool MadeNotToWait(HANDLE pipe) {
+  // Through a plain pointer: FARPROC is no function type of this one's.
+  const SetPipeState set = reinterpret_cast<SetPipeState>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetNamedPipeHandleState")));
+  DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  return set && set(pipe, &mode, nullptr, nullptr);
+}
+
 void CloseIfOpen(HANDLE& handle) {
   if (handle) CloseHandle(handle);
   handle = nullptr;
 }
 
-// Reads what the pipe holds now, never waiting for more.
-void Drain(RunningTask& running, HANDLE pipe, bool result) {
+// Reads what the pipe holds now, never waiting for more: a pipe that may wait is asked first how
+// much it holds.
+void Drain(RunningTask& running, HANDLE pipe, bool result, bool mayWait) {
   unsigned char bytes[2048];  // within one page of stack: there is no stack probe here
-  DWORD waiting = 0, got = 0;
-  while (pipe && PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
-         ReadFile(pipe, bytes, waiting < sizeof bytes ? waiting : sizeof bytes, &got, nullptr) &&
-         got > 0) {
+  DWORD waiting = sizeof bytes, got = 0;
+  while (
+      pipe &&
+      (!mayWait || (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0)) &&
+      ReadFile(pipe, bytes, waiting < sizeof bytes ? waiting : sizeof bytes, &got, nullptr) &&
+      got > 0) {
     if (result) {
       TakeResultBytes(running, bytes, got);
     } else if (running.task) {  // a process that served its last task: nothing is its now
       TakeOutputBytes(running.streams, *running.task, bytes, got);
     }
-    if (got == waiting) break;  // what came since is read at the next look
+    if (got < sizeof bytes && (mayWait ? got == waiting : true)) break;  // read at the next look
   }
+}
+
+void DrainResults(RunningTask& running) {
+  Drain(running, running.process.resultRead, true, running.process.resultWaits);
+}
+
+void DrainOutput(RunningTask& running) {
+  Drain(running, running.process.outputRead, false, true);
 }
 
 void CloseProcess(RunningTask& running) {
@@ -270,8 +295,8 @@ bool InputHolds(size_t count) {
 
 void Finish(RunningTask& running, const IsolationLimits& limits) {
   // Only what is there is read: a process the work started may still hold the write ends.
-  Drain(running, running.process.resultRead, true);
-  Drain(running, running.process.outputRead, false);
+  DrainResults(running);
+  DrainOutput(running);
   DWORD exitCode = 0;
   GetExitCodeProcess(running.process.process, &exitCode);
   running.streams.nearMemoryLimit |= NearMemoryLimit(PeakMemory(running.process.job), limits);
@@ -285,10 +310,17 @@ void Finish(RunningTask& running, const IsolationLimits& limits) {
 
 }  // namespace
 
+// The pipe may not wait (see StartPlatformProcess): what it had no room for is written again.
 bool WriteToResultPipe(const void* bytes, size_t size) {
-  DWORD written = 0;
-  return WriteFile(resultPipe, bytes, static_cast<DWORD>(size), &written, nullptr) &&
-         written == size;
+  const char* next = static_cast<const char*>(bytes);
+  for (size_t left = size; left > 0;) {
+    DWORD written = 0;
+    if (!WriteFile(resultPipe, next, static_cast<DWORD>(left), &written, nullptr)) return false;
+    if (written == 0) Sleep(1);
+    next += written;
+    left -= written;
+  }
+  return true;
 }
 
 bool AnswerIsolatedTask(const void* bytes, size_t size) {
@@ -358,7 +390,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   running.process = {};
   // Made inheritable only for the one CreateProcess, so that no other task's process holds them.
   HANDLE resultWrite = nullptr, outputWrite = nullptr, inputRead = nullptr;
-  if (!CreatePipe(&running.process.resultRead, &resultWrite, nullptr, 0) ||
+  if (!CreatePipe(&running.process.resultRead, &resultWrite, nullptr, ResultPipeRoom) ||
       !CreatePipe(&running.process.outputRead, &outputWrite, nullptr, OutputPipeRoom) ||
       !CreatePipe(&inputRead, &running.process.inputWrite, nullptr, InputPipeRoom)) {
     SayWhyNotStarted(outcome, "no pipe to a process");
@@ -367,6 +399,10 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     CloseProcess(running);
     return false;
   }
+  // Neither end of the result pipe waits: under Wine a write or read that may wait costs a second
+  // call to its server, and a look at a pipe that may not wait needs no question first.
+  running.process.resultWaits = !MadeNotToWait(running.process.resultRead);
+  MadeNotToWait(resultWrite);
   SetHandleInformation(resultWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(outputWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(inputRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -462,8 +498,8 @@ void WaitForRunning(RunningTask* running, int count, int milliseconds,
   if (readOutput) outputLookedAt = now;
   for (int i = 0; i < count; ++i) {
     if (running[i].ended) continue;
-    Drain(running[i], running[i].process.resultRead, true);
-    if (readOutput) Drain(running[i], running[i].process.outputRead, false);
+    DrainResults(running[i]);
+    if (readOutput) DrainOutput(running[i]);
     if ((someEnded || i >= waitedOn) &&
         WaitForSingleObject(running[i].process.process, 0) == WAIT_OBJECT_0) {
       Finish(running[i], limits);
@@ -495,6 +531,6 @@ void KillPlatformProcess(RunningTask& running) {
   if (running.process.job) TerminateJobObject(running.process.job, 1);
   TerminateProcess(running.process.process, 1);
   WaitForSingleObject(running.process.process, INFINITE);
-  Drain(running, running.process.outputRead, false);
+  DrainOutput(running);
   CloseProcess(running);
 }
