@@ -75,6 +75,7 @@ struct PlatformProcess {
   void* outputRead;
   void* inputWrite;
   bool resultWaits;  // a read of the result pipe waits for bytes when there are none
+  void* answers;     // the AnswerRing of a process that serves many tasks, or null
 };
 #else
 struct PlatformProcess {

@@ -8,6 +8,7 @@
 #include "../../../veltrane/windows_error.h"
 #include "../../crash_guard.h"
 #include "../heap/guarded_heap.h"
+#include "answer_ring_windows.h"
 #include "isolated_process.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 // In a work's process.
 HANDLE resultPipe = INVALID_HANDLE_VALUE;
 HANDLE inputChannel = INVALID_HANDLE_VALUE;
+AnswerRing* answerRing = nullptr;  // where answers go, when channel-host made one
 
 const DWORD OutputPipeRoom = 64 * 1024;
 // Room for the answers of every task sent ahead, and more.
@@ -193,23 +195,13 @@ unsigned long long PeakMemory(HANDLE job) {
 // The job named in the process's start, so that it is the job's from its first instruction: a
 // process put in its job only once made is outside it, should channel-host end in between.
 // False where the system has no such attribute.
-typedef BOOL(WINAPI* InitializeAttributes)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD, SIZE_T*);
-typedef BOOL(WINAPI* UpdateAttribute)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, void*, SIZE_T,
-                                      void*, SIZE_T*);
-
 bool InJobFromItsStart(HANDLE& job, STARTUPINFOEXW& startup) {
   static unsigned char room[256];
   SIZE_T size = sizeof room;
-  HMODULE system = GetModuleHandleA("kernel32.dll");
-  // Through plain pointers: FARPROC is no function type of these.
-  const InitializeAttributes initialize = reinterpret_cast<InitializeAttributes>(
-      reinterpret_cast<void*>(GetProcAddress(system, "InitializeProcThreadAttributeList")));
-  const UpdateAttribute update = reinterpret_cast<UpdateAttribute>(
-      reinterpret_cast<void*>(GetProcAddress(system, "UpdateProcThreadAttribute")));
   startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(room);
-  if (!job || !initialize || !update || !initialize(startup.lpAttributeList, 1, 0, &size) ||
-      !update(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job, sizeof job, nullptr,
-              nullptr)) {
+  if (!job || !InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size) ||
+      !UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job,
+                                 sizeof job, nullptr, nullptr)) {
     startup.lpAttributeList = nullptr;
     return false;
   }
@@ -217,16 +209,11 @@ bool InJobFromItsStart(HANDLE& job, STARTUPINFOEXW& startup) {
   return true;
 }
 
-typedef BOOL(WINAPI* SetPipeState)(HANDLE, DWORD*, DWORD*, DWORD*);
-
 // A pipe's end made to read or write what it can at once, and never to wait; false where the
 // system cannot.
 bool MadeNotToWait(HANDLE pipe) {
-  // Through a plain pointer: FARPROC is no function type of this one's.
-  const SetPipeState set = reinterpret_cast<SetPipeState>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetNamedPipeHandleState")));
   DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-  return set && set(pipe, &mode, nullptr, nullptr);
+  return SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) != 0;
 }
 
 void CloseIfOpen(HANDLE& handle) {
@@ -253,8 +240,24 @@ void Drain(RunningTask& running, HANDLE pipe, bool result, bool mayWait) {
   }
 }
 
+// The ring's answers come before what the pipe holds: a frame the process wrote there after an
+// answer (a crash in the next task) is read only once the answer is in the ring.
 void DrainResults(RunningTask& running) {
-  Drain(running, running.process.resultRead, true, running.process.resultWaits);
+  AnswerRing* ring = static_cast<AnswerRing*>(running.process.answers);
+  unsigned char piped[2048], answered[2048];  // within two pages of stack, the second untouched
+  DWORD got = 0, waiting = sizeof piped;
+  HANDLE pipe = running.process.resultRead;
+  if (ring && pipe &&
+      (!running.process.resultWaits ||
+       (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0)) &&
+      !ReadFile(pipe, piped, waiting < sizeof piped ? waiting : sizeof piped, &got, nullptr)) {
+    got = 0;
+  }
+  for (size_t taken = 0; ring && (taken = TakeAnswers(*ring, answered, sizeof answered)) > 0;) {
+    TakeResultBytes(running, answered, taken);
+  }
+  if (got) TakeResultBytes(running, piped, got);
+  Drain(running, pipe, true, running.process.resultWaits);
 }
 
 void DrainOutput(RunningTask& running) {
@@ -262,6 +265,8 @@ void DrainOutput(RunningTask& running) {
 }
 
 void CloseProcess(RunningTask& running) {
+  CloseAnswerRing(static_cast<AnswerRing*>(running.process.answers), nullptr);
+  running.process.answers = nullptr;
   CloseIfOpen(running.process.process);
   CloseIfOpen(running.process.job);  // ends whatever the process started
   CloseIfOpen(running.process.resultRead);
@@ -325,7 +330,9 @@ bool WriteToResultPipe(const void* bytes, size_t size) {
 
 bool AnswerIsolatedTask(const void* bytes, size_t size) {
   fflush(nullptr);
-  return WriteFrame(AnswerFrame, bytes, size);
+  if (!answerRing) return WriteFrame(AnswerFrame, bytes, size);
+  const IsolatedFrameHeader header = {AnswerFrame, static_cast<uint32_t>(size)};
+  return PutAnswer(*answerRing, &header, sizeof header) && PutAnswer(*answerRing, bytes, size);
 }
 
 bool ReceiveIsolatedInput(void* room, size_t roomSize, size_t* size) {
@@ -365,6 +372,7 @@ int RunIsolatedWorkProcess(int count, char** arguments) {
       reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(arguments[2], nullptr, 10)));
   processLimits.memoryMegabytes = static_cast<unsigned>(strtoul(arguments[3], nullptr, 10));
   WatchParent();
+  answerRing = OpenAnswerRing();
   InstallCrashGuard(ReportCrash);
   SetHeapFaultReport(ReportHeapFault);
   _onexit(SayBeforeExit);
@@ -437,6 +445,10 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   QuietWineUnlessAsked();
   SerialDirect3DUnlessAsked();
   LetTasksWatchThisProcess();
+  // A process of many tasks answers through a ring; its handle is the process's alone once made.
+  void* ringMapping = nullptr;
+  running.process.answers = limits.tasksPerProcess > 1 ? MakeAnswerRing(&ringMapping) : nullptr;
+  NameAnswerRingToNextProcess(ringMapping);
   // The words are UTF-8, as this program's own arguments are: the process gets them in UTF-16.
   // In a process group of its own it ignores Ctrl-C, which reaches every process of the console
   // from its start: channel-host decides, and ends it.
@@ -458,6 +470,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   CloseHandle(resultWrite);
   CloseHandle(outputWrite);
   CloseHandle(inputRead);
+  if (ringMapping) CloseHandle(ringMapping);
   if (!started) {
     CloseProcess(running);
     return false;
