@@ -113,8 +113,10 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
   return true;
 }
 
-// Runs a process that has served this many runs is replaced by a fresh one.
-const int RunsPerProcess = 1000;
+// A process that has served this many runs is replaced by a fresh one: a bound on what a module
+// that grows slowly can colour, high enough that starting processes (under Wine about a second
+// with the device) costs little.
+const int RunsPerProcess = 10000;
 
 // The first run that channel-host itself could not make (no process for it, its input not
 // sent): not the module's failure, and said in the end with status 2.

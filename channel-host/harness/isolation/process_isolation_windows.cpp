@@ -241,9 +241,17 @@ void Drain(RunningTask& running, HANDLE pipe, bool result, bool mayWait) {
 }
 
 // The ring's answers come before what the pipe holds: a frame the process wrote there after an
-// answer (a crash in the next task) is read only once the answer is in the ring.
-void DrainResults(RunningTask& running) {
+// answer (a crash in the next task) is read only once the answer is in the ring. A process with a
+// ring writes to its pipe as it begins and as it ends: the pipe is looked at now and then.
+void DrainResults(RunningTask& running, bool lookAtPipe = true) {
   AnswerRing* ring = static_cast<AnswerRing*>(running.process.answers);
+  if (ring && !lookAtPipe) {
+    unsigned char answered[2048];
+    for (size_t taken = 0; (taken = TakeAnswers(*ring, answered, sizeof answered)) > 0;) {
+      TakeResultBytes(running, answered, taken);
+    }
+    return;
+  }
   unsigned char piped[2048], answered[2048];  // within two pages of stack, the second untouched
   DWORD got = 0, waiting = sizeof piped;
   HANDLE pipe = running.process.resultRead;
@@ -488,7 +496,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
 }
 
 namespace {
-long long outputLookedAt = 0;
+long long pipesLookedAt = 0;
 }  // namespace
 
 void WaitForRunning(RunningTask* running, int count, int milliseconds,
@@ -504,15 +512,16 @@ void WaitForRunning(RunningTask* running, int count, int milliseconds,
                              static_cast<DWORD>(milliseconds) < most ? milliseconds : most);
   // Each look at a pipe, and each question whether a process ended, is a call to the Wine
   // server, which every process of the prefix waits on: a process is asked only when one ended,
-  // and output, which is only counted, is read now and then.
+  // and output, which is only counted, and the result pipe of a process with an answer ring are
+  // read now and then.
   const bool someEnded = woken != WAIT_TIMEOUT;
   const long long now = Milliseconds();
-  const bool readOutput = someEnded || now - outputLookedAt >= 100;
-  if (readOutput) outputLookedAt = now;
+  const bool lookAtPipes = someEnded || now - pipesLookedAt >= 100;
+  if (lookAtPipes) pipesLookedAt = now;
   for (int i = 0; i < count; ++i) {
     if (running[i].ended) continue;
-    DrainResults(running[i]);
-    if (readOutput) DrainOutput(running[i]);
+    DrainResults(running[i], lookAtPipes || !running[i].begun);
+    if (lookAtPipes) DrainOutput(running[i]);
     if ((someEnded || i >= waitedOn) &&
         WaitForSingleObject(running[i].process.process, 0) == WAIT_OBJECT_0) {
       Finish(running[i], limits);
