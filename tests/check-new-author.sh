@@ -41,15 +41,15 @@ run=$(cd "$work" && host run "$module" --value 0=1 --save defaults.chn)
   fail "run with the defaults gave: $run"
 dump=$(cd "$work" && host dump defaults.chn)
 for line in "  PER0      1  04 " "  PER1      1  00 " "  PER3      1  00 " "  FLG0      1  00 " "  FLG1      1  00 "; do
-  echo "$dump" | grep -qF -- "$line" || fail "dump shows no \"$line\": $dump"
+  grep -qF -- "$line" <<<"$dump" || fail "dump shows no \"$line\": $dump"
 done
 # A period of 2 and the inverted flag, set through the blocks: 255 - 255 / 2; then saved.
 run=$(cd "$work" && host run "$module" --value 0=1 --block PER0=02 --block FLG1=01 --save set.chn)
 [[ "$run" == "Pulse: ran 1 frame on a 64x64 device; pixel (0,0) is 0x808080; saved set.chn" ]] ||
   fail "run --block gave: $run"
 json=$(cd "$work" && host dump set.chn --json)
-echo "$json" | grep -qF '{"tag": "PER0", "size": 1, "hex": "02", "text": "."}' &&
-  echo "$json" | grep -qF '{"tag": "FLG1", "size": 1, "hex": "01", "text": "."}' ||
+grep -qF '{"tag": "PER0", "size": 1, "hex": "02", "text": "."}' <<<"$json" &&
+  grep -qF '{"tag": "FLG1", "size": 1, "hex": "01", "text": "."}' <<<"$json" ||
   fail "the saved blocks are not those set: $json"
 [ $status -eq 0 ] && echo "a module of a new author's own builds, validates, dumps and is set from the packages alone"
 exit $status

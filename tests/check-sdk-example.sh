@@ -34,7 +34,7 @@ run=$(host run "$module" --value 0=0.5)
   fail "run --value 0=0.5 gave: $run"
 # The slot's record is a static object of the module: the runtime built it at load.
 info=$(host info "$module")
-echo "$info" | grep -qF 'slot 0       "Level": Value BE69CCC4-CFC1-4362-AC81-767D199BBFC3' ||
+grep -qF 'slot 0       "Level": Value BE69CCC4-CFC1-4362-AC81-767D199BBFC3' <<<"$info" ||
   fail "the module's static slot record was not built: $info"
 
 # The same module reading its block's size with the loader's host-side member.

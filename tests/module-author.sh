@@ -31,8 +31,8 @@ configure_module() {
 expect_validated() {
   local validation
   validation=$(ctest --test-dir "$1" --output-on-failure -V 2>&1)
-  if ! echo "$validation" | grep -q "100% tests passed" ||
-     ! echo "$validation" | grep -Eq " ([0-9]+) checks: \1 passed, 0 failed, 0 skipped"; then
+  if ! grep -q "100% tests passed" <<<"$validation" ||
+     ! grep -Eq " ([0-9]+) checks: \1 passed, 0 failed, 0 skipped" <<<"$validation"; then
     echo "$validation" >&2
     fail "a check of $2 failed or was skipped"
   fi

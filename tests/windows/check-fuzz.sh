@@ -18,14 +18,14 @@ fuzz() {
 }
 
 output=$(fuzz "$module" --seed 1 --runs 30)
-echo "$output" | grep -q "^fuzz: 30 runs, 3000 steps in .* steps/s; every run held$" &&
-  echo "$output" | grep -q "^status 0$" ||
+grep -q "^fuzz: 30 runs, 3000 steps in .* steps/s; every run held$" <<<"$output" &&
+  grep -q "^status 0$" <<<"$output" ||
   fail "ClearScreen did not hold for 30 runs: $(echo "$output" | tail -3)"
 
 # The sample exports a second class with copy operations, first in the DLL's sorted export table:
 # copies are made by the channel's own class.
 output=$(fuzz "$samples/correct/$sample" --seed 1 --runs 30)
-echo "$output" | grep -q "every run held$" && echo "$output" | grep -q "^status 0$" ||
+grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
   fail "the correct sample did not hold for 30 runs: $(echo "$output" | tail -3)"
 
 expected_steps="InitDLL #0
@@ -43,7 +43,7 @@ CallChannel #0 same-frame"
 output=$(fuzz "$module" --seed 7 --runs 1 --steps 12 --trace)
 steps=$(echo "$output" | grep -v '^  \|^run \|^fuzz:\|^status ')
 [ "$steps" = "$expected_steps" ] || fail "seed 7 gave another sequence than natively: $steps"
-echo "$output" | grep -q "^  Clear(0, null, TARGET|ZBUFFER, 0x00000000, 1, 0) -> D3D_OK$" ||
+grep -q "^  Clear(0, null, TARGET|ZBUFFER, 0x00000000, 1, 0) -> D3D_OK$" <<<"$output" ||
   fail "the trace shows no Clear of the real device"
 
 # check_fault VARIANT RULE SHRUNK_STEPS: found from seed 1, shrunk to exactly those steps, replayed;
@@ -53,15 +53,15 @@ check_fault() {
   rm -f "$replay"
   local found
   found=$(fuzz "$samples/$variant/$sample" --seed 1 --runs 20 --save-replay "$replay")
-  echo "$found" | grep -q "^FAIL $rule at step " && echo "$found" | grep -q "^status 1$" &&
-    echo "$found" | grep -qF -- "${says:-}" ||
+  grep -q "^FAIL $rule at step " <<<"$found" && grep -q "^status 1$" <<<"$found" &&
+    grep -qF -- "${says:-}" <<<"$found" ||
     { fail "$variant: not found as $rule${says:+ saying \"$says\"}: $found"; return; }
   local steps
   steps=$(tail -n +5 "$replay" 2>/dev/null)
   [ "$steps" = "$shrunk" ] || fail "$variant: shrunk to \"$steps\", expected \"$shrunk\""
   local replayed
   replayed=$(fuzz "$samples/$variant/$sample" --replay "$replay")
-  echo "$replayed" | grep -q ": FAIL $rule at step " && echo "$replayed" | grep -q "^status 1$" ||
+  grep -q ": FAIL $rule at step " <<<"$replayed" && grep -q "^status 1$" <<<"$replayed" ||
     { fail "$variant: the replay did not fail: $replayed"; return; }
   echo "$variant: $rule, shrunk to $(echo "$shrunk" | wc -l) steps, replayed"
 }
@@ -120,12 +120,12 @@ wait
 
 # A sequence reaches its run's process whole, however long: runs and a replay file of 1000 steps.
 output=$(fuzz "$module" --seed 1 --runs 2 --steps 1000)
-echo "$output" | grep -q "^fuzz: 2 runs, 2000 steps in .*; every run held$" ||
+grep -q "^fuzz: 2 runs, 2000 steps in .*; every run held$" <<<"$output" ||
   fail "1000-step runs did not hold: $(echo "$output" | tail -3)"
 { printf 'channel-host fuzz replay 1\nseed 1\nstencil-buffer yes\nrule crash\nInitDLL #0\n'
   for i in $(seq 999); do echo "CallChannel #0 new-frame"; done; } >"$work/long.replay"
 output=$(fuzz "$module" --replay "$work/long.replay")
-echo "$output" | grep -q ": 1000 steps held" && echo "$output" | grep -q "^status 0$" ||
+grep -q ": 1000 steps held" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
   fail "a 1000-step replay file: $output"
 
 # Runs share a process: a fault that needs the runs before it there is told as such, and its
@@ -133,12 +133,12 @@ echo "$output" | grep -q ": 1000 steps held" && echo "$output" | grep -q "^statu
 replay=$work/process_state.replay
 output=$(fuzz "$samples/counts_instances_of_process/$sample" --seed 1 --runs 40 --jobs 1 \
   --save-replay "$replay")
-echo "$output" | grep -q "^FAIL many-frames at step " &&
-  echo "$output" | grep -q "^only after [0-9]* earlier runs in the same process: in a process of its own this sequence holds" &&
-  echo "$output" | grep -q "^status 1$" ||
+grep -q "^FAIL many-frames at step " <<<"$output" &&
+  grep -q "^only after [0-9]* earlier runs in the same process: in a process of its own this sequence holds" <<<"$output" &&
+  grep -q "^status 1$" <<<"$output" ||
   fail "the fault of the process's state was not told as such: $output"
 output=$(fuzz "$samples/counts_instances_of_process/$sample" --replay "$replay")
-echo "$output" | grep -q "steps held (the file's rule: many-frames)$" ||
+grep -q "steps held (the file's rule: many-frames)$" <<<"$output" ||
   fail "the process state sample's replay: $output"
 
 # A damaged replay file gets one line and status 2, through the DLL's host too: numbers past 32
@@ -148,8 +148,8 @@ check_refused() {
   local file=$work/refused-$BASHPID.replay output
   printf "$1" >"$file"
   output=$(fuzz "$samples/correct/$sample" --replay "$file")
-  [ "$(echo "$output" | wc -l)" = 2 ] && echo "$output" | grep -q "^status 2$" &&
-    echo "$output" | grep -qF -- "$2" || fail "replay file $1: $output"
+  [ "$(echo "$output" | wc -l)" = 2 ] && grep -q "^status 2$" <<<"$output" &&
+    grep -qF -- "$2" <<<"$output" || fail "replay file $1: $output"
 }
 check_refused "${header}InitDLL #0\nCallChannel #9 new-frame\n" "line 6: instance #9 is not 0 to 3"
 check_refused "${header}InitDLL #4294967296\n" "line 5: instance #4294967296 is not 0 to 3"
@@ -165,12 +165,12 @@ new=$work/new-replay
 rm -rf "$new" && mkdir -p "$new" && echo "someone's" >"$new/target" &&
   ln -s "$new/target" "$new/fuzz-2.replay" && echo "another's" >"$new/fuzz-2-2.replay"
 output=$(cd "$new" && fuzz "$samples/assignment_rebuilds_in_place/$sample" --seed 2 --runs 1)
-echo "$output" | grep -q "^replay file: fuzz-2-3.replay$" &&
+grep -q "^replay file: fuzz-2-3.replay$" <<<"$output" &&
   [ "$(cat "$new/target")" = "someone's" ] && [ "$(cat "$new/fuzz-2-2.replay")" = "another's" ] &&
   tail -1 "$new/fuzz-2-3.replay" 2>/dev/null | tr -d '\r' | grep -q "^Assign #0 from #0$" ||
   fail "the default replay file was not made new: $output"
 output=$(fuzz "$module" --seed 4294967296 --runs 1)
-echo "$output" | grep -q 'not "4294967296"' && echo "$output" | grep -q "^status 2$" ||
+grep -q 'not "4294967296"' <<<"$output" && grep -q "^status 2$" <<<"$output" ||
   fail "--seed 4294967296 was not refused: $output"
 if ls "$work"/*.failed >/dev/null 2>&1; then
   cat "$work"/*.failed >&2

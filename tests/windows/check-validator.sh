@@ -22,8 +22,8 @@ expect() {
     output=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate "$module" "$@" \
       2>/dev/null)
     failed=$(echo "$output" | awk '$2 == "FAIL" {print $1}' | tr -d '\r' | paste -sd, -)
-    if [ "$failed" != "$expected" ] || ! echo "$output" | grep -q "^[0-9]* checks\?: " ||
-      ! echo "$output" | grep -qF -- "${says:-}"; then
+    if [ "$failed" != "$expected" ] || ! grep -q "^[0-9]* checks\?: " <<<"$output" ||
+      ! grep -qF -- "${says:-}" <<<"$output"; then
       { echo "$module: failed checks \"$failed\", expected \"$expected\"${says:+, saying \"$says\"}"
         echo "$output"; } >"$report.failed"
     else
@@ -164,7 +164,7 @@ done
 # The stand-in's own name is named, decorated as the DLL imports it.
 standin=$("$wine_run" "$prefix" "$install" "$install/channel-host.exe" validate \
   "$samples/standin_loader_member/$sample.dll" --only binary-interface 2>/dev/null | tr -d '\r')
-if ! echo "$standin" | grep -qF "not of the host's interface: ?FoundBlockSize@OzmFileLoader@@QBEKXZ"; then
+if ! grep -qF "not of the host's interface: ?FoundBlockSize@OzmFileLoader@@QBEKXZ" <<<"$standin"; then
   { echo "standin_loader_member: the stand-in's own import is not named"; echo "$standin"; } >&2
   status=1
 fi
@@ -175,8 +175,8 @@ for allowed in "" --allow-skips; do
   code=${PIPESTATUS[0]}
   expected=$([ -n "$allowed" ] && echo 0 || echo 1)
   if [ "$code" != "$expected" ] ||
-    ! echo "$skipped" | grep -qF "29 checks: 28 passed, 0 failed, 1 skipped" ||
-    { [ -z "$allowed" ] && ! echo "$skipped" | grep -qF "1 check was skipped, which is not a pass"; }; then
+    ! grep -qF "29 checks: 28 passed, 0 failed, 1 skipped" <<<"$skipped" ||
+    { [ -z "$allowed" ] && ! grep -qF "1 check was skipped, which is not a pass" <<<"$skipped"; }; then
     { echo "unexported_class ${allowed:-without --allow-skips}: status $code, expected $expected"
       echo "$skipped"; } >&2
     status=1
