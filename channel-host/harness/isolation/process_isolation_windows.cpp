@@ -252,7 +252,7 @@ void DrainResults(RunningTask& running, bool lookAtPipe = true) {
     }
     return;
   }
-  unsigned char piped[2048], answered[2048];  // within two pages of stack, the second untouched
+  unsigned char piped[1024], answered[1024];  // within a page of stack together
   DWORD got = 0, waiting = sizeof piped;
   HANDLE pipe = running.process.resultRead;
   if (ring && pipe &&
