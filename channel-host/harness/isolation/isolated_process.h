@@ -74,8 +74,7 @@ struct PlatformProcess {
   void* resultRead;
   void* outputRead;
   void* inputWrite;
-  bool resultWaits;  // a read of the result pipe waits for bytes when there are none
-  void* answers;     // the AnswerRing of a process that serves many tasks, or null
+  void* answers;  // the AnswerRing of a process that serves many tasks, or null
 };
 #else
 struct PlatformProcess {

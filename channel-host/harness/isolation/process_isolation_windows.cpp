@@ -192,51 +192,24 @@ unsigned long long PeakMemory(HANDLE job) {
   return information.PeakProcessMemoryUsed;
 }
 
-// The job named in the process's start, so that it is the job's from its first instruction: a
-// process put in its job only once made is outside it, should channel-host end in between.
-// False where the system has no such attribute.
-bool InJobFromItsStart(HANDLE& job, STARTUPINFOEXW& startup) {
-  static unsigned char room[256];
-  SIZE_T size = sizeof room;
-  startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(room);
-  if (!job || !InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size) ||
-      !UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job,
-                                 sizeof job, nullptr, nullptr)) {
-    startup.lpAttributeList = nullptr;
-    return false;
-  }
-  startup.StartupInfo.cb = sizeof startup;
-  return true;
-}
-
-// A pipe's end made to read or write what it can at once, and never to wait; false where the
-// system cannot.
-bool MadeNotToWait(HANDLE pipe) {
-  DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-  return SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) != 0;
-}
-
 void CloseIfOpen(HANDLE& handle) {
   if (handle) CloseHandle(handle);
   handle = nullptr;
 }
 
-// Reads what the pipe holds now, never waiting for more: a pipe that may wait is asked first how
-// much it holds.
-void Drain(RunningTask& running, HANDLE pipe, bool result, bool mayWait) {
+// Reads what the pipe holds now, never waiting for more.
+void Drain(RunningTask& running, HANDLE pipe, bool result) {
   unsigned char bytes[2048];  // within one page of stack: there is no stack probe here
-  DWORD waiting = sizeof bytes, got = 0;
-  while (
-      pipe &&
-      (!mayWait || (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0)) &&
-      ReadFile(pipe, bytes, waiting < sizeof bytes ? waiting : sizeof bytes, &got, nullptr) &&
-      got > 0) {
+  DWORD waiting = 0, got = 0;
+  while (pipe && PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
+         ReadFile(pipe, bytes, waiting < sizeof bytes ? waiting : sizeof bytes, &got, nullptr) &&
+         got > 0) {
     if (result) {
       TakeResultBytes(running, bytes, got);
     } else if (running.task) {  // a process that served its last task: nothing is its now
       TakeOutputBytes(running.streams, *running.task, bytes, got);
     }
-    if (got < sizeof bytes && (mayWait ? got == waiting : true)) break;  // read at the next look
+    if (got == waiting) break;  // what came since is read at the next look
   }
 }
 
@@ -253,11 +226,9 @@ void DrainResults(RunningTask& running, bool lookAtPipe = true) {
     return;
   }
   unsigned char piped[1024], answered[1024];  // within a page of stack together
-  DWORD got = 0, waiting = sizeof piped;
+  DWORD got = 0, waiting = 0;
   HANDLE pipe = running.process.resultRead;
-  if (ring && pipe &&
-      (!running.process.resultWaits ||
-       (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0)) &&
+  if (ring && pipe && PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
       !ReadFile(pipe, piped, waiting < sizeof piped ? waiting : sizeof piped, &got, nullptr)) {
     got = 0;
   }
@@ -265,11 +236,11 @@ void DrainResults(RunningTask& running, bool lookAtPipe = true) {
     TakeResultBytes(running, answered, taken);
   }
   if (got) TakeResultBytes(running, piped, got);
-  Drain(running, pipe, true, running.process.resultWaits);
+  Drain(running, pipe, true);
 }
 
 void DrainOutput(RunningTask& running) {
-  Drain(running, running.process.outputRead, false, true);
+  Drain(running, running.process.outputRead, false);
 }
 
 void CloseProcess(RunningTask& running) {
@@ -323,7 +294,7 @@ void Finish(RunningTask& running, const IsolationLimits& limits) {
 
 }  // namespace
 
-// The pipe may not wait (see StartPlatformProcess): what it had no room for is written again.
+// What the pipe had no room for is written again.
 bool WriteToResultPipe(const void* bytes, size_t size) {
   const char* next = static_cast<const char*>(bytes);
   for (size_t left = size; left > 0;) {
@@ -415,10 +386,6 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     CloseProcess(running);
     return false;
   }
-  // Neither end of the result pipe waits: under Wine a write or read that may wait costs a second
-  // call to its server, and a look at a pipe that may not wait needs no question first.
-  running.process.resultWaits = !MadeNotToWait(running.process.resultRead);
-  MadeNotToWait(resultWrite);
   SetHandleInformation(resultWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(outputWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(inputRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -434,8 +401,7 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   for (int i = 0; i < running.task->wordCount; ++i) {
     fits &= AppendQuoted(commandLine, sizeof commandLine, running.task->words[i]);
   }
-  STARTUPINFOEXW extended = {};
-  STARTUPINFOW& startup = extended.StartupInfo;
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = outputWrite;
@@ -447,8 +413,6 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   }
   running.process.job = JobFor(limits);
-  DWORD flags = CREATE_NEW_PROCESS_GROUP;
-  if (InJobFromItsStart(running.process.job, extended)) flags |= EXTENDED_STARTUPINFO_PRESENT;
   PROCESS_INFORMATION process = {};
   QuietWineUnlessAsked();
   SerialDirect3DUnlessAsked();
@@ -461,18 +425,10 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   // In a process group of its own it ignores Ctrl-C, which reaches every process of the console
   // from its start: channel-host decides, and ends it.
   const WideText wideProgram(program), wideCommandLine(commandLine);
-  auto start = [&] {
-    return fits && wideProgram.Text() && wideCommandLine.Text() &&
-           CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
-                          nullptr, TRUE, flags, nullptr, nullptr, &startup, &process);
-  };
-  bool started = start();
-  if (!started && (flags & EXTENDED_STARTUPINFO_PRESENT)) {
-    // A job this process is in may refuse another at the start: then it is assigned after.
-    flags &= ~EXTENDED_STARTUPINFO_PRESENT;
-    startup.cb = sizeof startup;
-    started = start();
-  }
+  const bool started =
+      fits && wideProgram.Text() && wideCommandLine.Text() &&
+      CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
+                     nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
   if (!fits) FormatText(outcome.reason, sizeof outcome.reason, "its command line is too long");
   if (fits && !started) SayWhyNotStarted(outcome, "no process for it");
   CloseHandle(resultWrite);
@@ -483,11 +439,10 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     CloseProcess(running);
     return false;
   }
-  // Where the system could not start it in its job, it is put there now, while it starts. Outside
-  // a job (one this process is in may refuse another) it still has its time limit and ends with
-  // channel-host.
-  if (running.process.job && !(flags & EXTENDED_STARTUPINFO_PRESENT) &&
-      !AssignProcessToJobObject(running.process.job, process.hProcess)) {
+  // Put in its job at once, while it is still starting (not suspended: one suspended when
+  // channel-host is killed before this could never end). Outside a job (one this process is in
+  // may refuse another) it still has its time limit and ends with channel-host.
+  if (running.process.job && !AssignProcessToJobObject(running.process.job, process.hProcess)) {
     CloseIfOpen(running.process.job);
   }
   CloseHandle(process.hThread);
