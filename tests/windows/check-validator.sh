@@ -46,7 +46,9 @@ expect "$samples/undeclared_lookup/$sample.dll" "dependencies-cover-lookups"
 expect "$samples/stencil_unasked/$sample.dll" "clear-arguments"
 expect "$samples/unchecked_allocation/$sample.dll" "init-dll"
 expect "$samples/load_ignores_payload/$sample.dll" "settings-round-trip"
-expect "$samples/retries_missing_block/$sample.dll" "damaged-files" --timeout 5
+# Its loader hangs; the checks around it start Wine processes and devices, which with every tier
+# running side by side can take more than 5 s: the default limit holds for them.
+expect "$samples/retries_missing_block/$sample.dll" "damaged-files"
 expect "$samples/block_overrun/$sample.dll" "save-load-fixed-point,damaged-files,settings-round-trip"
 # Wine loads a module whose imports the host lacks (Windows refuses it); the file shows them.
 expect "$samples/missing_host_name/$sample.dll" "binary-interface"
