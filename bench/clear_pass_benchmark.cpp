@@ -5,10 +5,10 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/pass_fixture.h"
 #include "host/direct_graphics.h"
-#include "pass_fixture.h"
-#include "veltrane/engine_control.h"
-#include "veltrane/journal.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/journal/journal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "floor_channel.h"
+#include "bench/floor_channel.h"
 
 #include "clearscreen/color_component.h"
 #include "host/value_channel.h"

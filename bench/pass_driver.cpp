@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pass_fixture.h"
-#include "veltrane/engine_control.h"
+#include "bench/pass_fixture.h"
+#include "veltrane/engine/engine_control.h"
 
 int main(int argc, char** argv) {
   const bool module = argc == 3 && std::strcmp(argv[1], "module") == 0;

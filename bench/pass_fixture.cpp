@@ -1,11 +1,11 @@
-#include "pass_fixture.h"
+#include "bench/pass_fixture.h"
 
 #include <cstdlib>
 
 #include "host/value_channel.h"
-#include "veltrane/engine_control.h"
-#include "veltrane/journal.h"
-#include "veltrane/software_device.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/graphics/software_device.h"
+#include "veltrane/journal/journal.h"
 
 extern "C" Ozm_Channel* InitDLL();
 

@@ -2,11 +2,11 @@
 // whose Clear only returns, three Value children, the module's channel, and its floor.
 #pragma once
 
-#include "floor_channel.h"
+#include "bench/floor_channel.h"
 #include "host/direct_graphics.h"
 #include "host/ozm_channel.h"
-#include "veltrane/standin_direct_graphics.h"
-#include "veltrane/standin_value.h"
+#include "veltrane/engine/standin_value.h"
+#include "veltrane/graphics/standin_direct_graphics.h"
 
 class PassFixture {
  public:

@@ -3,20 +3,20 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "command_line.h"
-#include "dump_command.h"
-#include "fuzz/fuzz_command.h"
-#include "fuzz/fuzz_jobs.h"
+#include "channel-host/cli/command_line.h"
+#include "channel-host/commands/dump_command.h"
+#include "channel-host/fuzz/fuzz_command.h"
+#include "channel-host/fuzz/fuzz_jobs.h"
 #if defined(_WIN32)
-#include "crash_guard.h"
+#include "channel-host/harness/isolation/crash_report.h"
 #endif
-#include "harness/isolation/interrupts.h"
-#include "harness/isolation/process_isolation.h"
-#include "info_command.h"
-#include "run_command.h"
-#include "standard_output.h"
-#include "validate/check_isolation.h"
-#include "validate/validate_command.h"
+#include "channel-host/cli/standard_output.h"
+#include "channel-host/commands/info_command.h"
+#include "channel-host/commands/run_command.h"
+#include "channel-host/harness/isolation/interrupts.h"
+#include "channel-host/harness/isolation/process_isolation.h"
+#include "channel-host/validate/check_isolation.h"
+#include "channel-host/validate/validate_command.h"
 
 const Command commands[] = {
     {"run", RunHelp, RunCommand},

@@ -1,8 +1,8 @@
-#include "clear_screen.h"
+#include "clearscreen/clear_screen.h"
 
-#include "../host/value_channel.h"
-#include "color_component.h"
-#include "copy_text.h"
+#include "clearscreen/color_component.h"
+#include "clearscreen/copy_text.h"
+#include "host/value_channel.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // Value children, each buffer according to a flag of its own.
 #pragma once
 
-#include "../host/direct_graphics.h"
-#include "../host/file_loader.h"
-#include "../host/file_saver.h"
-#include "../host/ozm_channel.h"
-#include "module_export.h"
+#include "clearscreen/module_export.h"
+#include "host/direct_graphics.h"
+#include "host/file_loader.h"
+#include "host/file_saver.h"
+#include "host/ozm_channel.h"
 
 inline constexpr char ClearScreenName[] = "ClearScreen";
 inline constexpr GUID ClearScreenTypeGuid = {

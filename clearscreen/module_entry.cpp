@@ -1,11 +1,11 @@
 // The module's entry points, and its type record, which the host's constructor builds when the
 // module is loaded.
-#include "../host/module_entry.h"
+#include "host/module_entry.h"
 
 #include <new>
 
-#include "clear_screen.h"
-#include "copy_text.h"
+#include "clearscreen/clear_screen.h"
+#include "clearscreen/copy_text.h"
 
 namespace {
 

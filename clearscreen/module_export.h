@@ -1,6 +1,6 @@
 // What the ClearScreen module exports to the host.
 #pragma once
 
-#include "../host/export.h"
+#include "host/export.h"
 
 #define CLEARSCREEN_API HOST_EXPORT

@@ -1,5 +1,5 @@
 // The channel's three flags in the host's channel files, after the base's part.
-#include "clear_screen.h"
+#include "clearscreen/clear_screen.h"
 
 namespace {
 

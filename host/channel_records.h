@@ -4,8 +4,8 @@
 
 #include <stddef.h>
 
-#include "export.h"
-#include "guid.h"
+#include "host/export.h"
+#include "host/guid.h"
 
 // Describes a channel type. The host's constructor sets the host-owned bytes; callers overwrite
 // only the fields they use.

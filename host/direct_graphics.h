@@ -1,9 +1,9 @@
 // The host's graphics service channel, shared under its type GUID.
 #pragma once
 
-#include "d3d9_device.h"
-#include "guid.h"
-#include "ozm_channel.h"
+#include "host/d3d9_device.h"
+#include "host/guid.h"
+#include "host/ozm_channel.h"
 
 inline constexpr GUID DirectGraphicsTypeGuid = {
     0xE2D1C95B, 0x1B84, 0x4D94, {0xA3, 0x73, 0xBE, 0xBA, 0xBA, 0xDF, 0x7A, 0xEE}};

@@ -1,8 +1,8 @@
 // The engine object that every channel reaches through its `engine` pointer.
 #pragma once
 
-#include "export.h"
-#include "guid.h"
+#include "host/export.h"
+#include "host/guid.h"
 
 class Ozm_Channel;
 

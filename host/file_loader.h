@@ -1,8 +1,8 @@
 // Reads a channel file, checked as a whole before any channel sees it.
 #pragma once
 
-#include "export.h"
-#include "guid.h"
+#include "host/export.h"
+#include "host/guid.h"
 
 struct LoaderState;
 

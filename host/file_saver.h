@@ -1,8 +1,8 @@
 // Writes a channel file: for each channel its type GUID, then its tagged blocks.
 #pragma once
 
-#include "export.h"
-#include "guid.h"
+#include "host/export.h"
+#include "host/guid.h"
 
 struct SaverState;
 

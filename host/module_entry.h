@@ -4,9 +4,9 @@
 // CHANNEL_MODULE_ENTRY, so that the compiler holds the definitions to these declarations.
 #pragma once
 
-#include "channel_records.h"
-#include "export.h"
-#include "ozm_channel.h"
+#include "host/channel_records.h"
+#include "host/export.h"
+#include "host/ozm_channel.h"
 
 #if defined(_WIN32)
 #define CHANNEL_MODULE_CALL __cdecl

@@ -3,10 +3,10 @@
 // files.
 #pragma once
 
-#include "channel_records.h"
-#include "engine.h"
-#include "export.h"
-#include "guid.h"
+#include "host/channel_records.h"
+#include "host/engine.h"
+#include "host/export.h"
+#include "host/guid.h"
 
 class OzmFileSaver;
 class OzmFileLoader;

@@ -9,8 +9,8 @@
 //   LoadWideSetting(loader, "PER", period);
 #pragma once
 
-#include "file_loader.h"
-#include "file_saver.h"
+#include "host/file_loader.h"
+#include "host/file_saver.h"
 
 inline constexpr unsigned long MaxWideSettingBytes = 36;
 

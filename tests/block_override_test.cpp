@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "veltrane/channel_file_format.h"
+#include "veltrane/channel_file/channel_file_format.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <memory>
 
-#include "fixture_path.h"
 #include "host/file_loader.h"
 #include "host/file_saver.h"
-#include "scratch_folder.h"
+#include "tests/fixture_path.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 

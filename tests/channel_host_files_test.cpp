@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host_program.h"
-#include "scratch_folder.h"
+#include "tests/host_program.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 

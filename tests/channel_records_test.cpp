@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/direct_graphics.h"
-#include "veltrane/engine_control.h"
+#include "veltrane/engine/engine_control.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "channel-host/harness/heap/allocation_counter.h"
-#include "hosted_module.h"
-#include "vanishing_device_graphics.h"
-#include "veltrane/software_device.h"
+#include "tests/hosted_module.h"
+#include "tests/vanishing_device_graphics.h"
+#include "veltrane/graphics/software_device.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hosted_module.h"
+#include "tests/hosted_module.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "host_program.h"
-#include "scratch_folder.h"
+#include "tests/host_program.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host_program.h"
+#include "tests/host_program.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "hosted_module.h"
+#include "tests/hosted_module.h"
 
 std::vector<std::string> TakeJournal() {
   std::vector<std::string> lines;

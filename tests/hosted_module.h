@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "clearscreen/clear_screen.h"
-#include "veltrane/engine_control.h"
-#include "veltrane/journal.h"
-#include "veltrane/module_loader.h"
-#include "veltrane/ozm_list.h"
-#include "veltrane/standin_direct_graphics.h"
-#include "veltrane/standin_value.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/engine/ozm_list.h"
+#include "veltrane/engine/standin_value.h"
+#include "veltrane/graphics/standin_direct_graphics.h"
+#include "veltrane/journal/journal.h"
+#include "veltrane/module_file/module_loader.h"
 
 // What the journal holds, then empties it.
 std::vector<std::string> TakeJournal();

@@ -6,8 +6,8 @@
 
 #include "host/direct_graphics.h"
 #include "host/ozm_channel.h"
-#include "veltrane/engine_control.h"
-#include "veltrane/journal.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/journal/journal.h"
 
 namespace {
 

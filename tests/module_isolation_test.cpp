@@ -11,8 +11,8 @@
 #include <regex>
 #include <string>
 
-#include "host_program.h"
-#include "scratch_folder.h"
+#include "tests/host_program.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "host_program.h"
-#include "scratch_folder.h"
+#include "tests/host_program.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 

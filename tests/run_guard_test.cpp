@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "host_program.h"
-#include "scratch_folder.h"
+#include "tests/host_program.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "fixture_path.h"
-#include "hosted_module.h"
-#include "scratch_folder.h"
-#include "veltrane/channel_file_format.h"
+#include "tests/fixture_path.h"
+#include "tests/hosted_module.h"
+#include "tests/scratch_folder.h"
+#include "veltrane/channel_file/channel_file_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scratch_folder.h"
+#include "tests/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,12 +1,12 @@
 // Text from outside as the one-line messages show it: escaped, valid UTF-8, and a module's text
 // cut in its middle, a path whole.
-#include "veltrane/shown_text.h"
+#include "veltrane/base/shown_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "veltrane/format_text.h"
+#include "veltrane/base/format_text.h"
 
 namespace {
 

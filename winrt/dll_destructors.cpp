@@ -5,7 +5,7 @@
 #define _ACRTIMP
 #include <stdlib.h>
 
-#include "static_initializers.h"
+#include "winrt/static_initializers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // first.
 #include <windows.h>
 
-#include "static_initializers.h"
+#include "winrt/static_initializers.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 

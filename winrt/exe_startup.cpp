@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include "static_initializers.h"
+#include "winrt/static_initializers.h"
 
 extern "C" int __cdecl __wgetmainargs(int* argc, WCHAR*** argv, WCHAR*** environment, int expand,
                                       int* startInfo);

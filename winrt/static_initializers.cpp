@@ -1,4 +1,4 @@
-#include "static_initializers.h"
+#include "winrt/static_initializers.h"
 
 typedef void(__cdecl* Initializer)();
 

@@ -1,21 +1,21 @@
-#include "fuzz_command.h"
+#include "channel-host/fuzz/fuzz_command.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/shown_text.h"
-#include "../command_line.h"
-#include "../given_files.h"
-#include "../harness/isolation/interrupts.h"
-#include "fuzz_clock.h"
-#include "fuzz_generator.h"
-#include "fuzz_jobs.h"
-#include "fuzz_progress.h"
-#include "fuzz_shrink.h"
-#include "replay_file.h"
-#include "whole_number.h"
+#include "channel-host/cli/command_line.h"
+#include "channel-host/cli/given_files.h"
+#include "channel-host/cli/whole_number.h"
+#include "channel-host/fuzz/fuzz_clock.h"
+#include "channel-host/fuzz/fuzz_generator.h"
+#include "channel-host/fuzz/fuzz_jobs.h"
+#include "channel-host/fuzz/fuzz_progress.h"
+#include "channel-host/fuzz/fuzz_shrink.h"
+#include "channel-host/fuzz/replay_file.h"
+#include "channel-host/harness/isolation/interrupts.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "fuzz_generator.h"
+#include "channel-host/fuzz/fuzz_generator.h"
 
-#include "fuzz_random.h"
+#include "channel-host/fuzz/fuzz_random.h"
 
 namespace {
 

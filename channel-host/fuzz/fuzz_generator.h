@@ -2,7 +2,7 @@
 // every platform.
 #pragma once
 
-#include "fuzz_steps.h"
+#include "channel-host/fuzz/fuzz_steps.h"
 
 void GenerateFuzzSequence(uint64_t seed, int stepCount, const FuzzModuleFacts& facts,
                           FuzzSequence& sequence);

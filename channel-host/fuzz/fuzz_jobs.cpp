@@ -1,13 +1,13 @@
-#include "fuzz_jobs.h"
+#include "channel-host/fuzz/fuzz_jobs.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/shown_text.h"
-#include "../harness/heap/heap_in_use.h"
-#include "../harness/isolation/interrupts.h"
-#include "../harness/lifetime/thread_watch.h"
+#include "channel-host/harness/heap/heap_in_use.h"
+#include "channel-host/harness/isolation/interrupts.h"
+#include "channel-host/harness/lifetime/thread_watch.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // long it is.
 #pragma once
 
-#include "../../veltrane/shown_text.h"
-#include "../harness/isolation/process_isolation.h"
-#include "fuzz_run.h"
+#include "channel-host/fuzz/fuzz_run.h"
+#include "channel-host/harness/isolation/process_isolation.h"
+#include "veltrane/base/shown_text.h"
 
 // Words: MODULE_PATH.
 extern const IsolatedWork fuzzFactsWork;

@@ -1,9 +1,9 @@
-#include "fuzz_progress.h"
+#include "channel-host/fuzz/fuzz_progress.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "../../veltrane/format_text.h"
+#include "veltrane/base/format_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>

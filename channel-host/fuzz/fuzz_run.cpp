@@ -1,28 +1,28 @@
-#include "fuzz_run.h"
+#include "channel-host/fuzz/fuzz_run.h"
 
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../host/direct_graphics.h"
-#include "../../veltrane/channel_file_format.h"
-#include "../../veltrane/engine_control.h"
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/journal.h"
-#include "../../veltrane/ozm_list.h"
-#include "../../veltrane/standin_direct_graphics.h"
-#include "../../veltrane/standin_value.h"
-#include "../harness/channel_rules/block_override.h"
-#include "../harness/channel_rules/channel_likeness.h"
-#include "../harness/channel_rules/host_call.h"
-#include "../harness/channel_rules/journal_rules.h"
-#include "../harness/channel_rules/saved_blocks.h"
-#include "../harness/channel_rules/saved_channel.h"
-#include "../harness/heap/guarded_heap.h"
-#include "../harness/heap/heap_in_use.h"
-#include "../harness/heap/module_heap.h"
-#include "../harness/host_state/host_state.h"
-#include "../harness/realtime/realtime_watch.h"
+#include "channel-host/harness/channel_rules/block_override.h"
+#include "channel-host/harness/channel_rules/channel_likeness.h"
+#include "channel-host/harness/channel_rules/host_call.h"
+#include "channel-host/harness/channel_rules/journal_rules.h"
+#include "channel-host/harness/channel_rules/saved_blocks.h"
+#include "channel-host/harness/channel_rules/saved_channel.h"
+#include "channel-host/harness/heap/guarded_heap.h"
+#include "channel-host/harness/heap/heap_in_use.h"
+#include "channel-host/harness/heap/module_heap.h"
+#include "channel-host/harness/host_state/host_state.h"
+#include "channel-host/harness/realtime/realtime_watch.h"
+#include "host/direct_graphics.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/channel_file/channel_file_format.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/engine/ozm_list.h"
+#include "veltrane/engine/standin_value.h"
+#include "veltrane/graphics/standin_direct_graphics.h"
+#include "veltrane/journal/journal.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <stdlib.h>
 
-#include "../../veltrane/module_loader.h"
-#include "../harness/module_file/channel_class.h"
-#include "fuzz_steps.h"
+#include "channel-host/fuzz/fuzz_steps.h"
+#include "channel-host/harness/module_file/channel_class.h"
+#include "veltrane/module_file/module_loader.h"
 
 // The module as a run uses it, loaded in the run's process.
 struct FuzzTarget {

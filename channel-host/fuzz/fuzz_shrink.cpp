@@ -1,8 +1,8 @@
-#include "fuzz_shrink.h"
+#include "channel-host/fuzz/fuzz_shrink.h"
 
 #include <string.h>
 
-#include "../harness/isolation/interrupts.h"
+#include "channel-host/harness/isolation/interrupts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // that still fails is kept, so the result does not depend on how many run at once.
 #pragma once
 
-#include "fuzz_run.h"
+#include "channel-host/fuzz/fuzz_run.h"
 
 // Runs `count` candidates, each in a process of its own, into `outcomes`.
 typedef void (*FuzzTrial)(const FuzzSequence* candidates, int count, void* context,

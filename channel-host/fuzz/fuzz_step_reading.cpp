@@ -2,11 +2,11 @@
 // their ranges and slots and settings the module has, and nothing else.
 #include <string.h>
 
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/shown_text.h"
-#include "../harness/channel_rules/block_override.h"
-#include "fuzz_steps.h"
-#include "whole_number.h"
+#include "channel-host/cli/whole_number.h"
+#include "channel-host/fuzz/fuzz_steps.h"
+#include "channel-host/harness/channel_rules/block_override.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
 
 namespace {
 

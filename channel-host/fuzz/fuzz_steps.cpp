@@ -1,9 +1,9 @@
-#include "fuzz_steps.h"
+#include "channel-host/fuzz/fuzz_steps.h"
 
 #include <float.h>
 #include <string.h>
 
-#include "../../veltrane/format_text.h"
+#include "veltrane/base/format_text.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "../../veltrane/descriptor_io.h"
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/shown_text.h"
-#include "new_file.h"
+#include "channel-host/fuzz/new_file.h"
+#include "veltrane/base/descriptor_io_posix.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
 
 NewFileOutcome WriteNewFile(const char* path, const void* bytes, size_t size, char* error,
                             size_t errorSize) {

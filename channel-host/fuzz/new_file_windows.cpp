@@ -1,11 +1,11 @@
 #include <windows.h>
 
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/handle_io.h"
-#include "../../veltrane/shown_text.h"
-#include "../../veltrane/utf8_windows.h"
-#include "../../veltrane/windows_error.h"
-#include "new_file.h"
+#include "channel-host/fuzz/new_file.h"
+#include "veltrane/base/error_text_windows.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/handle_io_windows.h"
+#include "veltrane/base/shown_text.h"
+#include "veltrane/base/utf8_windows.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "replay_file.h"
+#include "channel-host/fuzz/replay_file.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../veltrane/file_replace.h"
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/input_file.h"
-#include "../../veltrane/shown_text.h"
-#include "new_file.h"
-#include "whole_number.h"
+#include "channel-host/cli/whole_number.h"
+#include "channel-host/fuzz/new_file.h"
+#include "veltrane/base/file_replace.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/input_file.h"
+#include "veltrane/base/shown_text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <stddef.h>
 
-#include "fuzz_steps.h"
+#include "channel-host/fuzz/fuzz_steps.h"
 
 // Into the file the user named, replacing what is there; false with a one-line reason.
 bool WriteReplayFile(const char* path, const FuzzSequence& sequence, const char* rule,

@@ -4,17 +4,17 @@
 // interface (the stand-in library exports names of its own, which the host lacks).
 #include <string.h>
 
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/guids.h"
-#include "../../veltrane/shown_text.h"
-#include "../harness/module_file/module_symbols.h"
-#include "check_functions.h"
-#include "host_interface_names.h"
+#include "channel-host/harness/module_file/module_symbols.h"
+#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/host_interface_names.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
+#include "veltrane/engine/guids.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "../../veltrane/utf8_windows.h"
+#include "veltrane/base/utf8_windows.h"
 #else
 #include <dlfcn.h>
 #endif

@@ -1,7 +1,7 @@
 // Each conformance check, one function apiece; validation.cpp lists them.
 #pragma once
 
-#include "validation.h"
+#include "channel-host/validate/validation.h"
 
 void CheckEntryPoints(ValidationTarget& target, CheckResult& result);
 void CheckBinaryInterface(ValidationTarget& target, CheckResult& result);

@@ -1,9 +1,9 @@
-#include "check_helpers.h"
+#include "channel-host/validate/check_helpers.h"
 
-#include "../../veltrane/engine_control.h"
-#include "../../veltrane/journal.h"
-#include "../harness/channel_rules/host_call.h"
-#include "../harness/module_file/channel_class.h"
+#include "channel-host/harness/channel_rules/host_call.h"
+#include "channel-host/harness/module_file/channel_class.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/journal/journal.h"
 
 void Pass(Ozm_Channel* channel) {
   BeginFrame();

@@ -4,11 +4,11 @@
 
 #include <stddef.h>
 
-#include "../../host/ozm_channel.h"
-#include "../../veltrane/standin_value.h"
-#include "../harness/channel_rules/saved_channel.h"
-#include "../raw_channel.h"
-#include "validation.h"
+#include "channel-host/harness/channel_rules/raw_channel.h"
+#include "channel-host/harness/channel_rules/saved_channel.h"
+#include "channel-host/validate/validation.h"
+#include "host/ozm_channel.h"
+#include "veltrane/engine/standin_value.h"
 
 // Frames enough that a fault of a small fixed buffer, filled frame by frame, shows.
 inline constexpr int ManyFrames = 64;

@@ -1,15 +1,15 @@
-#include "check_isolation.h"
+#include "channel-host/validate/check_isolation.h"
 
 #include <string.h>
 
-#include "../../host/direct_graphics.h"
-#include "../../veltrane/engine_control.h"
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/journal.h"
-#include "../../veltrane/shown_text.h"
-#include "../harness/channel_rules/host_call.h"
-#include "../harness/heap/module_heap.h"
-#include "check_functions.h"
+#include "channel-host/harness/channel_rules/host_call.h"
+#include "channel-host/harness/heap/module_heap.h"
+#include "channel-host/validate/check_functions.h"
+#include "host/direct_graphics.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/journal/journal.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -3,8 +3,8 @@
 // and the run goes on.
 #pragma once
 
-#include "../harness/isolation/process_isolation.h"
-#include "validation.h"
+#include "channel-host/harness/isolation/process_isolation.h"
+#include "channel-host/validate/validation.h"
 
 // The work of one check; its words: CHECK_NAME MODULE_PATH.
 extern const IsolatedWork checkWork;

@@ -1,13 +1,13 @@
 // The copy operations of the module's channel class, found by their exported names: a copy
 // keeps the source's name, child slots and saved bytes and borrows its service, and assigning an
 // instance to itself changes nothing.
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/journal.h"
-#include "../harness/channel_rules/channel_likeness.h"
-#include "../harness/channel_rules/journal_rules.h"
-#include "../harness/module_file/channel_class.h"
-#include "check_functions.h"
-#include "check_helpers.h"
+#include "channel-host/harness/channel_rules/channel_likeness.h"
+#include "channel-host/harness/channel_rules/journal_rules.h"
+#include "channel-host/harness/module_file/channel_class.h"
+#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/check_helpers.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/journal/journal.h"
 
 namespace {
 

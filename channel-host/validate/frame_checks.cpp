@@ -1,15 +1,15 @@
 // Checks of passes over the life of an instance: frame after frame, and what each pass asks
 // of the device.
 
-#include "../../host/direct_graphics.h"
-#include "../../veltrane/engine_control.h"
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/journal.h"
-#include "../harness/channel_rules/journal_rules.h"
-#include "../harness/channel_rules/saved_channel.h"
-#include "../harness/module_file/channel_class.h"
-#include "check_functions.h"
-#include "check_helpers.h"
+#include "channel-host/harness/channel_rules/journal_rules.h"
+#include "channel-host/harness/channel_rules/saved_channel.h"
+#include "channel-host/harness/module_file/channel_class.h"
+#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/check_helpers.h"
+#include "host/direct_graphics.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/journal/journal.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Checks of instances: construction, InitDLL, the pass, copies and deletion.
 #include <string.h>
 
-#include "../../host/direct_graphics.h"
-#include "../../veltrane/engine_control.h"
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/journal.h"
-#include "../harness/channel_rules/journal_rules.h"
-#include "../harness/heap/module_heap.h"
-#include "../harness/module_file/channel_class.h"
-#include "../raw_channel.h"
-#include "check_functions.h"
-#include "check_helpers.h"
+#include "channel-host/harness/channel_rules/journal_rules.h"
+#include "channel-host/harness/channel_rules/raw_channel.h"
+#include "channel-host/harness/heap/module_heap.h"
+#include "channel-host/harness/module_file/channel_class.h"
+#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/check_helpers.h"
+#include "host/direct_graphics.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/journal/journal.h"
 
 void CheckWithoutService(ValidationTarget& target, CheckResult& result) {
   Ozm_Channel* complete = NewChannel(target);

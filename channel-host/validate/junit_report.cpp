@@ -1,11 +1,11 @@
-#include "junit_report.h"
+#include "channel-host/validate/junit_report.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../veltrane/file_replace.h"
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/shown_text.h"
+#include "veltrane/base/file_replace.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
 
 namespace {
 

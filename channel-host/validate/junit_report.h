@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "validation.h"
+#include "channel-host/validate/validation.h"
 
 struct JunitCase {
   const char* name;

@@ -1,16 +1,16 @@
 // Checks of what an instance leaves behind in the host's process: memory it does not give back,
 // threads, and the state of the process that the host relies on.
-#include "../../veltrane/engine_control.h"
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/ozm_list.h"
-#include "../harness/heap/module_heap.h"
-#include "../harness/host_state/host_state.h"
-#include "../harness/lifetime/module_unload.h"
-#include "../harness/lifetime/thread_watch.h"
-#include "../harness/module_file/channel_class.h"
-#include "check_functions.h"
-#include "check_helpers.h"
-#include "check_isolation.h"
+#include "channel-host/harness/heap/module_heap.h"
+#include "channel-host/harness/host_state/host_state.h"
+#include "channel-host/harness/lifetime/module_unload.h"
+#include "channel-host/harness/lifetime/thread_watch.h"
+#include "channel-host/harness/module_file/channel_class.h"
+#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/check_helpers.h"
+#include "channel-host/validate/check_isolation.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/engine/ozm_list.h"
 
 namespace {
 

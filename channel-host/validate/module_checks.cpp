@@ -1,15 +1,15 @@
 // Checks of the module file and its type record.
 #include <string.h>
 
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/journal.h"
-#include "../../veltrane/ozm_list.h"
-#include "../harness/channel_rules/journal_rules.h"
-#include "../harness/module_file/channel_class.h"
-#include "../known_types.h"
-#include "../raw_channel.h"
-#include "check_functions.h"
-#include "check_helpers.h"
+#include "channel-host/harness/channel_rules/journal_rules.h"
+#include "channel-host/harness/channel_rules/known_types.h"
+#include "channel-host/harness/channel_rules/raw_channel.h"
+#include "channel-host/harness/module_file/channel_class.h"
+#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/check_helpers.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/engine/ozm_list.h"
+#include "veltrane/journal/journal.h"
 
 void CheckEntryPoints(ValidationTarget& target, CheckResult& result) {
   if (!target.entryPointsFound) {

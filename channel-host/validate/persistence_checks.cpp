@@ -1,16 +1,16 @@
 // Checks of saving and loading, on channel files made in memory.
 #include <string.h>
 
-#include "../../veltrane/channel_file_format.h"
-#include "../../veltrane/engine_control.h"
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/journal.h"
-#include "../../veltrane/shown_text.h"
-#include "../harness/channel_rules/saved_blocks.h"
-#include "../harness/channel_rules/saved_channel.h"
-#include "../raw_channel.h"
-#include "check_functions.h"
-#include "check_helpers.h"
+#include "channel-host/harness/channel_rules/raw_channel.h"
+#include "channel-host/harness/channel_rules/saved_blocks.h"
+#include "channel-host/harness/channel_rules/saved_channel.h"
+#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/check_helpers.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
+#include "veltrane/channel_file/channel_file_format.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/journal/journal.h"
 
 namespace {
 

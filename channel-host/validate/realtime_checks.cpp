@@ -1,10 +1,10 @@
 // The pass as the host runs it, against the clock of a frame: it calls nothing that writes,
 // reads, opens, sleeps, waits or starts a thread.
-#include "../../veltrane/engine_control.h"
-#include "../../veltrane/format_text.h"
-#include "../harness/realtime/realtime_watch.h"
-#include "check_functions.h"
-#include "check_helpers.h"
+#include "channel-host/harness/realtime/realtime_watch.h"
+#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/check_helpers.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/engine/engine_control.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
-#include "validate_command.h"
+#include "channel-host/validate/validate_command.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/shown_text.h"
-#include "../command_line.h"
-#include "../given_files.h"
-#include "../harness/isolation/interrupts.h"
-#include "../harness/module_file/module_file.h"
-#include "../standard_output.h"
-#include "check_functions.h"
-#include "check_isolation.h"
-#include "junit_report.h"
-#include "validation.h"
+#include "channel-host/cli/command_line.h"
+#include "channel-host/cli/given_files.h"
+#include "channel-host/cli/standard_output.h"
+#include "channel-host/harness/isolation/interrupts.h"
+#include "channel-host/harness/module_file/module_file.h"
+#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/check_isolation.h"
+#include "channel-host/validate/junit_report.h"
+#include "channel-host/validate/validation.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
 
 namespace {
 

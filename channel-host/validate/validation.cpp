@@ -1,15 +1,15 @@
-#include "validation.h"
+#include "channel-host/validate/validation.h"
 
 #include <string.h>
 
-#include "../../veltrane/engine_control.h"
-#include "../../veltrane/format_text.h"
-#include "../../veltrane/shown_text.h"
-#include "../harness/channel_rules/host_call.h"
-#include "../harness/host_state/host_state.h"
-#include "../harness/lifetime/thread_watch.h"
-#include "check_functions.h"
-#include "check_isolation.h"
+#include "channel-host/harness/channel_rules/host_call.h"
+#include "channel-host/harness/host_state/host_state.h"
+#include "channel-host/harness/lifetime/thread_watch.h"
+#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/check_isolation.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
+#include "veltrane/engine/engine_control.h"
 
 #if defined(_WIN32)
 #define NATIVE_OR_WINDOWS(native, windows) windows

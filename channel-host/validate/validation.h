@@ -3,9 +3,9 @@
 
 #include <stddef.h>
 
-#include "../../veltrane/module_loader.h"
-#include "../../veltrane/shown_text.h"
-#include "../../veltrane/standin_direct_graphics.h"
+#include "veltrane/base/shown_text.h"
+#include "veltrane/graphics/standin_direct_graphics.h"
+#include "veltrane/module_file/module_loader.h"
 
 enum CheckOutcome { CheckPassed, CheckFailed, CheckSkipped };
 

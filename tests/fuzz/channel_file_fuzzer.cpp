@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "clearscreen/clear_screen.h"
-#include "veltrane/engine_control.h"
-#include "veltrane/standin_direct_graphics.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/graphics/standin_direct_graphics.h"
 
 namespace {
 StandInDirectGraphics* graphics = nullptr;

@@ -208,7 +208,7 @@ bool OwnBlockSizesTold() {
 #endif
 
 #if SAMPLE_FAULT == FAULT_STANDIN_FUNCTION
-#include "veltrane/journal.h"
+#include "veltrane/journal/journal.h"
 #endif
 #if SAMPLE_FAULT >= FAULT_CRASHES_AT_UNLOAD && SAMPLE_FAULT <= FAULT_RECURSES_IN_PASS
 #if defined(_WIN32)

@@ -2,7 +2,7 @@
 // and ClearScreen's own accessors of its three flags at entries 21 to 26.
 #pragma once
 
-#include "channel-host/raw_channel.h"
+#include "channel-host/harness/channel_rules/raw_channel.h"
 
 enum ClearFlag { ColorFlag = 0, DepthFlag = 1, StencilFlag = 2 };
 

@@ -1,16 +1,16 @@
-#include "device_checks.h"
+#include "tests/windows/device_checks.h"
 
 #include <d3d9.h>
 #include <stdlib.h>
 
-#include "check.h"
-#include "clear_screen_channel.h"
 #include "tests/vanishing_device_graphics.h"
-#include "veltrane/engine_control.h"
-#include "veltrane/graphics_device.h"
-#include "veltrane/journal.h"
-#include "veltrane/standin_direct_graphics.h"
-#include "veltrane/standin_value.h"
+#include "tests/windows/check.h"
+#include "tests/windows/clear_screen_channel.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/engine/standin_value.h"
+#include "veltrane/graphics/graphics_device.h"
+#include "veltrane/graphics/standin_direct_graphics.h"
+#include "veltrane/journal/journal.h"
 
 namespace {
 

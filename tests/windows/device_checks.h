@@ -1,6 +1,6 @@
 #pragma once
 
-#include "veltrane/module_loader.h"
+#include "veltrane/module_file/module_loader.h"
 
 // The clears on a real Direct3D 9 device: colour and channel order, depth, stencil, flags off and
 // a missing child, read back from the device's own buffers.

@@ -1,11 +1,11 @@
-#include "journal_rule_checks.h"
+#include "tests/windows/journal_rule_checks.h"
 
 #include "channel-host/harness/channel_rules/journal_rules.h"
-#include "check.h"
 #include "host/direct_graphics.h"
 #include "host/ozm_channel.h"
-#include "veltrane/engine_control.h"
-#include "veltrane/journal.h"
+#include "tests/windows/check.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/journal/journal.h"
 
 void RunJournalRuleChecks() {
   Ozm_Channel* previous = HostEngine()->GetSharedChannel(DirectGraphicsTypeGuid, 0);

@@ -1,8 +1,8 @@
-#include "message_checks.h"
+#include "tests/windows/message_checks.h"
 
-#include "check.h"
-#include "veltrane/format_text.h"
-#include "veltrane/windows_error.h"
+#include "tests/windows/check.h"
+#include "veltrane/base/error_text_windows.h"
+#include "veltrane/base/format_text.h"
 
 void RunMessageChecks() {
   char text[300];

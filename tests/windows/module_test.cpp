@@ -5,15 +5,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "check.h"
-#include "device_checks.h"
-#include "journal_rule_checks.h"
-#include "message_checks.h"
-#include "table_checks.h"
-#include "timing.h"
-#include "veltrane/format_text.h"
-#include "veltrane/journal.h"
-#include "veltrane/module_loader.h"
+#include "tests/windows/check.h"
+#include "tests/windows/device_checks.h"
+#include "tests/windows/journal_rule_checks.h"
+#include "tests/windows/message_checks.h"
+#include "tests/windows/table_checks.h"
+#include "tests/windows/timing.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/journal/journal.h"
+#include "veltrane/module_file/module_loader.h"
 
 CheckCounts checkCounts;
 

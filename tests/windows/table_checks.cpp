@@ -1,15 +1,15 @@
-#include "table_checks.h"
+#include "tests/windows/table_checks.h"
 
 #include <string.h>
 
-#include "channel-host/harness/module_file/import_patch.h"
-#include "check.h"
-#include "clear_screen_channel.h"
+#include "channel-host/harness/module_file/import_patch_windows.h"
 #include "host/direct_graphics.h"
-#include "veltrane/engine_control.h"
-#include "veltrane/journal.h"
-#include "veltrane/ozm_list.h"
-#include "veltrane/standin_direct_graphics.h"
+#include "tests/windows/check.h"
+#include "tests/windows/clear_screen_channel.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/engine/ozm_list.h"
+#include "veltrane/graphics/standin_direct_graphics.h"
+#include "veltrane/journal/journal.h"
 
 namespace {
 

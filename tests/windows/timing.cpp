@@ -1,4 +1,4 @@
-#include "timing.h"
+#include "tests/windows/timing.h"
 
 #include <d3d9.h>
 #include <stdio.h>
@@ -6,12 +6,12 @@
 #include <windows.h>
 
 #include "bench/floor_channel.h"
-#include "clear_screen_channel.h"
-#include "veltrane/engine_control.h"
-#include "veltrane/graphics_device.h"
-#include "veltrane/journal.h"
-#include "veltrane/standin_direct_graphics.h"
-#include "veltrane/standin_value.h"
+#include "tests/windows/clear_screen_channel.h"
+#include "veltrane/engine/engine_control.h"
+#include "veltrane/engine/standin_value.h"
+#include "veltrane/graphics/graphics_device.h"
+#include "veltrane/graphics/standin_direct_graphics.h"
+#include "veltrane/journal/journal.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "block_override.h"
+#include "channel-host/harness/channel_rules/block_override.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../../veltrane/format_text.h"
-#include "saved_blocks.h"
+#include "channel-host/harness/channel_rules/saved_blocks.h"
+#include "veltrane/base/format_text.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <stddef.h>
 
-#include "../../../host/guid.h"
-#include "../../../host/ozm_channel.h"
-#include "saved_channel.h"
+#include "channel-host/harness/channel_rules/saved_channel.h"
+#include "host/guid.h"
+#include "host/ozm_channel.h"
 
 struct BlockOverride {
   char tag[TagSize + 1];

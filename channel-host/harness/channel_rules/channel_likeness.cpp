@@ -1,9 +1,9 @@
-#include "channel_likeness.h"
+#include "channel-host/harness/channel_rules/channel_likeness.h"
 
 #include <string.h>
 
-#include "../../../veltrane/format_text.h"
-#include "../../../veltrane/shown_text.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
 
 namespace {
 

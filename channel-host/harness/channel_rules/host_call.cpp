@@ -1,7 +1,7 @@
-#include "host_call.h"
+#include "channel-host/harness/channel_rules/host_call.h"
 
-#include "../../../veltrane/engine_control.h"
-#include "../../../veltrane/format_text.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/engine/engine_control.h"
 
 namespace {
 HostCall current;

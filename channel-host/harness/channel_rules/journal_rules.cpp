@@ -1,8 +1,8 @@
-#include "journal_rules.h"
+#include "channel-host/harness/channel_rules/journal_rules.h"
 
-#include "../../../host/d3d9_device.h"
-#include "../../../veltrane/journal.h"
-#include "../../../veltrane/ozm_list.h"
+#include "host/d3d9_device.h"
+#include "veltrane/engine/ozm_list.h"
+#include "veltrane/journal/journal.h"
 
 int FailedLookups() {
   int failed = 0;

@@ -1,9 +1,9 @@
-#include "saved_blocks.h"
+#include "channel-host/harness/channel_rules/saved_blocks.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../../veltrane/channel_file_format.h"
+#include "veltrane/channel_file/channel_file_format.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A saved channel remade with one block changed, to damage it with.
 #pragma once
 
-#include "saved_channel.h"
+#include "channel-host/harness/channel_rules/saved_channel.h"
 
 // A copy of `file`, whose one channel has the block at `offset` replaced by a payload of `size`
 // bytes of 0xAA, or dropped when `keepBlock` is false.

@@ -1,10 +1,10 @@
-#include "saved_channel.h"
+#include "channel-host/harness/channel_rules/saved_channel.h"
 
-#include "../../../host/file_loader.h"
-#include "../../../host/file_saver.h"
-#include "../../../veltrane/channel_file_format.h"
-#include "../../../veltrane/format_text.h"
-#include "host_call.h"
+#include "channel-host/harness/channel_rules/host_call.h"
+#include "host/file_loader.h"
+#include "host/file_saver.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/channel_file/channel_file_format.h"
 
 unsigned long FirstSavedBlock() {
   return FileHeaderSize + ChannelHeaderSize;

@@ -5,9 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../../host/guid.h"
-#include "../../../host/ozm_channel.h"
-#include "../../../veltrane/channel_file_format.h"
+#include "host/guid.h"
+#include "host/ozm_channel.h"
+#include "veltrane/channel_file/channel_file_format.h"
 
 // Bytes of a channel file, owned.
 struct FileBytes {

@@ -1,13 +1,13 @@
-#include "guarded_heap.h"
+#include "channel-host/harness/heap/guarded_heap.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "../../../veltrane/format_text.h"
-#include "../module_file/code_place.h"
-#include "guarded_pool.h"
-#include "page_memory.h"
+#include "channel-host/harness/heap/guarded_pool.h"
+#include "channel-host/harness/heap/page_memory.h"
+#include "channel-host/harness/module_file/code_place.h"
+#include "veltrane/base/format_text.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <stddef.h>
 
-#include "heap_blocks.h"
+#include "channel-host/harness/heap/heap_blocks.h"
 
 // The longest line of a heap fault.
 inline constexpr size_t MaxHeapFaultText = 200;

@@ -1,8 +1,8 @@
-#include "guarded_pool.h"
+#include "channel-host/harness/heap/guarded_pool.h"
 
 #include <string.h>
 
-#include "page_memory.h"
+#include "channel-host/harness/heap/page_memory.h"
 
 namespace {
 // What the slack between a block's end and its guard page holds while the block is live.

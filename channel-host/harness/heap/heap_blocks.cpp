@@ -1,8 +1,8 @@
-#include "heap_blocks.h"
+#include "channel-host/harness/heap/heap_blocks.h"
 
 #include <stdint.h>
 
-#include "page_memory.h"
+#include "channel-host/harness/heap/page_memory.h"
 
 size_t HeapBlocks::Home(const void* address) const {
   // Blocks are aligned: the low bits say nothing, the rest are mixed.

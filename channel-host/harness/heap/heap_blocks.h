@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "../channel_rules/host_call.h"
+#include "channel-host/harness/channel_rules/host_call.h"
 
 struct HeapBlock {
   const void* address = nullptr;

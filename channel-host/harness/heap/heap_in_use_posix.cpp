@@ -1,5 +1,5 @@
-#include "allocation_counter.h"
-#include "heap_in_use.h"
+#include "channel-host/harness/heap/allocation_counter.h"
+#include "channel-host/harness/heap/heap_in_use.h"
 
 long HeapInUse() {
   return AllocationCounter::BytesInUse();

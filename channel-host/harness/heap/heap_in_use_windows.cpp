@@ -1,7 +1,7 @@
 #include <malloc.h>
 
-#include "guarded_heap.h"
-#include "heap_in_use.h"
+#include "channel-host/harness/heap/guarded_heap.h"
+#include "channel-host/harness/heap/heap_in_use.h"
 
 // The C runtime's heap, which the module's malloc and operator new and the host's own take from,
 // with the module's blocks that its walk cannot see: those in the guarded pool, and those of other

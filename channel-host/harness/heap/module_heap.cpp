@@ -1,6 +1,6 @@
-#include "module_heap.h"
+#include "channel-host/harness/heap/module_heap.h"
 
-#include "guarded_heap.h"
+#include "channel-host/harness/heap/guarded_heap.h"
 
 size_t ModuleHeap::Allocations() const {
   return ModuleAllocations() - allocationsBefore;

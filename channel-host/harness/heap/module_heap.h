@@ -8,7 +8,7 @@
 
 #include <stddef.h>
 
-#include "../../../veltrane/module_loader.h"
+#include "veltrane/module_file/module_loader.h"
 
 // In a check's or a fuzz run's process: the module's heap guarded, before the module loads.
 void StartModuleHeap();

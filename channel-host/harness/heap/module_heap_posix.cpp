@@ -1,8 +1,8 @@
 #include <new>
 
-#include "allocation_counter.h"
-#include "guarded_heap.h"
-#include "module_heap.h"
+#include "channel-host/harness/heap/allocation_counter.h"
+#include "channel-host/harness/heap/guarded_heap.h"
+#include "channel-host/harness/heap/module_heap.h"
 
 void StartModuleHeap() {
   // Under the address sanitizer its heap guards the blocks, and the guarded heap follows them.

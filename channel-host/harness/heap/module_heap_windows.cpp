@@ -1,10 +1,10 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include "../module_file/c_runtimes.h"
-#include "../module_file/import_patch.h"
-#include "guarded_heap.h"
-#include "module_heap.h"
+#include "channel-host/harness/heap/guarded_heap.h"
+#include "channel-host/harness/heap/module_heap.h"
+#include "channel-host/harness/module_file/c_runtimes_windows.h"
+#include "channel-host/harness/module_file/import_patch_windows.h"
 
 namespace {
 

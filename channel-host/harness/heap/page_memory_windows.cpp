@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "page_memory.h"
+#include "channel-host/harness/heap/page_memory.h"
 
 size_t PageSize() {
   SYSTEM_INFO system;

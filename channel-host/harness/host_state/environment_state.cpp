@@ -1,9 +1,9 @@
-#include "environment_state.h"
+#include "channel-host/harness/host_state/environment_state.h"
 
 #include <string.h>
 
-#include "../../../veltrane/format_text.h"
-#include "../../../veltrane/shown_text.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>

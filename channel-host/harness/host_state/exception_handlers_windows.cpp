@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "../../../veltrane/format_text.h"
-#include "exception_handlers.h"
+#include "channel-host/harness/host_state/exception_handlers.h"
+#include "veltrane/base/format_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "file_mask.h"
+#include "channel-host/harness/host_state/file_mask.h"
 
 #if defined(_WIN32)
 #include <io.h>

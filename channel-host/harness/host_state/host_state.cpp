@@ -1,10 +1,10 @@
-#include "host_state.h"
+#include "channel-host/harness/host_state/host_state.h"
 
 #include <locale.h>
 #include <string.h>
 
-#include "../../../veltrane/format_text.h"
-#include "file_mask.h"
+#include "channel-host/harness/host_state/file_mask.h"
+#include "veltrane/base/format_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -4,10 +4,10 @@
 // environment, the file-creation mask, the calling thread's scheduling and the standard streams.
 #pragma once
 
-#include "environment_state.h"
-#include "exception_handlers.h"
-#include "standard_streams.h"
-#include "thread_scheduling.h"
+#include "channel-host/harness/host_state/environment_state.h"
+#include "channel-host/harness/host_state/exception_handlers.h"
+#include "channel-host/harness/host_state/standard_streams.h"
+#include "channel-host/harness/host_state/thread_scheduling.h"
 
 struct HostState {
   unsigned short x87Control;

@@ -1,6 +1,6 @@
-#include "standard_streams.h"
+#include "channel-host/harness/host_state/standard_streams.h"
 
-#include "../../../veltrane/format_text.h"
+#include "veltrane/base/format_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,8 +1,8 @@
-#include "thread_scheduling.h"
+#include "channel-host/harness/host_state/thread_scheduling.h"
 
 #include <string.h>
 
-#include "../../../veltrane/format_text.h"
+#include "veltrane/base/format_text.h"
 
 namespace {
 

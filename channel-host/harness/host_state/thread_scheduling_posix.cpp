@@ -4,8 +4,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "../../../veltrane/format_text.h"
-#include "thread_scheduling.h"
+#include "channel-host/harness/host_state/thread_scheduling.h"
+#include "veltrane/base/format_text.h"
 
 static_assert(sizeof(ThreadScheduling::affinity) <= sizeof(cpu_set_t),
               "the affinity is read as a cpu_set_t");

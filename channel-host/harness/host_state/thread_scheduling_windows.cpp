@@ -1,8 +1,8 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include "../../../veltrane/format_text.h"
-#include "thread_scheduling.h"
+#include "channel-host/harness/host_state/thread_scheduling.h"
+#include "veltrane/base/format_text.h"
 
 namespace {
 

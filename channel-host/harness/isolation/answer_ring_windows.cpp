@@ -1,10 +1,10 @@
-#include "answer_ring_windows.h"
+#include "channel-host/harness/isolation/answer_ring_windows.h"
 
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
-#include "../../../veltrane/format_text.h"
+#include "veltrane/base/format_text.h"
 
 struct AnswerRing {
   // Bytes written and read since the ring was made, each counted on by its one side only.

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "interrupts.h"
+#include "channel-host/harness/isolation/interrupts.h"
 
 namespace {
 

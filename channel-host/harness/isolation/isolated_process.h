@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "process_isolation.h"
+#include "channel-host/harness/isolation/process_isolation.h"
 
 // What a work's process sends on its result pipe: frames of a header and `size` bytes.
 enum IsolatedFrameKind : uint32_t {

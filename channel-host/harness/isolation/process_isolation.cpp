@@ -1,12 +1,12 @@
-#include "process_isolation.h"
+#include "channel-host/harness/isolation/process_isolation.h"
 
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../../veltrane/format_text.h"
-#include "interrupts.h"
-#include "isolated_process.h"
+#include "channel-host/harness/isolation/interrupts.h"
+#include "channel-host/harness/isolation/isolated_process.h"
+#include "veltrane/base/format_text.h"
 
 void StartStreams(IsolatedStreams& streams, IsolatedTask& task) {
   memset(&streams, 0, sizeof streams);

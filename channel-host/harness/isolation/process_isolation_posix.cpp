@@ -16,11 +16,11 @@
 
 #include <exception>
 
-#include "../../../veltrane/descriptor_io.h"
-#include "../../../veltrane/format_text.h"
-#include "../heap/guarded_heap.h"
-#include "../module_file/code_place.h"
-#include "isolated_process.h"
+#include "channel-host/harness/heap/guarded_heap.h"
+#include "channel-host/harness/isolation/isolated_process.h"
+#include "channel-host/harness/module_file/code_place.h"
+#include "veltrane/base/descriptor_io_posix.h"
+#include "veltrane/base/format_text.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \

@@ -3,13 +3,13 @@
 #include <string.h>
 #include <windows.h>
 
-#include "../../../veltrane/format_text.h"
-#include "../../../veltrane/utf8_windows.h"
-#include "../../../veltrane/windows_error.h"
-#include "../../crash_guard.h"
-#include "../heap/guarded_heap.h"
-#include "answer_ring_windows.h"
-#include "isolated_process.h"
+#include "channel-host/harness/heap/guarded_heap.h"
+#include "channel-host/harness/isolation/answer_ring_windows.h"
+#include "channel-host/harness/isolation/crash_report.h"
+#include "channel-host/harness/isolation/isolated_process.h"
+#include "veltrane/base/error_text_windows.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/utf8_windows.h"
 
 namespace {
 

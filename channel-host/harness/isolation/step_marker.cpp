@@ -1,4 +1,4 @@
-#include "step_marker.h"
+#include "channel-host/harness/isolation/step_marker.h"
 
 #if defined(_WIN32)
 #include <windows.h>

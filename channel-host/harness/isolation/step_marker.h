@@ -6,7 +6,7 @@
 // marks the step it came in before it is reported (WatchIsolatedStep).
 #pragma once
 
-#include "process_isolation.h"
+#include "channel-host/harness/isolation/process_isolation.h"
 
 class StepMarker {
  public:

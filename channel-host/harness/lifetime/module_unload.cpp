@@ -1,13 +1,13 @@
-#include "module_unload.h"
+#include "channel-host/harness/lifetime/module_unload.h"
 
 #include <stdlib.h>
 
-#include "../../../veltrane/format_text.h"
-#include "../host_state/host_state.h"
-#include "thread_watch.h"
+#include "channel-host/harness/host_state/host_state.h"
+#include "channel-host/harness/lifetime/thread_watch.h"
+#include "veltrane/base/format_text.h"
 
 #if defined(_WIN32)
-#include "../../crash_guard.h"
+#include "channel-host/harness/isolation/crash_report.h"
 #endif
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "../../../veltrane/module_loader.h"
+#include "veltrane/module_file/module_loader.h"
 
 // Unloads `module` (its instances deleted) and tells what the unload left behind: a thread
 // started and still running, or the host's state (host_state.h) changed. False, with that in

@@ -4,7 +4,7 @@
 // functions that start threads, for the life of a ThreadStarts.
 #pragma once
 
-#include "../../../veltrane/module_loader.h"
+#include "veltrane/module_file/module_loader.h"
 
 // The process's threads now; -1 when they cannot be counted.
 int RunningThreads();

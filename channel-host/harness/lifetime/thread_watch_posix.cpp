@@ -1,7 +1,7 @@
 #include <dirent.h>
 #include <stdlib.h>
 
-#include "thread_watch.h"
+#include "channel-host/harness/lifetime/thread_watch.h"
 
 int RunningThreads() {
   DIR* tasks = opendir("/proc/self/task");

@@ -2,8 +2,8 @@
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
-#include "../module_file/import_patch.h"
-#include "thread_watch.h"
+#include "channel-host/harness/lifetime/thread_watch.h"
+#include "channel-host/harness/module_file/import_patch_windows.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "channel_class.h"
+#include "channel-host/harness/module_file/channel_class.h"
 
 #include <string.h>
 
-#include "../../../veltrane/format_text.h"
-#include "../channel_rules/host_call.h"
-#include "../heap/module_heap.h"
-#include "module_symbols.h"
+#include "channel-host/harness/channel_rules/host_call.h"
+#include "channel-host/harness/heap/module_heap.h"
+#include "channel-host/harness/module_file/module_symbols.h"
+#include "veltrane/base/format_text.h"
 
 namespace {
 

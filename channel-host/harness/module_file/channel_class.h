@@ -4,8 +4,8 @@
 
 #include <stddef.h>
 
-#include "../../../veltrane/module_loader.h"
-#include "../../raw_channel.h"
+#include "channel-host/harness/channel_rules/raw_channel.h"
+#include "veltrane/module_file/module_loader.h"
 
 typedef void*(MEMBER_CALL* CopyOperation)(void* self, const void* source);
 

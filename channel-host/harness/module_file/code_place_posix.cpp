@@ -3,8 +3,8 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../../../veltrane/format_text.h"
-#include "code_place.h"
+#include "channel-host/harness/module_file/code_place.h"
+#include "veltrane/base/format_text.h"
 
 void DescribeCodePlace(const void* address, char* room, size_t size) {
   room[0] = '\0';

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "../../../veltrane/format_text.h"
-#include "code_place.h"
+#include "channel-host/harness/module_file/code_place.h"
+#include "veltrane/base/format_text.h"
 
 void DescribeCodePlace(const void* address, char* room, size_t size) {
   room[0] = '\0';

@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "../../../veltrane/input_file.h"
+#include "veltrane/base/input_file.h"
 
 // The largest module file taken; far above any real channel module.
 inline constexpr unsigned long MaxModuleFileBytes = 1ul << 30;

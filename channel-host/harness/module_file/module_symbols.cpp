@@ -1,11 +1,11 @@
-#include "module_symbols.h"
+#include "channel-host/harness/module_file/module_symbols.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "../../../veltrane/channel_file_format.h"
-#include "../../../veltrane/format_text.h"
-#include "../../../veltrane/input_file.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/input_file.h"
+#include "veltrane/channel_file/channel_file_format.h"
 
 ModuleSymbols::~ModuleSymbols() {
   free(bytes);

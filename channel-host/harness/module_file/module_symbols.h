@@ -8,7 +8,7 @@
 
 #include <stddef.h>
 
-#include "name_set.h"
+#include "channel-host/harness/module_file/name_set.h"
 
 enum class ModuleFormat {
   Pe,

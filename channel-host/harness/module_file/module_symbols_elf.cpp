@@ -4,8 +4,8 @@
 #include <elf.h>
 #include <string.h>
 
-#include "../../../veltrane/format_text.h"
-#include "module_symbols.h"
+#include "channel-host/harness/module_file/module_symbols.h"
+#include "veltrane/base/format_text.h"
 
 bool ModuleSymbols::ParseElf(char* error, size_t errorSize) {
   auto fits = [this](unsigned long long offset, unsigned long long count) {

@@ -3,9 +3,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "../../../veltrane/format_text.h"
-#include "../../../veltrane/shown_text.h"
-#include "module_symbols.h"
+#include "channel-host/harness/module_file/module_symbols.h"
+#include "veltrane/base/format_text.h"
+#include "veltrane/base/shown_text.h"
 
 namespace {
 

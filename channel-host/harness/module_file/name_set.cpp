@@ -1,4 +1,4 @@
-#include "name_set.h"
+#include "channel-host/harness/module_file/name_set.h"
 
 #include <stdint.h>
 #include <stdlib.h>

@@ -5,7 +5,7 @@
 // imports of kernel32's and the C runtimes' functions, patched at the first watch for good.
 #pragma once
 
-#include "../../../veltrane/module_loader.h"
+#include "veltrane/module_file/module_loader.h"
 
 class RealTimeWatch {
  public:

@@ -1,5 +1,5 @@
-#include "blocking_calls.h"
-#include "realtime_watch.h"
+#include "channel-host/harness/realtime/blocking_calls.h"
+#include "channel-host/harness/realtime/realtime_watch.h"
 
 RealTimeWatch::RealTimeWatch(const ChannelModule&) {
   WatchBlockingCalls(true);

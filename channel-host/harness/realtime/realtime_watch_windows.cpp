@@ -1,9 +1,9 @@
 #include <string.h>
 #include <windows.h>
 
-#include "../module_file/c_runtimes.h"
-#include "../module_file/import_patch.h"
-#include "realtime_watch.h"
+#include "channel-host/harness/module_file/c_runtimes_windows.h"
+#include "channel-host/harness/module_file/import_patch_windows.h"
+#include "channel-host/harness/realtime/realtime_watch.h"
 
 namespace {
 

@@ -1,0 +1,251 @@
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "channel-host/harness/heap/allocation_counter.h"
+#include "channel-host/harness/heap/guarded_heap.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<bool> failing{false};
+std::atomic<std::size_t> allocations{0};
+std::atomic<std::size_t> frees{0};
+
+void NoteAllocation() {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+}
+
+void NoteFree(const void* memory) {
+  if (memory && counting.load(std::memory_order_relaxed)) frees.fetch_add(1);
+}
+
+}  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define COUNT_THROUGH_SANITIZER 1
+#endif
+#endif
+
+#if defined(COUNT_THROUGH_SANITIZER)
+#include <sanitizer/allocator_interface.h>
+// The sanitizer owns the malloc family and guards its blocks itself; it reports every allocation
+// and free to these hooks, and the module's blocks are followed from them.
+extern "C" __attribute__((visibility("default"))) void __sanitizer_malloc_hook(
+    const volatile void* given, std::size_t size) {
+  NoteAllocation();
+  if (ModuleTakesNow()) {
+    TakeGuardedBlock(size, 1);  // counts it; the sanitizer's heap has placed it already
+    FollowBlock(const_cast<void*>(given), size, nullptr, nullptr);
+  }
+}
+extern "C" __attribute__((visibility("default"))) void __sanitizer_free_hook(
+    const volatile void* memory) {
+  NoteFree(const_cast<const void*>(memory));
+  ForgetModuleBlock(const_cast<const void*>(memory));
+}
+#else
+#include <dlfcn.h>
+
+namespace {
+std::atomic<long> bytesInUse{0};
+const std::size_t DefaultAlignment = alignof(std::max_align_t);
+
+extern "C" void __libc_free(void*);
+void GiveToRuntime(void* memory, void*) {
+  __libc_free(memory);
+}
+
+// The C library's malloc_usable_size, which ours stands in front of (it has no other name to call
+// it by), found at the first call: a successful lookup takes no memory.
+std::size_t LibraryUsableSize(void* memory) {
+  using UsableSize = std::size_t (*)(void*);
+  static std::atomic<UsableSize> library{nullptr};
+  UsableSize found = library.load(std::memory_order_relaxed);
+  if (!found) {
+    found = reinterpret_cast<UsableSize>(dlsym(RTLD_NEXT, "malloc_usable_size"));
+    library.store(found, std::memory_order_relaxed);
+  }
+  return found(memory);
+}
+
+// An allocation of `size`, refused while failing; the module's (a block taken now, unless told)
+// is guarded where the pool has room, or taken by `allocate` and followed; anyone else's taken
+// by `allocate`.
+template <typename Allocate>
+void* Counted(std::size_t size, std::size_t alignment, Allocate allocate,
+              bool module = ModuleTakesNow()) {
+  NoteAllocation();
+  if (failing) {
+    if (module) CountAllocation();
+    return nullptr;
+  }
+  void* given = module ? TakeGuardedBlock(size, alignment) : nullptr;
+  if (given) {
+    bytesInUse.fetch_add(static_cast<long>(size));
+    return given;
+  }
+  given = allocate();
+  if (!given) return nullptr;
+  if (module) {
+    FollowBlock(given, size, GiveToRuntime, nullptr);
+    bytesInUse.fetch_add(static_cast<long>(size));
+  } else {
+    bytesInUse.fetch_add(static_cast<long>(LibraryUsableSize(given)));
+  }
+  return given;
+}
+
+// A free of a block of the module's: held by the guarded heap, which ends the process at a
+// fault. False for anyone else's.
+bool ModuleFreed(void* memory, const void* caller) {
+  std::size_t size = 0;
+  if (!GuardedHeapStarted() && !ModuleTakesNow() && !IsModuleBlock(memory)) return false;
+  if (!ReleaseModuleBlock(memory, caller, &size)) return false;
+  bytesInUse.fetch_sub(static_cast<long>(size));
+  return true;
+}
+}  // namespace
+
+// Every malloc family call in the process, from any library, lands here first; what the C
+// library builds on them (strdup, getline, operator new...) reaches malloc through these too.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void* __libc_valloc(std::size_t);
+void* __libc_pvalloc(std::size_t);
+
+#define INTERPOSED __attribute__((visibility("default")))
+INTERPOSED void* malloc(std::size_t size) {
+  return Counted(size, DefaultAlignment, [=] { return __libc_malloc(size); });
+}
+INTERPOSED void* calloc(std::size_t count, std::size_t size) {
+  if (size && count > static_cast<std::size_t>(-1) / size) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return Counted(count * size, DefaultAlignment, [=] { return __libc_calloc(count, size); });
+}
+INTERPOSED void* realloc(void* memory, std::size_t size) {
+  if (!memory) return malloc(size);
+  std::size_t moduleSize = 0;
+  const bool moduleBlock = IsModuleBlock(memory, &moduleSize);
+  if (moduleBlock || ModuleTakesNow()) {
+    if (failing) {
+      NoteAllocation();
+      CountAllocation();
+      return nullptr;
+    }
+    if (moduleBlock) {
+      void* moved =
+          MoveModuleBlock(memory, size, __builtin_return_address(0), [](std::size_t grown) {
+            return Counted(
+                grown, DefaultAlignment, [=] { return __libc_malloc(grown); }, true);
+          });
+      if (moved || size == 0) bytesInUse.fetch_sub(static_cast<long>(moduleSize));
+      return moved;
+    }
+    // The host's block, grown for the module: the module's from now on.
+    if (size == 0) {
+      free(memory);
+      return nullptr;
+    }
+    void* moved = malloc(size);
+    if (!moved) return nullptr;
+    const std::size_t kept = LibraryUsableSize(memory);
+    std::memcpy(moved, memory, kept < size ? kept : size);
+    free(memory);
+    return moved;
+  }
+  NoteAllocation();
+  if (failing) return nullptr;
+  const long before = static_cast<long>(LibraryUsableSize(memory));
+  void* given = __libc_realloc(memory, size);
+  if (given || size == 0) {
+    bytesInUse.fetch_sub(before);
+    NoteFree(memory);
+  }
+  if (given) bytesInUse.fetch_add(static_cast<long>(LibraryUsableSize(given)));
+  return given;
+}
+INTERPOSED void* reallocarray(void* memory, std::size_t count, std::size_t size) {
+  if (size && count > static_cast<std::size_t>(-1) / size) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return realloc(memory, count * size);
+}
+INTERPOSED void* memalign(std::size_t alignment, std::size_t size) {
+  return Counted(size, alignment > DefaultAlignment ? alignment : DefaultAlignment,
+                 [=] { return __libc_memalign(alignment, size); });
+}
+INTERPOSED void* aligned_alloc(std::size_t alignment, std::size_t size) {
+  return memalign(alignment, size);
+}
+INTERPOSED int posix_memalign(void** memory, std::size_t alignment, std::size_t size) {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* given = memalign(alignment, size);
+  if (!given) return ENOMEM;
+  *memory = given;
+  return 0;
+}
+INTERPOSED void* valloc(std::size_t size) {
+  return Counted(size, 4096, [=] { return __libc_valloc(size); });
+}
+INTERPOSED void* pvalloc(std::size_t size) {
+  return Counted(size, 4096, [=] { return __libc_pvalloc(size); });
+}
+INTERPOSED void free(void* memory) {
+  if (!memory) return;
+  NoteFree(memory);
+  if (ModuleFreed(memory, __builtin_return_address(0))) return;
+  bytesInUse.fetch_sub(static_cast<long>(LibraryUsableSize(memory)));
+  __libc_free(memory);
+}
+// A block of the module's is as large as it asked: a pooled one has no header the C library
+// could read.
+INTERPOSED std::size_t malloc_usable_size(void* memory) {
+  std::size_t size = 0;
+  if (memory && IsModuleBlock(memory, &size)) return size;
+  return LibraryUsableSize(memory);
+}
+}
+#endif
+
+AllocationCounter::AllocationCounter() {
+  allocations = 0;
+  frees = 0;
+  counting = true;
+}
+AllocationCounter::~AllocationCounter() {
+  counting = false;
+}
+std::size_t AllocationCounter::Count() const {
+  return allocations.load();
+}
+std::size_t AllocationCounter::Frees() const {
+  return frees.load();
+}
+
+long AllocationCounter::BytesInUse() {
+#if defined(COUNT_THROUGH_SANITIZER)
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+  return bytesInUse.load();
+#endif
+}
+
+void AllocationCounter::SetFailing(bool fail) {
+  failing = fail && CanFail();
+}
+bool AllocationCounter::CanFail() {
+#if defined(COUNT_THROUGH_SANITIZER)
+  return false;
+#else
+  return true;
+#endif
+}

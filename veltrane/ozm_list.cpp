@@ -1,7 +1,0 @@
-#include "ozm_list.h"
-
-bool Ozm_List::Add(const GUID& typeGuid) {
-  if (count == Capacity) return false;
-  guids[count++] = typeGuid;
-  return true;
-}
