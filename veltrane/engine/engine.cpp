@@ -35,7 +35,7 @@ Ozm_Channel* Engine::GetSharedChannel(GUID typeGuid, int option) {
   if (JournalRecord* record = JournalNew(JournaledCall::GetSharedChannel)) {
     record->lookup.type = typeGuid;
     record->lookup.option = option;
-    JournalCopyChannel(record->lookup.found, channel);
+    JournalCopyChannel(record->lookup.found, channel, ChannelLabel(channel));
   }
   return channel;
 }

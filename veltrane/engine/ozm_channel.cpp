@@ -65,6 +65,13 @@ bool SlotInRange(const ChannelState* state, int slot) {
   return slot >= 0 && slot < state->childCount;
 }
 
+// The record of a call whose one argument is a channel.
+void JournalWithChannel(JournaledCall call, const Ozm_Channel* channel) {
+  if (JournalRecord* record = JournalNew(call)) {
+    JournalCopyChannel(record->channel, channel, ChannelLabel(channel));
+  }
+}
+
 }  // namespace
 
 Ozm_Channel::Ozm_Channel() : engine(HostEngine()), state(NewState()) {
@@ -166,7 +173,7 @@ Ozm_Channel* Ozm_Channel::GetInternalChild(int index) {
 }
 void Ozm_Channel::CheckPublicChannelInstanceRemoval(Ozm_Channel* channel, int index) {
   if (JournalRecord* record = JournalNew(JournaledCall::CheckPublicChannelInstanceRemoval)) {
-    JournalCopyChannel(record->removal.channel, channel);
+    JournalCopyChannel(record->removal.channel, channel, ChannelLabel(channel));
     record->removal.index = index;
   }
 }
@@ -225,7 +232,7 @@ Ozm_Channel* Ozm_Channel::GetChild(int slot) {
   Ozm_Channel* child = SlotInRange(state, slot) ? state->children[slot] : nullptr;
   if (JournalRecord* record = JournalNew(JournaledCall::GetChild)) {
     record->child.slot = slot;
-    JournalCopyChannel(record->child.child, child);
+    JournalCopyChannel(record->child.child, child, ChannelLabel(child));
   }
   return child;
 }

@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include "veltrane/engine/engine_control.h"
 #include "veltrane/journal/journal_text.h"
 
 namespace {
@@ -43,9 +42,9 @@ void JournalCopyText(char* room, size_t size, const char* text) {
   room[length] = '\0';
 }
 
-void JournalCopyChannel(JournalChannel& kept, const Ozm_Channel* channel) {
+void JournalCopyChannel(JournalChannel& kept, const Ozm_Channel* channel, const char* label) {
   kept.channel = channel;
-  JournalCopyText(kept.label, sizeof kept.label, ChannelLabel(channel));
+  JournalCopyText(kept.label, sizeof kept.label, label);
 }
 
 int JournalRecordCount() {

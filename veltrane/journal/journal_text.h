@@ -3,7 +3,7 @@
 
 #include <stddef.h>
 
-#include "veltrane/journal/journal.h"
+#include "veltrane/journal/journal_record.h"
 
 // A line's room: longer lines are cut, at a whole UTF-8 character.
 inline constexpr int JournalLineSize = 160;
