@@ -7,6 +7,7 @@
 #include "veltrane/base/format_text.h"
 #include "veltrane/graphics/graphics_device.h"
 #include "veltrane/graphics/journaling_device.h"
+#include "veltrane/graphics/standin_direct_graphics.h"
 #include "veltrane/journal/journal.h"
 
 class GraphicsDevice {

@@ -6,7 +6,7 @@
 
 #include "host/d3d9_device.h"
 #include "host/export.h"
-#include "veltrane/graphics/standin_direct_graphics.h"
+#include "veltrane/graphics/graphics_settings.h"
 
 class GraphicsDevice;
 

@@ -4,6 +4,7 @@
 #include "veltrane/graphics/device_journal.h"
 #include "veltrane/graphics/graphics_device.h"
 #include "veltrane/graphics/software_device.h"
+#include "veltrane/graphics/standin_direct_graphics.h"
 
 GraphicsDevice::GraphicsDevice(const GraphicsSettings& settings)
     : width(settings.width), height(settings.height), clearsBuffers(true), retired(false) {

@@ -5,18 +5,7 @@
 
 #include "host/direct_graphics.h"
 #include "host/export.h"
-
-struct GraphicsSettings {
-  int width = 64;
-  int height = 64;
-  bool hasStencilBuffer = true;
-  bool hasDevice = true;
-#if defined(_WIN32)
-  D3DFORMAT backBufferFormat = D3DFMT_X8R8G8B8;
-  // D3DFMT_UNKNOWN for none. Without a stencil buffer a stencil format becomes D3DFMT_D24X8.
-  D3DFORMAT depthStencilFormat = D3DFMT_D24S8;
-#endif
-};
+#include "veltrane/graphics/graphics_settings.h"
 
 // The largest device the stand-in makes. A 32-bit process under Wine has room for the surfaces
 // of an 8192x4096 device and its read-back copy; at 8000x8000 Wine's Direct3D 9 faults instead
