@@ -1,3 +1,4 @@
+// POSIX primitives of the one-step save: links followed by hand, mkstemp, fsync, rename.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -121,26 +122,6 @@ void RemoveLeftBehind(const char* folder, const char* name) {
   closedir(listing);
 }
 
-// For the length of a save, the signals that interrupt a program wait: a save either replaces
-// the target or removes its temporary file before one of them ends the process.
-class InterruptsHeld {
- public:
-  InterruptsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
-    sigaddset(&held, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &held, &before);
-  }
-  ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
- private:
-  sigset_t before;
-};
-
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -149,60 +130,80 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-// The check makes the temporary file beside the target and removes it again.
-bool SaveOrCheck(const char* path, const void* bytes, size_t size, char* error, size_t errorSize) {
-  char final[PATH_MAX];
-  struct stat status;
-  bool exists = false;
-  if (!FollowLinks(path, final, &status, &exists, error, errorSize)) return false;
-  if (exists && !S_ISREG(status.st_mode)) {
-    FormatText(error, errorSize, "%s: is %s, not a regular file; left as it is",
-               ShownPath(path).text, FileKindName(status.st_mode));
-    return false;
-  }
-  // A file without a write bit is read-only to everyone, root included.
-  if (exists && ((status.st_mode & 0222) == 0 || access(final, W_OK) != 0)) {
-    FormatText(error, errorSize, "%s: is read-only to you; left as it is", ShownPath(path).text);
-    return false;
-  }
+const bool TemporaryFailureTellsOutcome = false;
 
-  char folder[PATH_MAX];
-  const char* name = nullptr;
-  SplitPath(final, folder, &name);
-  const InterruptsHeld held;
-  RemoveLeftBehind(folder, name);
-  char temporary[PATH_MAX];
-  FormatText(temporary, sizeof temporary, "%s/.%.*s%s%ld-XXXXXX", folder, NameRoom, name,
-             SavingMark, static_cast<long>(getpid()));
-  const int descriptor = mkstemp(temporary);
-  if (descriptor < 0) {
-    FormatText(error, errorSize, "%s: cannot create a temporary file beside it: %s",
-               ShownPath(path).text, strerror(errno));
+bool FindSaveTarget(const char* path, SaveFiles& files, SaveTarget* target, char* error,
+                    size_t errorSize) {
+  files.exists = false;
+  if (!FollowLinks(path, files.target, &files.status, &files.exists, error, errorSize)) {
     return false;
   }
-  if (!bytes) {
-    close(descriptor);
-    unlink(temporary);
-    return true;
+  target->exists = files.exists;
+  if (!files.exists) return true;
+  if (!S_ISREG(files.status.st_mode)) {
+    target->kind = FileKindName(files.status.st_mode);
+  } else if ((files.status.st_mode & 0222) == 0 || access(files.target, W_OK) != 0) {
+    // A file without a write bit is read-only to everyone, root included.
+    target->readOnly = "read-only to you";
   }
+  return true;
+}
+
+bool SplitSaveTarget(SaveFiles& files) {
+  SplitPath(files.target, files.folder, &files.name);
+  return true;
+}
+
+void HoldInterrupts(SaveFiles& files) {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &held, &files.interruptsBefore);
+}
+void ReleaseInterrupts(SaveFiles& files) {
+  pthread_sigmask(SIG_SETMASK, &files.interruptsBefore, nullptr);
+}
+
+void RemoveLeftBehind(SaveFiles& files) {
+  RemoveLeftBehind(files.folder, files.name);
+}
+
+bool CreateTemporary(SaveFiles& files) {
+  FormatText(files.temporary, sizeof files.temporary, "%s/.%.*s%s%ld-XXXXXX", files.folder,
+             NameRoom, files.name, SavingMark, static_cast<long>(getpid()));
+  files.descriptor = mkstemp(files.temporary);
+  return files.descriptor >= 0;
+}
+
+bool KeepPermissions(SaveFiles& files) {
   // Only root may give a file away; for anyone else the new file stays their own.
-  if (exists) static_cast<void>(fchown(descriptor, status.st_uid, status.st_gid));
-  bool saved = fchmod(descriptor, exists ? status.st_mode & 07777 : NewFileMode()) == 0 &&
-               WriteFully(descriptor, bytes, size) && fsync(descriptor) == 0;
-  int failure = errno;
-  if (close(descriptor) != 0 && saved) {
-    saved = false;
-    failure = errno;
+  if (files.exists) {
+    static_cast<void>(fchown(files.descriptor, files.status.st_uid, files.status.st_gid));
   }
-  if (saved && rename(temporary, final) != 0) {
-    saved = false;
-    failure = errno;
-  }
-  if (!saved) {
-    unlink(temporary);
-    FormatText(error, errorSize, "%s: cannot save it: %s; %s", ShownPath(path).text,
-               strerror(failure),
-               exists ? "the old file is left as it was" : "nothing was written");
-  }
-  return saved;
+  return fchmod(files.descriptor, files.exists ? files.status.st_mode & 07777 : NewFileMode()) == 0;
+}
+
+bool WriteTemporary(SaveFiles& files, const void* bytes, size_t size) {
+  return WriteFully(files.descriptor, bytes, size);
+}
+bool FlushTemporary(SaveFiles& files) {
+  return fsync(files.descriptor) == 0;
+}
+bool CloseTemporary(SaveFiles& files) {
+  return close(files.descriptor) == 0;
+}
+bool MoveTemporaryOver(SaveFiles& files) {
+  return rename(files.temporary, files.target) == 0;
+}
+void RemoveTemporary(SaveFiles& files) {
+  unlink(files.temporary);
+}
+
+unsigned long LastSaveFailure() {
+  return static_cast<unsigned long>(errno);
+}
+void DescribeSaveFailure(unsigned long failure, char* room, size_t size) {
+  FormatText(room, size, "%s", strerror(static_cast<int>(failure)));
 }

@@ -1,3 +1,4 @@
+// Windows primitives of the one-step save: wide paths, the final path by handle, MoveFileEx.
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
@@ -21,32 +22,27 @@ void CopyPath(WCHAR* to, const WCHAR* from) {
   to[length] = u'\0';
 }
 
-void Explain(char* error, size_t errorSize, const char* path, const char* what, DWORD code,
-             const char* outcome) {
-  char reason[300];
-  DescribeWindowsError(code, reason, sizeof reason);
-  FormatText(error, errorSize, "%s: %s: %s; %s", ShownPath(path).text, what, reason, outcome);
-}
-
-// The file the existing `path` stands for, its links followed, in `final`; false when `path`
-// is not a file on a disk (a device such as NUL or CON), with the reason in `error`.
-bool ExistingFileBehind(const WCHAR* widePath, const char* path, WCHAR* final, char* error,
-                        size_t errorSize) {
+// The file the existing `path` stands for, its links followed, in `final`; what is there when
+// it is not a file on a disk (a device such as NUL or CON) in `target`.
+bool ExistingFileBehind(const WCHAR* widePath, const char* path, WCHAR* final, SaveTarget* target,
+                        char* error, size_t errorSize) {
   HANDLE file = CreateFileW(widePath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    Explain(error, errorSize, path, "cannot open it", GetLastError(), "left as it is");
+    char reason[300];
+    DescribeWindowsError(GetLastError(), reason, sizeof reason);
+    FormatText(error, errorSize, "%s: cannot open it: %s; left as it is", ShownPath(path).text,
+               reason);
     return false;
   }
   const bool onDisk = GetFileType(file) == FILE_TYPE_DISK;
   const DWORD length = onDisk ? GetFinalPathNameByHandleW(file, final, PathRoom, 0) : 0;
   CloseHandle(file);
   if (!onDisk) {
-    FormatText(error, errorSize, "%s: is a device or a pipe, not a regular file; left as it is",
-               ShownPath(path).text);
-    return false;
+    target->kind = "a device or a pipe";
+  } else if (length == 0 || length >= PathRoom) {
+    CopyPath(final, widePath);
   }
-  if (length == 0 || length >= PathRoom) CopyPath(final, widePath);
   return true;
 }
 
@@ -141,7 +137,7 @@ void RemoveLeftBehind(const WCHAR* folder, const WCHAR* name, WCHAR* room) {
 }
 
 // A new temporary file for a save of `name` in `folder`, its path in `temporary`.
-HANDLE CreateTemporary(const WCHAR* folder, const WCHAR* name, WCHAR* temporary) {
+HANDLE CreateTemporaryIn(const WCHAR* folder, const WCHAR* name, WCHAR* temporary) {
   static volatile LONG saves = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     WidePath path = {temporary};
@@ -188,102 +184,104 @@ BOOL WINAPI WaitForSaves(DWORD) {
   return FALSE;  // then whatever the process does with the event
 }
 
-class SaveRunning {
- public:
-  SaveRunning() {
-    static volatile LONG watching = 0;
-    if (InterlockedCompareExchange(&watching, 1, 0) == 0) SetConsoleCtrlHandler(WaitForSaves, TRUE);
-    InterlockedIncrement(&savesRunning);
-  }
-  ~SaveRunning() { InterlockedDecrement(&savesRunning); }
-  SaveRunning(const SaveRunning&) = delete;
-  SaveRunning& operator=(const SaveRunning&) = delete;
-};
-
-// Writes a temporary file in the folder of `final` and moves it over `final`; with `bytes` null,
-// only makes the temporary file and removes it again.
-bool SaveBeside(const char* path, bool exists, const WCHAR* final, const void* bytes, size_t size,
-                char* error, size_t errorSize) {
-  WCHAR* folder = static_cast<WCHAR*>(malloc(2 * sizeof(WCHAR) * PathRoom));
-  if (!folder) {
-    FormatText(error, errorSize, "%s: no memory to save it; %s", ShownPath(path).text,
-               exists ? "the old file is left as it was" : "nothing was written");
-    return false;
-  }
-  WCHAR* temporary = folder + PathRoom;
-  CopyPath(folder, final);
-  WCHAR* slash = nullptr;
-  for (WCHAR* c = folder; *c; ++c) {
-    if (*c == u'\\' || *c == u'/') slash = c;
-  }
-  const WCHAR* name = final + (slash ? slash - folder + 1 : 0);
-  if (slash) {
-    *slash = u'\0';
-  } else {
-    CopyPath(folder, u".");
-  }
-  const SaveRunning running;
-  RemoveLeftBehind(folder, name, temporary);
-  HANDLE file = CreateTemporary(folder, name, temporary);
-  if (file == INVALID_HANDLE_VALUE) {
-    Explain(error, errorSize, path, "cannot create a temporary file beside it", GetLastError(),
-            exists ? "the old file is left as it was" : "nothing was written");
-    free(folder);
-    return false;
-  }
-  if (!bytes) {
-    CloseHandle(file);
-    DeleteFileW(temporary);
-    free(folder);
-    return true;
-  }
-  bool saved = WriteFully(file, bytes, size) && FlushFileBuffers(file);
-  DWORD failure = GetLastError();
-  if (!CloseHandle(file) && saved) {
-    saved = false;
-    failure = GetLastError();
-  }
-  if (saved && !MoveOver(temporary, final)) {
-    saved = false;
-    failure = GetLastError();
-  }
-  if (!saved) {
-    DeleteFileW(temporary);
-    Explain(error, errorSize, path, "cannot save it", failure,
-            exists ? "the old file is left as it was" : "nothing was written");
-  }
-  free(folder);
-  return saved;
-}
-
 }  // namespace
 
-// The check makes sure a temporary file can be made beside the target.
-bool SaveOrCheck(const char* path, const void* bytes, size_t size, char* error, size_t errorSize) {
+SaveFiles::~SaveFiles() {
+  free(target);
+  free(folder);
+}
+
+const bool TemporaryFailureTellsOutcome = true;
+
+bool FindSaveTarget(const char* path, SaveFiles& files, SaveTarget* target, char* error,
+                    size_t errorSize) {
   const WideText widePath(path);
   if (RefusedWidePath(widePath, path, error, errorSize)) return false;
   const DWORD attributes = GetFileAttributesW(widePath.Text());
   // Something that has no file attributes may still be there: a device, a pipe.
   const DWORD lookup = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
-  const bool exists = lookup != ERROR_FILE_NOT_FOUND && lookup != ERROR_PATH_NOT_FOUND;
+  target->exists = lookup != ERROR_FILE_NOT_FOUND && lookup != ERROR_PATH_NOT_FOUND;
   if (lookup == ERROR_SUCCESS && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    FormatText(error, errorSize, "%s: is a folder, not a regular file; left as it is",
-               ShownPath(path).text);
-    return false;
+    target->kind = "a folder";
+    return true;
   }
   if (lookup == ERROR_SUCCESS && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    FormatText(error, errorSize, "%s: is read-only; left as it is", ShownPath(path).text);
-    return false;
+    target->readOnly = "read-only";
+    return true;
   }
-  WCHAR* final = static_cast<WCHAR*>(malloc(sizeof(WCHAR) * PathRoom));
-  if (!final) {
+  files.target = static_cast<WCHAR*>(malloc(sizeof(WCHAR) * PathRoom));
+  if (!files.target) {
     FormatText(error, errorSize, "%s: no memory to save it; left as it is", ShownPath(path).text);
     return false;
   }
-  if (!exists) CopyPath(final, widePath.Text());
-  const bool saved =
-      (!exists || ExistingFileBehind(widePath.Text(), path, final, error, errorSize)) &&
-      SaveBeside(path, exists, final, bytes, size, error, errorSize);
-  free(final);
-  return saved;
+  if (!target->exists) {
+    CopyPath(files.target, widePath.Text());
+    return true;
+  }
+  return ExistingFileBehind(widePath.Text(), path, files.target, target, error, errorSize);
+}
+
+bool SplitSaveTarget(SaveFiles& files) {
+  files.folder = static_cast<WCHAR*>(malloc(2 * sizeof(WCHAR) * PathRoom));
+  if (!files.folder) return false;
+  files.temporary = files.folder + PathRoom;
+  CopyPath(files.folder, files.target);
+  WCHAR* slash = nullptr;
+  for (WCHAR* c = files.folder; *c; ++c) {
+    if (*c == u'\\' || *c == u'/') slash = c;
+  }
+  files.name = files.target + (slash ? slash - files.folder + 1 : 0);
+  if (slash) {
+    *slash = u'\0';
+  } else {
+    CopyPath(files.folder, u".");
+  }
+  return true;
+}
+
+void HoldInterrupts(SaveFiles&) {
+  static volatile LONG watching = 0;
+  if (InterlockedCompareExchange(&watching, 1, 0) == 0) SetConsoleCtrlHandler(WaitForSaves, TRUE);
+  InterlockedIncrement(&savesRunning);
+}
+void ReleaseInterrupts(SaveFiles&) {
+  InterlockedDecrement(&savesRunning);
+}
+
+void RemoveLeftBehind(SaveFiles& files) {
+  RemoveLeftBehind(files.folder, files.name, files.temporary);
+}
+
+bool CreateTemporary(SaveFiles& files) {
+  files.file = CreateTemporaryIn(files.folder, files.name, files.temporary);
+  return files.file != INVALID_HANDLE_VALUE;
+}
+
+// Nothing to carry over: the replaced file takes the temporary file's security, which comes from
+// its folder, and a read-only target was refused.
+bool KeepPermissions(SaveFiles&) {
+  return true;
+}
+
+bool WriteTemporary(SaveFiles& files, const void* bytes, size_t size) {
+  return WriteFully(files.file, bytes, size);
+}
+bool FlushTemporary(SaveFiles& files) {
+  return FlushFileBuffers(files.file) != 0;
+}
+bool CloseTemporary(SaveFiles& files) {
+  return CloseHandle(files.file) != 0;
+}
+bool MoveTemporaryOver(SaveFiles& files) {
+  return MoveOver(files.temporary, files.target);
+}
+void RemoveTemporary(SaveFiles& files) {
+  DeleteFileW(files.temporary);
+}
+
+unsigned long LastSaveFailure() {
+  return GetLastError();
+}
+void DescribeSaveFailure(unsigned long failure, char* room, size_t size) {
+  DescribeWindowsError(failure, room, size);
 }
