@@ -1,3 +1,4 @@
+// POSIX primitives of InputFile: a descriptor opened without blocking, checked by fstat.
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -7,15 +8,11 @@
 #include "veltrane/base/descriptor_io_posix.h"
 #include "veltrane/base/file_kind_posix.h"
 #include "veltrane/base/format_text.h"
-#include "veltrane/base/input_file.h"
+#include "veltrane/base/input_file_platform.h"
 #include "veltrane/base/shown_text.h"
 
-InputFile::~InputFile() {
-  if (handle >= 0) close(static_cast<int>(handle));
-}
-
-bool InputFile::Open(const char* path, unsigned long limit, char* error, size_t errorSize) {
-  if (RefusedEmptyPath(path, error, errorSize)) return false;
+bool OpenRegularFile(const char* path, intptr_t* handle, unsigned long long* size, char* error,
+                     size_t errorSize) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer.
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
@@ -35,18 +32,16 @@ bool InputFile::Open(const char* path, unsigned long limit, char* error, size_t 
     close(descriptor);
     return false;
   }
-  if (static_cast<unsigned long long>(status.st_size) > limit) {
-    FormatText(error, errorSize, "%s: is %lld bytes, more than the %lu a file may have here",
-               ShownPath(path).text, static_cast<long long>(status.st_size), limit);
-    close(descriptor);
-    return false;
-  }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  handle = descriptor;
-  size = static_cast<unsigned long>(status.st_size);
+  *handle = descriptor;
+  *size = static_cast<unsigned long long>(status.st_size);
   return true;
 }
 
-bool InputFile::Read(void* room, unsigned long count) {
+void CloseInputHandle(intptr_t handle) {
+  close(static_cast<int>(handle));
+}
+
+bool ReadInputHandle(intptr_t handle, void* room, unsigned long count) {
   return ReadFully(static_cast<int>(handle), room, count);
 }

@@ -1,8 +1,9 @@
+// Windows primitives of InputFile: a handle opened by its wide path, checked to be on a disk.
 #include <windows.h>
 
 #include "veltrane/base/error_text_windows.h"
 #include "veltrane/base/format_text.h"
-#include "veltrane/base/input_file.h"
+#include "veltrane/base/input_file_platform.h"
 #include "veltrane/base/shown_text.h"
 #include "veltrane/base/utf8_windows.h"
 
@@ -12,12 +13,8 @@ HANDLE HandleOf(intptr_t handle) {
 }
 }  // namespace
 
-InputFile::~InputFile() {
-  if (HandleOf(handle) != INVALID_HANDLE_VALUE) CloseHandle(HandleOf(handle));
-}
-
-bool InputFile::Open(const char* path, unsigned long limit, char* error, size_t errorSize) {
-  if (RefusedEmptyPath(path, error, errorSize)) return false;
+bool OpenRegularFile(const char* path, intptr_t* handle, unsigned long long* size, char* error,
+                     size_t errorSize) {
   char reason[300];
   const WideText widePath(path);
   if (RefusedWidePath(widePath, path, error, errorSize)) return false;
@@ -40,19 +37,20 @@ bool InputFile::Open(const char* path, unsigned long limit, char* error, size_t 
   } else if (!GetFileSizeEx(file, &fileSize)) {
     DescribeWindowsError(GetLastError(), reason, sizeof reason);
     FormatText(error, errorSize, "%s: cannot tell its size: %s", ShownPath(path).text, reason);
-  } else if (static_cast<unsigned long long>(fileSize.QuadPart) > limit) {
-    FormatText(error, errorSize, "%s: is %lld bytes, more than the %lu a file may have here",
-               ShownPath(path).text, static_cast<long long>(fileSize.QuadPart), limit);
   } else {
-    handle = reinterpret_cast<intptr_t>(file);
-    size = static_cast<unsigned long>(fileSize.QuadPart);
+    *handle = reinterpret_cast<intptr_t>(file);
+    *size = static_cast<unsigned long long>(fileSize.QuadPart);
     return true;
   }
   CloseHandle(file);
   return false;
 }
 
-bool InputFile::Read(void* room, unsigned long count) {
+void CloseInputHandle(intptr_t handle) {
+  CloseHandle(HandleOf(handle));
+}
+
+bool ReadInputHandle(intptr_t handle, void* room, unsigned long count) {
   char* next = static_cast<char*>(room);
   while (count > 0) {
     DWORD got = 0;
