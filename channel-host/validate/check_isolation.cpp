@@ -65,7 +65,7 @@ void RunCheck(int count, const char* const* words) {
   target.typesConstructedAtLoad = 0;
   target.stateChangedAtLoad[0] = '\0';
   StartModuleHeap();
-  if (NeedsModuleLoaded(check)) {
+  if (check.Needs(NeedsModuleLoad)) {
     {
       InHostCall call("the module's load");
       LoadTargetModule(target.path, target);
@@ -106,15 +106,11 @@ void EndCheck(const CheckResult& result) {
   SendIsolatedResult(&reported, sizeof reported);
 }
 
-bool NeedsModuleLoaded(const ValidationCheck& check) {
-  return check.Needs(NeedsModuleLoad | NeedsEntryPoints);
-}
-
 void TakeCheckOutcome(const IsolatedTask& task, int timeoutSeconds, CheckResult& result) {
   const IsolatedOutcome& outcome = task.outcome;
   const ValidationCheck& check =
       validationChecks[FindValidationCheck(task.words[0], strlen(task.words[0]))];
-  const bool inLoader = NeedsModuleLoaded(check) && outcome.ending != IsolatedAnswered &&
+  const bool inLoader = check.Needs(NeedsModuleLoad) && outcome.ending != IsolatedAnswered &&
                         outcome.progress < CheckLoadedModule;
   if (inLoader) {
     result = CheckResult();

@@ -12,8 +12,8 @@ enum CheckNeeds : unsigned {
   NeedsNothing = 0,  // it reads the module's file alone
   // The loader's try at the module in the check's process, whatever it made of it.
   NeedsModuleLoad = 1u << 0,
-  // The module loaded with both entry points (the load is then tried too).
-  NeedsEntryPoints = 1u << 1,
+  // The module loaded with both entry points, which takes its load.
+  NeedsEntryPoints = NeedsModuleLoad | 1u << 1,
   // A graphics device; without this a check runs where there is none too, given the service
   // without one.
   NeedsDevice = 1u << 2,
@@ -35,7 +35,7 @@ struct ValidationCheck {
   CheckNeeds needs;
   UnseenHere unseen = {};
 
-  bool Needs(CheckNeeds need) const { return (needs & need) != 0; }
+  bool Needs(CheckNeeds need) const { return (needs & need) == need; }
 };
 
 inline constexpr int MaxValidationChecks = 32;
