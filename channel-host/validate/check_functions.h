@@ -1,7 +1,8 @@
 // Each conformance check, one function apiece; validation.cpp lists them.
 #pragma once
 
-#include "channel-host/validate/validation.h"
+#include "channel-host/validate/check_result.h"
+#include "channel-host/validate/validation_target.h"
 
 void CheckEntryPoints(ValidationTarget& target, CheckResult& result);
 void CheckBinaryInterface(ValidationTarget& target, CheckResult& result);

@@ -2,6 +2,7 @@
 
 #include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/module_file/channel_class.h"
+#include "channel-host/validate/new_channel.h"
 #include "veltrane/engine/engine_control.h"
 #include "veltrane/journal/journal.h"
 

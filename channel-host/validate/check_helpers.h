@@ -6,7 +6,8 @@
 
 #include "channel-host/harness/channel_rules/raw_channel.h"
 #include "channel-host/harness/channel_rules/saved_channel.h"
-#include "channel-host/validate/validation.h"
+#include "channel-host/validate/check_result.h"
+#include "channel-host/validate/validation_target.h"
 #include "host/ozm_channel.h"
 #include "veltrane/engine/standin_value.h"
 

@@ -4,7 +4,7 @@
 
 #include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/heap/module_heap.h"
-#include "channel-host/validate/check_functions.h"
+#include "channel-host/validate/module_messages.h"
 #include "host/direct_graphics.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/shown_text.h"
@@ -23,7 +23,7 @@ GraphicsSettings CheckDevice(const ValidationCheck& check) {
   GraphicsSettings settings;
   settings.width = 8;
   settings.height = 8;
-  settings.hasDevice = check.needsDevice;
+  settings.hasDevice = check.Needs(NeedsDevice);
   return settings;
 }
 
@@ -65,7 +65,7 @@ void RunCheck(int count, const char* const* words) {
   target.typesConstructedAtLoad = 0;
   target.stateChangedAtLoad[0] = '\0';
   StartModuleHeap();
-  if (NeedsModuleLoaded(check)) {
+  if (check.Needs(NeedsModuleLoad)) {
     {
       InHostCall call("the module's load");
       LoadTargetModule(target.path, target);
@@ -76,7 +76,7 @@ void RunCheck(int count, const char* const* words) {
                   : target.opened         ? LoadWithoutEntryPoints
                                           : LoadRefused;
     KeepLoadError(result, target.loadError, target.path);
-    if (check.needsEntryPoints && !target.entryPointsFound) {
+    if (check.Needs(NeedsEntryPoints) && !target.entryPointsFound) {
       result.outcome = CheckSkipped;
       FormatText(result.expected, sizeof result.expected, "%s",
                  target.opened ? "needs the entry points" : "the module did not load");
@@ -84,7 +84,7 @@ void RunCheck(int count, const char* const* words) {
     }
   }
   StandInDirectGraphics graphics(CheckDevice(check));
-  if (check.needsDevice && !graphics.Device()) {
+  if (check.Needs(NeedsDevice) && !graphics.Device()) {
     result.outcome = CheckSkipped;
     DescribeMissingDevice(graphics.Error(), result.expected, sizeof result.expected);
     EndCheck(result);
@@ -106,15 +106,11 @@ void EndCheck(const CheckResult& result) {
   SendIsolatedResult(&reported, sizeof reported);
 }
 
-bool NeedsModuleLoaded(const ValidationCheck& check) {
-  return check.needsEntryPoints || check.run == CheckEntryPoints;
-}
-
 void TakeCheckOutcome(const IsolatedTask& task, int timeoutSeconds, CheckResult& result) {
   const IsolatedOutcome& outcome = task.outcome;
   const ValidationCheck& check =
       validationChecks[FindValidationCheck(task.words[0], strlen(task.words[0]))];
-  const bool inLoader = NeedsModuleLoaded(check) && outcome.ending != IsolatedAnswered &&
+  const bool inLoader = check.Needs(NeedsModuleLoad) && outcome.ending != IsolatedAnswered &&
                         outcome.progress < CheckLoadedModule;
   if (inLoader) {
     result = CheckResult();
@@ -123,7 +119,7 @@ void TakeCheckOutcome(const IsolatedTask& task, int timeoutSeconds, CheckResult&
     DescribeFailureOnFile("the loader", outcome, timeoutSeconds, reason, sizeof reason);
     result.loadErrorAfterPath = true;
     FormatText(result.loadError, sizeof result.loadError, ": %s", reason);
-    if (check.needsEntryPoints) {
+    if (check.Needs(NeedsEntryPoints)) {
       result.outcome = CheckSkipped;
       FormatText(result.expected, sizeof result.expected, "the module did not load");
     } else {

@@ -9,8 +9,6 @@
 // The work of one check; its words: CHECK_NAME MODULE_PATH.
 extern const IsolatedWork checkWork;
 
-// Whether a check's process loads the module: every check but those of the file alone.
-bool NeedsModuleLoaded(const ValidationCheck& check);
 // The steps a check's process marks: once the loader has returned, and as it unloads the module.
 inline constexpr unsigned CheckLoadedModule = 1;
 inline constexpr unsigned CheckUnloadingModule = 2;

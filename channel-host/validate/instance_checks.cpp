@@ -7,6 +7,7 @@
 #include "channel-host/harness/module_file/channel_class.h"
 #include "channel-host/validate/check_functions.h"
 #include "channel-host/validate/check_helpers.h"
+#include "channel-host/validate/new_channel.h"
 #include "host/direct_graphics.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/engine/engine_control.h"

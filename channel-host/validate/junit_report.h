@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "channel-host/validate/validation.h"
+#include "channel-host/validate/check_result.h"
 
 struct JunitCase {
   const char* name;

@@ -8,6 +8,7 @@
 #include "channel-host/validate/check_functions.h"
 #include "channel-host/validate/check_helpers.h"
 #include "channel-host/validate/check_isolation.h"
+#include "channel-host/validate/new_channel.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/engine/engine_control.h"
 #include "veltrane/engine/ozm_list.h"

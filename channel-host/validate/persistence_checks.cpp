@@ -6,6 +6,7 @@
 #include "channel-host/harness/channel_rules/saved_channel.h"
 #include "channel-host/validate/check_functions.h"
 #include "channel-host/validate/check_helpers.h"
+#include "channel-host/validate/new_channel.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/shown_text.h"
 #include "veltrane/channel_file/channel_file_format.h"

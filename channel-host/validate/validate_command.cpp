@@ -150,9 +150,9 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
       printf(", \"said\": ");
       PrintJsonText(result.said);
     }
-    if (check.unseen && result.outcome == CheckPassed) {
+    if (check.unseen.what && result.outcome == CheckPassed) {
       printf(", \"not_seen_here\": ");
-      PrintJsonText(check.unseen);
+      PrintJsonText(check.unseen.what);
     }
     if (result.outputBytes) {
       printf(", \"output\": {\"bytes\": %llu, \"first_line\": ", result.outputBytes);
@@ -169,7 +169,8 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
     printf("  (%s)", result.expected);
   }
   if (result.said[0]) printf("  module said: %s", result.said);
-  if (check.unseen && result.outcome == CheckPassed) printf("  (not seen here: %s)", check.unseen);
+  if (check.unseen.what && result.outcome == CheckPassed)
+    printf("  (not seen here: %s)", check.unseen.what);
   if (result.outputBytes) {
     printf("  module wrote %llu byte%s: \"%s\"", result.outputBytes,
            result.outputBytes == 1 ? "" : "s", result.outputFirstLine);
@@ -201,7 +202,7 @@ void PrintEndedInOrder(ValidationRun& run) {
     if (!run.ended[run.printed]) continue;
     const ValidationCheck& check = validationChecks[run.checks[run.printed]];
     CheckResult& result = run.results[run.printed];
-    if (check.needsEntryPoints && run.interfaceBroken && result.outcome != CheckSkipped) {
+    if (check.Needs(NeedsEntryPoints) && run.interfaceBroken && result.outcome != CheckSkipped) {
       // Windows refuses such a module; Wine loads it with stubs that end whatever calls them.
       CheckResult refused;
       refused.outcome = CheckSkipped;
@@ -239,8 +240,8 @@ int ListChecks() {
   for (int i = 0; i < validationCheckCount; ++i) {
     const ValidationCheck& check = validationChecks[i];
     printf("%-26s %s%s%s%s\n", check.name, check.description,
-           check.unseen ? " (not seen here: " : "", check.unseen ? check.unseen : "",
-           check.unseen ? ")" : "");
+           check.unseen.what ? " (not seen here: " : "", check.unseen.what ? check.unseen.what : "",
+           check.unseen.what ? ")" : "");
   }
   return 0;
 }

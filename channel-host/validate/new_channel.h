@@ -1,0 +1,9 @@
+// A check's instances, made through the module's InitDLL.
+#pragma once
+
+#include "channel-host/validate/validation_target.h"
+#include "host/ozm_channel.h"
+
+// A new channel from InitDLL; when InitDLL gives null instead, the check ends there with a
+// failure that says so.
+Ozm_Channel* NewChannel(ValidationTarget& target);
