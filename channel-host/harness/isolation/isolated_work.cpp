@@ -23,7 +23,9 @@ void ReportCrashFrame(const char* description) {
 
 }  // namespace
 
-bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size) {
+// Never inlined: a crash report writes a frame or two after a stack overflow, on the little stack
+// left, which holds one frame's room at a time.
+[[gnu::noinline]] bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size) {
   const IsolatedFrameHeader header = {kind, static_cast<uint32_t>(size)};
   if (size > SingleWriteFrame) {
     return WriteToResultPipe(&header, sizeof header) && WriteToResultPipe(bytes, size);
