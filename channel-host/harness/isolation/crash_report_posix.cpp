@@ -17,7 +17,7 @@
 namespace {
 
 const int CrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-const size_t MaxDescription = 200;
+const size_t MaxDescription = 200;  // the most a crash frame keeps
 
 void (*crashReport)(const char* description);
 
