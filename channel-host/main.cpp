@@ -73,11 +73,19 @@ int RunCommandLine(int argc, char** argv) {
   return command->run(argc - 2, argv + 2);
 }
 
+#if defined(_WIN32)
+// A crash of channel-host itself, not of a task's process.
+void SayCrashed(const char* description) {
+  fprintf(stderr, "channel-host: crashed: %s\n", description);
+  fflush(stderr);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)
-  InstallCrashGuard();
+  InstallCrashReport(SayCrashed);
   if (argc > 1 && !strcmp(argv[1], IsolatedWorkArgument)) {
     return RunIsolatedWorkProcess(argc - 2, argv + 2);
   }

@@ -1,3 +1,5 @@
+// The crash report's Windows half: an unhandled exception filter, and a vectored handler for
+// faults at their first chance.
 #include <stdio.h>
 #include <windows.h>
 
@@ -10,6 +12,7 @@ namespace {
 
 const unsigned long WineStubException = 0x80000100;  // Wine's stand-in for a missing import
 const unsigned long CppException = 0xE06D7363;       // what the MSVC ABI throws a C++ object as
+const UINT ExitCrashed = 3;
 
 void (*crashReport)(const char* description);
 
@@ -84,12 +87,7 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
                     reinterpret_cast<const unsigned long*>(record->ExceptionInformation),
                     record->NumberParameters, description, sizeof description);
   fflush(stdout);  // what the report said so far is kept
-  if (crashReport) {
-    crashReport(description);
-  } else {
-    fprintf(stderr, "channel-host: crashed: %s\n", description);
-    fflush(stderr);
-  }
+  crashReport(description);
   TerminateProcess(GetCurrentProcess(), ExitCrashed);
   return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -104,6 +102,12 @@ LONG WINAPI EndOnFirstChanceFault(EXCEPTION_POINTERS* exception) {
   return EndOnCrash(exception);
 }
 
+// A heap fault found at a call of the heap: said as the crash it ends the process as.
+void EndOnHeapFault(const char* description) {
+  crashReport(description);
+  TerminateProcess(GetCurrentProcess(), ExitCrashed);
+}
+
 }  // namespace
 
 // Called after any other vectored handler (the guarded heap's describes its own faults).
@@ -113,8 +117,9 @@ FirstChanceCrashes::~FirstChanceCrashes() {
   if (handler) RemoveVectoredExceptionHandler(handler);
 }
 
-void InstallCrashGuard(void (*report)(const char* description)) {
+void InstallCrashReport(void (*report)(const char* description)) {
   crashReport = report;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(EndOnCrash);
+  SetHeapFaultReport(EndOnHeapFault);
 }

@@ -1,71 +1,22 @@
-// Inside process isolation: what the platform's half (fork and poll, or CreateProcess and a job
-// object) gives the half that schedules tasks and reads what comes back.
+// Inside process isolation, in channel-host's process: what the platform's half (fork and poll,
+// or CreateProcess and a job object) gives the scheduler, and what reads what comes back.
 #pragma once
 
 #include <stddef.h>
-#include <stdint.h>
 
+#include "channel-host/harness/isolation/isolation_frames.h"
 #include "channel-host/harness/isolation/process_isolation.h"
-
-// What a work's process sends on its result pipe: frames of a header and `size` bytes.
-enum IsolatedFrameKind : uint32_t {
-  ResultFrame,    // the result
-  CrashFrame,     // the text that describes a crash, sent as it happens
-  MemoryFrame,    // no bytes: the process ends near its memory limit
-  ProgressFrame,  // the step the work reached, 4 bytes
-  BegunFrame,     // no bytes: the process has started and the work begins
-  AnswerFrame,    // a task's result, and the process waits for the next task's input
-  InputFrame,     // the other way, on the input channel: a task's input
-};
-struct IsolatedFrameHeader {
-  uint32_t kind;
-  uint32_t size;
-};
-inline constexpr size_t MaxCrashText = 200;
-// Within a page of stack, which the Windows target does not probe.
-inline constexpr size_t SingleWriteFrame = 1024;
-
-// The bytes that came from one process, read as they arrive.
-struct IsolatedStreams {
-  // The result pipe: the frame being read.
-  IsolatedFrameHeader header;
-  size_t headerGot;
-  size_t payloadGot;
-  bool resultComplete;
-  bool waitsForMore;  // the result came in an AnswerFrame
-  char crash[MaxCrashText + 1];
-  unsigned char step[4];
-  bool nearMemoryLimit;
-  bool begun;
-  unsigned marks;  // progress frames received
-  // The output pipe.
-  bool firstLineDone;
-  size_t firstLineUsed;
-};
 
 struct RunningTask;
 
-void StartStreams(IsolatedStreams& streams, IsolatedTask& task);
 // What came on the result pipe, frame by frame: a task's answer ends it (see RunningTask), and
 // the bytes after it are the next task's.
 void TakeResultBytes(RunningTask& running, const unsigned char* bytes, size_t count);
-void TakeOutputBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
-                     size_t count);
-
-// A frame on the result pipe, from the work's process: one of at most SingleWriteFrame bytes in
-// a single write, so that frames from two threads (a step marked beside a crash) never
-// interleave, and an answer costs one write (under Wine, a call to its server).
-bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size);
-// The platform's write of `size` bytes, all of them, to the result pipe.
-bool WriteToResultPipe(const void* bytes, size_t size);
-// Before a crash or an early end is reported: marks the step the work keeps (WatchIsolatedStep).
-void MarkWatchedStep();
-
-// The outcome of a process that ended: answered when its result arrived whole; otherwise a crash
-// its process described, or `endingText` ("crashed: Aborted (signal 6)", "ended without a result
-// (exit status 1)"), said to be out of memory when its process said it was near the limit.
-void DescribeEnding(IsolatedTask& task, const IsolatedStreams& streams, IsolatedEnding ending,
-                    const char* endingText, const IsolationLimits& limits);
+// What came on the output pipe, the task's while the process runs one.
+void TakeOutputBytes(RunningTask& running, const unsigned char* bytes, size_t count);
+// Its process has ended, as `endingText` says (see DescribeEnding): its task's outcome is final.
+void EndRunning(RunningTask& running, IsolatedEnding ending, const char* endingText,
+                const IsolationLimits& limits);
 
 #if defined(_WIN32)
 struct PlatformProcess {
@@ -125,9 +76,3 @@ void WaitForRunning(RunningTask* running, int count, int milliseconds,
 // Ends a task's process, and every process it started, at the time limit.
 void KillPlatformProcess(RunningTask& running);
 long long Milliseconds();
-
-// A process that used this much of its memory limit and ended without a result ran out of it.
-inline bool NearMemoryLimit(unsigned long long peakBytes, const IsolationLimits& limits) {
-  const unsigned long long limit = static_cast<unsigned long long>(limits.memoryMegabytes) << 20;
-  return limits.memoryMegabytes && peakBytes >= limit / 4 * 3;
-}

@@ -28,6 +28,12 @@
 //    one at a time from the caller instead, for runs of no fixed length. The standard output and
 //    error of a task's process go to the caller only as its outcome's count and first line (under
 //    Wine, but for what Wine itself prints, which goes to the Unix standard error it inherited).
+//
+// Where it lives: isolation_scheduler.cpp runs the tasks over the platform's processes
+// (isolated_process.h, which reads what comes back); isolated_work.cpp is the work's side, in
+// its process (isolated_work.h); isolation_frames.cpp the frames between the two;
+// isolation_outcome.cpp the text of an outcome; process_isolation_posix.cpp and _windows.cpp the
+// platform's primitives.
 #pragma once
 
 #include <stddef.h>

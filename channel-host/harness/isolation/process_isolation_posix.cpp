@@ -1,3 +1,5 @@
+// Process isolation's POSIX half: a fork for each process, pipes and a socket to it, poll, and
+// the process group that ends with it.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,14 +13,11 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
-#include <ucontext.h>
 #include <unistd.h>
 
-#include <exception>
-
-#include "channel-host/harness/heap/guarded_heap.h"
 #include "channel-host/harness/isolation/isolated_process.h"
-#include "channel-host/harness/module_file/code_place.h"
+#include "channel-host/harness/isolation/isolated_work.h"
+#include "channel-host/harness/isolation/isolation_outcome.h"
 #include "veltrane/base/descriptor_io_posix.h"
 #include "veltrane/base/format_text.h"
 
@@ -39,8 +38,6 @@ int resultPipe = -1;
 int inputChannel = -1;
 IsolationLimits processLimits;
 
-const int CrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-
 // The most address space the process has held, from /proc/self/status; 0 when unknown, and
 // under a sanitizer, whose shadow memory is no use of the module's (nor limited).
 unsigned long long PeakAddressSpace() {
@@ -57,121 +54,6 @@ unsigned long long PeakAddressSpace() {
   const char* peak = strstr(text, "VmPeak:");
   return peak ? strtoull(peak + 7, nullptr, 10) * 1024 : 0;
 #endif
-}
-
-// What the process says as it ends without a result: the step it was in, and whether it was near
-// its memory limit.
-void SayBeforeEnding() {
-  MarkWatchedStep();
-  if (NearMemoryLimit(PeakAddressSpace(), processLimits)) WriteFrame(MemoryFrame, nullptr, 0);
-}
-
-const void* InstructionAddress(const void* context) {
-  const ucontext_t* machine = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-  return reinterpret_cast<const void*>(machine->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__i386__)
-  return reinterpret_cast<const void*>(machine->uc_mcontext.gregs[REG_EIP]);
-#elif defined(__aarch64__)
-  return reinterpret_cast<const void*>(machine->uc_mcontext.pc);
-#else
-  (void)machine;
-  return nullptr;
-#endif
-}
-
-// Whether the access that faulted was a write (1), a read (0), or cannot be told (-1): the
-// page fault's error code says.
-int FaultAccess(const void* context) {
-#if defined(__x86_64__) || defined(__i386__)
-  return (static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) ? 1 : 0;
-#else
-  (void)context;
-  return -1;
-#endif
-}
-
-// "Segmentation fault (signal 11) at 0x7f3a00001139 (module.so+0x1139), accessing 0x0"; an
-// access to a guard page or a freed block of the module's heap is named first: "wrote past the
-// end of a block of 24 bytes taken during InitDLL, 8 bytes after it: Segmentation fault ...".
-void DescribeSignal(int number, const siginfo_t* info, const void* context, char* room,
-                    size_t size) {
-  int used = 0;
-  bool inHeap = false;
-  if (number == SIGSEGV || number == SIGBUS) {
-    char heap[MaxHeapFaultText];
-    inHeap = DescribeHeapFault(info->si_addr, FaultAccess(context), heap, sizeof heap);
-    if (inHeap) {
-      used = snprintf(room, size, "%s: ", heap);
-      if (used < 0 || static_cast<size_t>(used) >= size) return;
-    }
-  }
-  const int named = snprintf(room + used, size - used, "%s (signal %d)", strsignal(number), number);
-  if (number == SIGABRT || named < 0 || static_cast<size_t>(used + named) >= size) return;
-  used += named;
-  const void* at = InstructionAddress(context);
-  char place[160];
-  DescribeCodePlace(at, place, sizeof place);
-  char accessed[40] = "";
-  if ((number == SIGSEGV || number == SIGBUS) && !inHeap) {
-    FormatText(accessed, sizeof accessed, ", accessing 0x%lx",
-               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(info->si_addr)));
-  }
-  FormatText(room + used, size - used, " at 0x%lx%s%s",
-             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(at)), place, accessed);
-}
-
-void ReportCrash(int number, siginfo_t* info, void* context) {
-  char description[MaxCrashText];
-  DescribeSignal(number, info, context, description, sizeof description);
-  SayBeforeEnding();
-  WriteFrame(CrashFrame, description, strlen(description));
-  raise(number);  // the handler was reset: the process ends by the signal as it would have
-}
-
-// A module lets an exception out of a host call (the host calls it through a C interface, and
-// nothing there catches): said as such, not as the abort that follows.
-[[noreturn]] void ReportEscapedException() {
-  char description[MaxCrashText] = "a C++ exception that nothing caught";
-  if (const std::exception_ptr escaped = std::current_exception()) {
-    try {
-      std::rethrow_exception(escaped);
-    } catch (const std::exception& exception) {
-      FormatText(description, sizeof description,
-                 "a C++ exception that nothing caught, thrown out of the module's code: %s",
-                 exception.what());
-    } catch (...) {
-      FormatText(description, sizeof description,
-                 "a C++ exception that nothing caught, thrown out of the module's code");
-    }
-  }
-  SayBeforeEnding();
-  WriteFrame(CrashFrame, description, strlen(description));
-  signal(SIGABRT, SIG_DFL);
-  abort();
-}
-
-// A heap fault found at a call of the heap: said as the crash it ends the process as.
-[[noreturn]] void ReportHeapFault(const char* description) {
-  SayBeforeEnding();
-  WriteFrame(CrashFrame, description, strlen(description));
-  signal(SIGABRT, SIG_DFL);
-  abort();
-}
-
-void InstallCrashReport() {
-  SetHeapFaultReport(ReportHeapFault);
-  std::set_terminate(ReportEscapedException);
-  static char alternateStack[64 * 1024];  // so that a stack overflow is reported too
-  stack_t stack = {};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = sizeof alternateStack;
-  sigaltstack(&stack, nullptr);
-  struct sigaction report = {};
-  report.sa_sigaction = ReportCrash;
-  report.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
-  sigemptyset(&report.sa_mask);
-  for (int number : CrashSignals) sigaction(number, &report, nullptr);
 }
 
 void LimitMemory(const IsolationLimits& limits) {
@@ -240,12 +122,7 @@ void DefaultSignals() {
   processLimits = limits;
   LimitMemory(limits);
   WriteNoCore();
-  InstallCrashReport();
-  atexit(SayBeforeEnding);
-  WriteFrame(BegunFrame, nullptr, 0);
-  task.work->run(task.wordCount, task.words);
-  fflush(nullptr);
-  _exit(0);
+  RunWork(*task.work, task.wordCount, task.words);
 }
 
 void CloseIfOpen(int& descriptor) {
@@ -266,8 +143,8 @@ void Drain(RunningTask& running, int& descriptor, bool result) {
     }
     if (result) {
       TakeResultBytes(running, bytes, static_cast<size_t>(got));
-    } else if (running.task) {  // a process that served its last task: nothing is its now
-      TakeOutputBytes(running.streams, *running.task, bytes, static_cast<size_t>(got));
+    } else {
+      TakeOutputBytes(running, bytes, static_cast<size_t>(got));
     }
   }
 }
@@ -278,8 +155,6 @@ void Finish(RunningTask& running, int status, const IsolationLimits& limits) {
   CloseIfOpen(running.process.resultRead);
   CloseIfOpen(running.process.outputRead);
   CloseIfOpen(running.process.inputWrite);
-  running.ended = true;
-  if (!running.task) return;  // idle: it had answered every task it was given
   char ending[96];
   if (WIFSIGNALED(status)) {
     FormatText(ending, sizeof ending, "crashed: %s (signal %d)", strsignal(WTERMSIG(status)),
@@ -288,8 +163,7 @@ void Finish(RunningTask& running, int status, const IsolationLimits& limits) {
     FormatText(ending, sizeof ending, "ended without a result (exit status %d)",
                WIFEXITED(status) ? WEXITSTATUS(status) : status);
   }
-  DescribeEnding(*running.task, running.streams,
-                 WIFSIGNALED(status) ? IsolatedCrashed : IsolatedEndedEarly, ending, limits);
+  EndRunning(running, WIFSIGNALED(status) ? IsolatedCrashed : IsolatedEndedEarly, ending, limits);
 }
 
 // Reaps the process when it has ended, after ending what it left running in its group.
@@ -313,29 +187,24 @@ bool WriteToResultPipe(const void* bytes, size_t size) {
   return WriteFully(resultPipe, bytes, size);
 }
 
-bool AnswerIsolatedTask(const void* bytes, size_t size) {
-  fflush(nullptr);
+bool ReadFromInputChannel(void* bytes, size_t size) {
+  return ReadFully(inputChannel, bytes, size);
+}
+
+bool WriteAnswer(const void* bytes, size_t size) {
   return WriteFrame(AnswerFrame, bytes, size);
 }
 
-bool ReceiveIsolatedInput(void* room, size_t roomSize, size_t* size) {
-  IsolatedFrameHeader header;
-  if (!ReadFully(inputChannel, &header, sizeof header) || header.kind != InputFrame) return false;
-  *size = header.size < roomSize ? header.size : roomSize;
-  if (!ReadFully(inputChannel, room, *size)) return false;
-  unsigned char dropped[256];
-  for (size_t left = header.size - *size; left > 0;) {
-    const size_t take = left < sizeof dropped ? left : sizeof dropped;
-    if (!ReadFully(inputChannel, dropped, take)) return false;
-    left -= take;
-  }
-  return true;
+bool NearOwnMemoryLimit() {
+  return NearMemoryLimit(PeakAddressSpace(), processLimits);
 }
 
-void SendIsolatedResult(const void* bytes, size_t size) {
-  fflush(nullptr);
-  const bool sent = WriteFrame(ResultFrame, bytes, size);
-  _exit(sent ? 0 : 1);
+void SayBeforeEndingAtExit() {
+  atexit(SayBeforeEnding);
+}
+
+void EndWorkProcess(int status) {
+  _exit(status);
 }
 
 int ProcessorCount() {

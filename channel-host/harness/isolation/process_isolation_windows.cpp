@@ -1,12 +1,14 @@
+// Process isolation's Windows half: channel-host.exe started again for each process, pipes to
+// it, a job object that holds it and all it starts, and an answer ring for one of many tasks.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
-#include "channel-host/harness/heap/guarded_heap.h"
 #include "channel-host/harness/isolation/answer_ring_windows.h"
-#include "channel-host/harness/isolation/crash_report.h"
 #include "channel-host/harness/isolation/isolated_process.h"
+#include "channel-host/harness/isolation/isolated_work.h"
+#include "channel-host/harness/isolation/isolation_outcome.h"
 #include "veltrane/base/error_text_windows.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/utf8_windows.h"
@@ -42,31 +44,9 @@ unsigned long long CommittedMemory() {
   return held;
 }
 
-// What the process says as it ends without a result: the step it was in, and whether it has used
-// most of the memory it may: of its job's limit or, where the job sets none that holds (Wine's),
-// of its address space.
-void SayBeforeEnding() {
-  MarkWatchedStep();
-  MEMORYSTATUSEX status = {};
-  status.dwLength = sizeof status;
-  if (!GlobalMemoryStatusEx(&status)) return;
-  IsolationLimits bound = processLimits;
-  const unsigned long long space = status.ullTotalVirtual >> 20;
-  if (bound.memoryMegabytes == 0 || space < bound.memoryMegabytes) {
-    bound.memoryMegabytes = static_cast<unsigned>(space);
-  }
-  if (NearMemoryLimit(CommittedMemory(), bound)) WriteFrame(MemoryFrame, nullptr, 0);
-}
-
-// A module's exit() ends the process here too.
 int __cdecl SayBeforeExit() {
   SayBeforeEnding();
   return 0;
-}
-
-void ReportCrash(const char* description) {
-  SayBeforeEnding();
-  WriteFrame(CrashFrame, description, strlen(description));
 }
 
 // Under Wine, a process's debug channels write straight to the terminal channel-host.exe was
@@ -123,12 +103,6 @@ void WatchParent() {
   HANDLE parent = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoul(value, nullptr, 10)));
   HANDLE watcher = CreateThread(nullptr, 0, EndWithParent, parent, 0, nullptr);
   if (watcher) CloseHandle(watcher);
-}
-
-// A heap fault found at a call of the heap: said as the crash it ends the process as.
-void ReportHeapFault(const char* description) {
-  ReportCrash(description);
-  TerminateProcess(GetCurrentProcess(), ExitCrashed);
 }
 
 void SayWhyNotStarted(IsolatedOutcome& outcome, const char* what) {
@@ -206,8 +180,8 @@ void Drain(RunningTask& running, HANDLE pipe, bool result) {
          got > 0) {
     if (result) {
       TakeResultBytes(running, bytes, got);
-    } else if (running.task) {  // a process that served its last task: nothing is its now
-      TakeOutputBytes(running.streams, *running.task, bytes, got);
+    } else {
+      TakeOutputBytes(running, bytes, got);
     }
     if (got == waiting) break;  // what came since is read at the next look
   }
@@ -285,11 +259,9 @@ void Finish(RunningTask& running, const IsolationLimits& limits) {
   GetExitCodeProcess(running.process.process, &exitCode);
   running.streams.nearMemoryLimit |= NearMemoryLimit(PeakMemory(running.process.job), limits);
   CloseProcess(running);
-  running.ended = true;
-  if (!running.task) return;  // idle: it had answered every task it was given
   char ending[96];
   FormatText(ending, sizeof ending, "ended without a result (exit status %lu)", exitCode);
-  DescribeEnding(*running.task, running.streams, IsolatedEndedEarly, ending, limits);
+  EndRunning(running, IsolatedEndedEarly, ending, limits);
 }
 
 }  // namespace
@@ -307,32 +279,38 @@ bool WriteToResultPipe(const void* bytes, size_t size) {
   return true;
 }
 
-bool AnswerIsolatedTask(const void* bytes, size_t size) {
-  fflush(nullptr);
+bool ReadFromInputChannel(void* bytes, size_t size) {
+  if (!InputHolds(size)) return false;
+  memcpy(bytes, inputBytes + inputStart, size);
+  inputStart += size;
+  return true;
+}
+
+bool WriteAnswer(const void* bytes, size_t size) {
   if (!answerRing) return WriteFrame(AnswerFrame, bytes, size);
   const IsolatedFrameHeader header = {AnswerFrame, static_cast<uint32_t>(size)};
   return PutAnswer(*answerRing, &header, sizeof header) && PutAnswer(*answerRing, bytes, size);
 }
 
-bool ReceiveIsolatedInput(void* room, size_t roomSize, size_t* size) {
-  IsolatedFrameHeader header;
-  if (!InputHolds(sizeof header)) return false;
-  memcpy(&header, inputBytes + inputStart, sizeof header);
-  if (header.kind != InputFrame || header.size > MaxIsolatedInput ||
-      !InputHolds(sizeof header + header.size)) {
-    return false;
+// Of its job's limit or, where the job sets none that holds (Wine's), of its address space.
+bool NearOwnMemoryLimit() {
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return false;
+  IsolationLimits bound = processLimits;
+  const unsigned long long space = status.ullTotalVirtual >> 20;
+  if (bound.memoryMegabytes == 0 || space < bound.memoryMegabytes) {
+    bound.memoryMegabytes = static_cast<unsigned>(space);
   }
-  *size = header.size < roomSize ? header.size : roomSize;
-  memcpy(room, inputBytes + inputStart + sizeof header, *size);
-  inputStart += sizeof header + header.size;
-  return true;
+  return NearMemoryLimit(CommittedMemory(), bound);
 }
 
-void SendIsolatedResult(const void* bytes, size_t size) {
-  fflush(nullptr);
-  const bool sent = WriteFrame(ResultFrame, bytes, size);
-  // Nothing of a module's runs after this: no DLL detach, no static destructors.
-  TerminateProcess(GetCurrentProcess(), sent ? 0 : 1);
+void SayBeforeEndingAtExit() {
+  _onexit(SayBeforeExit);
+}
+
+void EndWorkProcess(int status) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
   for (;;) {
   }
 }
@@ -352,14 +330,7 @@ int RunIsolatedWorkProcess(int count, char** arguments) {
   processLimits.memoryMegabytes = static_cast<unsigned>(strtoul(arguments[3], nullptr, 10));
   WatchParent();
   answerRing = OpenAnswerRing();
-  InstallCrashGuard(ReportCrash);
-  SetHeapFaultReport(ReportHeapFault);
-  _onexit(SayBeforeExit);
-  WriteFrame(BegunFrame, nullptr, 0);
-  work->run(count - 4, arguments + 4);
-  fflush(nullptr);
-  TerminateProcess(GetCurrentProcess(), 0);
-  return 0;
+  RunWork(*work, count - 4, arguments + 4);
 }
 
 int ProcessorCount() {

@@ -1,216 +1,14 @@
-#include "channel-host/harness/isolation/process_isolation.h"
-
+// The scheduler: runs isolated tasks at most `jobs` at a time, each in a process of its own or
+// one after another in a process that serves many, within the time limit.
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "channel-host/harness/isolation/interrupts.h"
 #include "channel-host/harness/isolation/isolated_process.h"
+#include "channel-host/harness/isolation/isolation_outcome.h"
+#include "channel-host/harness/isolation/process_isolation.h"
 #include "veltrane/base/format_text.h"
-
-void StartStreams(IsolatedStreams& streams, IsolatedTask& task) {
-  memset(&streams, 0, sizeof streams);
-  task.outcome = IsolatedOutcome();
-}
-
-namespace {
-
-// The task whose answer came is done; the next sent ahead, if any, begins.
-void TaskAnswered(RunningTask& running) {
-  IsolatedTask& done = *running.task;
-  done.outcome.ending = IsolatedAnswered;
-  running.answered[running.answeredCount++] = &done;
-  ++running.answers;
-  memset(&running.streams, 0, sizeof running.streams);
-  running.task = nullptr;
-  if (running.aheadCount == 0) return;
-  IsolatedTask& next = *running.ahead[0];
-  --running.aheadCount;
-  for (int i = 0; i < running.aheadCount; ++i) running.ahead[i] = running.ahead[i + 1];
-  running.aheadBytes -= next.inputSize;
-  running.task = &next;
-  StartStreams(running.streams, next);
-  running.streams.begun = true;
-  next.outcome.tasksBefore = running.answers;
-}
-
-void FinishFrame(RunningTask& running) {
-  IsolatedStreams& streams = running.streams;
-  IsolatedTask& task = *running.task;
-  streams.nearMemoryLimit |= streams.header.kind == MemoryFrame;
-  streams.begun |= streams.header.kind == BegunFrame;
-  if (streams.header.kind == ProgressFrame) {
-    memcpy(&task.outcome.progress, streams.step, 4);
-    ++streams.marks;
-  }
-  streams.headerGot = 0;
-  if (streams.header.kind == ResultFrame || streams.header.kind == AnswerFrame) {
-    streams.resultComplete = true;
-    streams.waitsForMore = streams.header.kind == AnswerFrame;
-    task.outcome.resultSize =
-        streams.header.size < task.resultRoom ? streams.header.size : task.resultRoom;
-    if (streams.waitsForMore) TaskAnswered(running);
-  }
-}
-
-}  // namespace
-
-void TakeResultBytes(RunningTask& running, const unsigned char* bytes, size_t count) {
-  IsolatedStreams& streams = running.streams;
-  // A process that served its last task: nothing is its now.
-  while (count > 0 && running.task) {
-    IsolatedTask& task = *running.task;
-    if (streams.headerGot < sizeof streams.header) {
-      const size_t take = sizeof streams.header - streams.headerGot < count
-                              ? sizeof streams.header - streams.headerGot
-                              : count;
-      memcpy(reinterpret_cast<unsigned char*>(&streams.header) + streams.headerGot, bytes, take);
-      streams.headerGot += take;
-      streams.payloadGot = 0;
-      bytes += take;
-      count -= take;
-      if (streams.headerGot == sizeof streams.header && streams.header.size == 0) {
-        FinishFrame(running);
-      }
-      continue;
-    }
-    const size_t left = streams.header.size - streams.payloadGot;
-    const size_t take = left < count ? left : count;
-    const bool result = streams.header.kind == ResultFrame || streams.header.kind == AnswerFrame;
-    const bool step = streams.header.kind == ProgressFrame;
-    unsigned char* room = result ? static_cast<unsigned char*>(task.result)
-                          : step ? streams.step
-                                 : reinterpret_cast<unsigned char*>(streams.crash);
-    const size_t roomSize = result ? task.resultRoom : step ? sizeof streams.step : MaxCrashText;
-    if (streams.payloadGot < roomSize) {
-      const size_t fits =
-          roomSize - streams.payloadGot < take ? roomSize - streams.payloadGot : take;
-      memcpy(room + streams.payloadGot, bytes, fits);
-    }
-    streams.payloadGot += take;
-    bytes += take;
-    count -= take;
-    if (streams.payloadGot == streams.header.size) FinishFrame(running);
-  }
-}
-
-void TakeOutputBytes(IsolatedStreams& streams, IsolatedTask& task, const unsigned char* bytes,
-                     size_t count) {
-  IsolatedOutcome& outcome = task.outcome;
-  outcome.outputBytes += count;
-  const size_t room = sizeof outcome.outputFirstLine;
-  for (size_t i = 0; i < count && !streams.firstLineDone; ++i) {
-    const unsigned char c = bytes[i];
-    if (c == '\n' || (c == '\r' && streams.firstLineUsed > 0)) {
-      streams.firstLineDone = true;
-      break;
-    }
-    char escaped[5] = {static_cast<char>(c), '\0'};
-    if (c < 0x20 || c > 0x7e || c == '\\') FormatText(escaped, sizeof escaped, "\\x%02x", c);
-    const size_t length = strlen(escaped);
-    if (streams.firstLineUsed + length >= room) {
-      streams.firstLineDone = true;
-      break;
-    }
-    memcpy(outcome.outputFirstLine + streams.firstLineUsed, escaped, length + 1);
-    streams.firstLineUsed += length;
-  }
-}
-
-void DescribeEnding(IsolatedTask& task, const IsolatedStreams& streams, IsolatedEnding ending,
-                    const char* endingText, const IsolationLimits& limits) {
-  IsolatedOutcome& outcome = task.outcome;
-  if (streams.resultComplete) {
-    outcome.ending = IsolatedAnswered;
-    return;
-  }
-  char described[sizeof outcome.reason];
-  if (streams.crash[0]) {
-    FormatText(described, sizeof described, "crashed: %s", streams.crash);
-    ending = IsolatedCrashed;
-  } else {
-    FormatText(described, sizeof described, "%s", endingText);
-  }
-  if (streams.nearMemoryLimit) {
-    FormatText(outcome.reason, sizeof outcome.reason, "ran out of memory (%u MiB), then %s",
-               limits.memoryMegabytes, described);
-    outcome.ending = IsolatedOutOfMemory;
-  } else {
-    FormatText(outcome.reason, sizeof outcome.reason, "%s", described);
-    outcome.ending = ending;
-  }
-}
-
-IsolatedOutcome RunIsolatedOnWord(const IsolatedWork& work, const char* word, void* result,
-                                  size_t resultRoom, const IsolationLimits& limits) {
-  IsolatedTask task;
-  task.work = &work;
-  task.wordCount = 1;
-  task.words = &word;
-  task.result = result;
-  task.resultRoom = resultRoom;
-  RunIsolatedTasks(&task, 1, 1, limits);
-  return task.outcome;
-}
-
-void DescribeFailureOnFile(const char* who, const IsolatedOutcome& outcome, int timeoutSeconds,
-                           char* room, size_t size) {
-  const char* crashed = "crashed: ";
-  switch (outcome.ending) {
-    case IsolatedTimedOut:
-      FormatText(room, size, "%s did not finish with this file within %d s", who, timeoutSeconds);
-      return;
-    case IsolatedCrashed:
-      FormatText(room, size, "%s crashed on this file: %s", who,
-                 strncmp(outcome.reason, crashed, strlen(crashed)) == 0
-                     ? outcome.reason + strlen(crashed)
-                     : outcome.reason);
-      return;
-    case IsolatedOutOfMemory:
-      FormatText(room, size, "%s ran out of memory on this file: %s", who, outcome.reason);
-      return;
-    default:
-      FormatText(room, size, "%s failed on this file: %s", who, outcome.reason);
-  }
-}
-
-namespace {
-
-void MarkInterrupted(IsolatedOutcome& outcome) {
-  outcome = IsolatedOutcome();
-  outcome.ending = IsolatedInterrupted;
-  FormatText(outcome.reason, sizeof outcome.reason, "not ended: interrupted by %s",
-             InterruptName());
-}
-
-}  // namespace
-
-bool WriteFrame(IsolatedFrameKind kind, const void* bytes, size_t size) {
-  const IsolatedFrameHeader header = {kind, static_cast<uint32_t>(size)};
-  if (size > SingleWriteFrame) {
-    return WriteToResultPipe(&header, sizeof header) && WriteToResultPipe(bytes, size);
-  }
-  unsigned char frame[sizeof header + SingleWriteFrame];
-  memcpy(frame, &header, sizeof header);
-  if (size) memcpy(frame + sizeof header, bytes, size);
-  return WriteToResultPipe(frame, sizeof header + size);
-}
-
-void MarkIsolatedProgress(unsigned step) {
-  WriteFrame(ProgressFrame, &step, sizeof step);
-}
-
-namespace {
-const unsigned* watchedStep;
-}  // namespace
-
-void WatchIsolatedStep(const unsigned* latest) {
-  watchedStep = latest;
-}
-
-void MarkWatchedStep() {
-  if (watchedStep) MarkIsolatedProgress(__atomic_load_n(watchedStep, __ATOMIC_RELAXED));
-}
 
 namespace {
 
@@ -333,17 +131,12 @@ bool Scheduler::Feed(RunningTask& process, IsolatedTask* const* tasks, int count
   if (!frames) FormatText(why, sizeof why, "no memory for its input");
   size_t size = 0;
   for (int i = 0; i < count && !why[0]; ++i) {
-    const IsolatedTask& task = *tasks[i];
-    const IsolatedFrameHeader header = {InputFrame, static_cast<uint32_t>(task.inputSize)};
-    if (task.inputSize > MaxIsolatedInput || size + sizeof header + task.inputSize > FramesRoom) {
+    if (!AppendInputFrame(frames, FramesRoom, size, *tasks[i])) {
       FormatText(why, sizeof why, "its input of %lu bytes is more than a process is given (%lu)",
-                 static_cast<unsigned long>(task.inputSize),
+                 static_cast<unsigned long>(tasks[i]->inputSize),
                  static_cast<unsigned long>(MaxIsolatedInput));
       break;
     }
-    memcpy(frames + size, &header, sizeof header);
-    if (task.inputSize) memcpy(frames + size + sizeof header, task.input, task.inputSize);
-    size += sizeof header + task.inputSize;
   }
   if (why[0] || !SendPlatformInput(process, frames, size, why, sizeof why)) {
     KillPlatformProcess(process);
@@ -522,9 +315,7 @@ void Scheduler::Run() {
       }
       if (process.task && !process.ended && after >= process.deadline) {
         KillPlatformProcess(process);
-        process.task->outcome.ending = IsolatedTimedOut;
-        FormatText(process.task->outcome.reason, sizeof process.task->outcome.reason,
-                   "timed out after %d s", limits.timeoutSeconds);
+        MarkTimedOut(process.task->outcome, limits);
         process.ended = true;
       }
       if (!process.ended) {
@@ -562,4 +353,16 @@ void RunIsolatedTasks(IsolatedTask* tasks, int count, int jobs, const IsolationL
   TaskArray array = {tasks, count, 0, ended, context};
   RunIsolatedTaskSource({NextInArray, EndedInArray, &array}, jobs, limits);
   for (; array.next < count; ++array.next) MarkInterrupted(tasks[array.next].outcome);
+}
+
+IsolatedOutcome RunIsolatedOnWord(const IsolatedWork& work, const char* word, void* result,
+                                  size_t resultRoom, const IsolationLimits& limits) {
+  IsolatedTask task;
+  task.work = &work;
+  task.wordCount = 1;
+  task.words = &word;
+  task.result = result;
+  task.resultRoom = resultRoom;
+  RunIsolatedTasks(&task, 1, 1, limits);
+  return task.outcome;
 }
