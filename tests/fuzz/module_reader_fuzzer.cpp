@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char reason[256];
   ModuleImageFitsItsHeaders(image, reason, sizeof reason);
   ModuleImageFitsItsHeaders({data, count / 2, count}, reason, sizeof reason);
-  for (ModuleImageFormat format : {ModuleImageFormat::Pe, ModuleImageFormat::Elf}) {
+  const ModuleImageFormat formats[] = {ModuleImageFormat::Pe, ModuleImageFormat::Elf};
+  for (ModuleImageFormat format : formats) {
     ModuleSymbols symbols;
     if (!symbols.List(image, format, reason, sizeof reason)) continue;
     symbols.Exports("GetType");

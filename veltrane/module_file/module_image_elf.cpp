@@ -58,11 +58,10 @@ Section SectionAt(const ImageBytes& file, const ElfLayout& layout, unsigned long
 // The names of one dynamic symbol table, given to `receive`: an undefined symbol not weakly
 // bound is imported, a defined global or weak one of default visibility exported.
 bool ListSymbols(const ImageBytes& file, const ElfLayout& layout, const Section& symbols,
-                 const Section& names, ModuleNameReceiver receive, void* context, char* error,
-                 size_t errorSize) {
-  const unsigned long long symbolSize = layout.wide ? 24 : 16;
-  for (unsigned long long at = 0; at + symbolSize <= symbols.size; at += symbolSize) {
-    const unsigned long long symbol = symbols.offset + at;
+                 unsigned long count, const Section& names, ModuleNameReceiver receive,
+                 void* context, char* error, size_t errorSize) {
+  for (unsigned long index = 0; index < count; ++index) {
+    const unsigned long long symbol = symbols.offset + index * symbols.entrySize;
     const unsigned long long nameOffset = file.Number(symbol, 4);
     const unsigned info = static_cast<unsigned>(file.Number(symbol + (layout.wide ? 4 : 12), 1));
     const unsigned other = static_cast<unsigned>(file.Number(symbol + (layout.wide ? 5 : 13), 1));
@@ -71,9 +70,9 @@ bool ListSymbols(const ImageBytes& file, const ElfLayout& layout, const Section&
     const char* name = file.TextAt(names.offset + nameOffset, names.offset + names.size);
     if (!name) {
       FormatText(error, errorSize,
-                 "the name of dynamic symbol %llu has no end in its string table (within %lu "
+                 "the name of dynamic symbol %lu has no end in its string table (within %lu "
                  "bytes)",
-                 at / symbolSize, MaxModuleNameLength);
+                 index, MaxModuleNameLength);
       return false;
     }
     if (!name[0]) continue;
@@ -163,13 +162,17 @@ bool ListElfImageNames(const ModuleImage& image, ModuleNameReceiver receive, voi
       FormatText(error, errorSize, "its dynamic symbol names do not fit in the file");
       return false;
     }
-    entriesRead += symbols.size / symbols.entrySize;
+    // The table lies in what is held, so its size is an unsigned long: no 64-bit division, which
+    // the Windows target has no runtime for.
+    const unsigned long count =
+        static_cast<unsigned long>(symbols.size) / static_cast<unsigned long>(symbols.entrySize);
+    entriesRead += count;
     if (entriesRead > MaxModuleNames) {
       FormatText(error, errorSize, "more than %d dynamic symbols: not a real module",
                  MaxModuleNames);
       return false;
     }
-    if (!ListSymbols(file, layout, symbols, names, receive, context, error, errorSize)) {
+    if (!ListSymbols(file, layout, symbols, count, names, receive, context, error, errorSize)) {
       return false;
     }
   }
