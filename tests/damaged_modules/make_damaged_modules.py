@@ -64,7 +64,8 @@ def elf_rows(module, out):
     for length in (0, 32, 64):
         write("truncated-%d.so" % length, module[:length])
         rows.append(row("truncated-%d.so" % length, info=([2], NOT_LOADED),
-                        validate=reader_fault("not a 64-bit ELF|section table does not fit")))
+                        validate=reader_fault("not an ELF shared object|ELF header does not fit|"
+                                              "section table does not fit")))
     for length in (600, 4096, 16000):
         write("truncated-%d.so" % length, module[:length])
         rows.append(row("truncated-%d.so" % length, info=([2], NOT_LOADED),

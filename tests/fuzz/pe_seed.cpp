@@ -1,4 +1,4 @@
-// The smallest Windows module of the shape the PE reader reads, as a fuzzing seed: named
+// The smallest Windows module of the shape the module reader reads, as a fuzzing seed: named
 // exports, and names imported by name from a library.
 extern "C" __declspec(dllimport) int HostCall();
 extern "C" __declspec(dllimport) int OtherHostCall();

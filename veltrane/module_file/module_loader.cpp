@@ -5,7 +5,7 @@
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/shown_text.h"
 #include "veltrane/journal/journal.h"
-#include "veltrane/module_file/module_file_headers.h"
+#include "veltrane/module_file/module_image.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,6 +1,6 @@
 // Loads a channel module file as the host does: by its path, then its two plain-named entry
 // points. What is not a regular file, and a file shorter than its headers say, is refused
-// before the platform's loader sees it (module_file_headers.h).
+// before the platform's loader sees it (module_image.h).
 #pragma once
 
 #include <stddef.h>

@@ -5,12 +5,10 @@
 #include <stddef.h>
 
 #include "veltrane/base/input_file.h"
-
-// The largest module file taken; far above any real channel module.
-inline constexpr unsigned long MaxModuleFileBytes = 1ul << 30;
+#include "veltrane/module_file/module_image.h"
 
 // False, with a one-line reason naming the path, when the file is not one to load.
 inline bool LookAtModuleFile(const char* path, char* error, size_t errorSize) {
   InputFile file;
-  return file.Open(path, MaxModuleFileBytes, error, errorSize);
+  return file.Open(path, MaxModuleImageBytes, error, errorSize);
 }

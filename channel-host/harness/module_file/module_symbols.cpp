@@ -1,3 +1,4 @@
+// A module file's exported and imported names, read whole and listed by the module-image reader.
 #include "channel-host/harness/module_file/module_symbols.h"
 
 #include <stdlib.h>
@@ -5,7 +6,6 @@
 
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/input_file.h"
-#include "veltrane/channel_file/channel_file_format.h"
 
 ModuleSymbols::~ModuleSymbols() {
   free(bytes);
@@ -13,9 +13,8 @@ ModuleSymbols::~ModuleSymbols() {
 
 bool ModuleSymbols::Read(const char* path, char* error, size_t errorSize) {
   InputFile file;
-  // A module is far smaller than the largest channel file the host reads.
-  if (!file.Open(path, ChannelFileSizeLimit, error, errorSize)) return false;
-  size = file.Size();
+  if (!file.Open(path, MaxModuleImageBytes, error, errorSize)) return false;
+  const unsigned long size = file.Size();
   bytes = static_cast<unsigned char*>(malloc(size ? size : 1));
   if (!bytes) {
     FormatText(error, errorSize, "no memory to read the module's %lu bytes", size);
@@ -26,30 +25,22 @@ bool ModuleSymbols::Read(const char* path, char* error, size_t errorSize) {
     return false;
   }
 #if defined(_WIN32)
-  return Parse(ModuleFormat::Pe, error, errorSize);
+  const ModuleImageFormat format = ModuleImageFormat::Pe;
 #else
-  return Parse(ModuleFormat::Elf, error, errorSize);
+  const ModuleImageFormat format = ModuleImageFormat::Elf;
 #endif
+  return List({bytes, size, size}, format, error, errorSize);
 }
 
-bool ModuleSymbols::ReadBytes(const void* data, unsigned long count, ModuleFormat format,
-                              char* error, size_t errorSize) {
-  bytes = static_cast<unsigned char*>(malloc(count ? count : 1));
-  if (!bytes) {
-    FormatText(error, errorSize, "no memory to read the module's %lu bytes", count);
-    return false;
-  }
-  memcpy(bytes, data, count);
-  size = count;
-  return Parse(format, error, errorSize);
+bool ModuleSymbols::List(const ModuleImage& image, ModuleImageFormat format, char* error,
+                         size_t errorSize) {
+  return ListModuleImageNames(image, format, Keep, this, error, errorSize);
 }
 
-bool ModuleSymbols::Parse(ModuleFormat format, char* error, size_t errorSize) {
-#if !defined(_WIN32)
-  if (format == ModuleFormat::Elf) return ParseElf(error, errorSize);
-#endif
-  (void)format;
-  return ParsePe(error, errorSize);
+bool ModuleSymbols::Keep(void* symbols, ModuleNameKind kind, const char* library,
+                         const char* name) {
+  ModuleSymbols& kept = *static_cast<ModuleSymbols*>(symbols);
+  return (kind == ModuleNameKind::Export ? kept.exports : kept.imports).Add(library, name);
 }
 
 const char* ModuleSymbols::DecoratedExport(const char* plain) const {
@@ -58,13 +49,4 @@ const char* ModuleSymbols::DecoratedExport(const char* plain) const {
     if (strcmp(name, plain) != 0 && strstr(name, plain)) return name;
   }
   return nullptr;
-}
-
-const char* ModuleSymbols::TextAt(unsigned long long offset, unsigned long long end) const {
-  if (end > size) end = size;
-  if (offset >= end) return nullptr;
-  unsigned long long length = end - offset;
-  if (length > MaxModuleNameLength) length = MaxModuleNameLength;
-  const void* nul = memchr(bytes + offset, '\0', static_cast<size_t>(length));
-  return nul ? reinterpret_cast<const char*>(bytes + offset) : nullptr;
 }
