@@ -1,9 +1,9 @@
-// Whole numbers read from a command line or a replay file: decimal digits only, no sign, no
-// space, and no wrapping, so that a number out of range is refused the same way on every
+// Whole numbers read from a command line or a replay file, refused the same way on every
 // platform, whatever the width of its `long`.
 #pragma once
 
-// `text` as a number from 0 to `highest`; false when it is anything else.
+// `text` as a number from 0 to `highest`, decimal digits only, no sign, no space and no
+// wrapping; false when it is anything else.
 inline bool ReadWholeNumber(const char* text, unsigned long highest, unsigned long* value) {
   if (!*text) return false;
   unsigned long number = 0;
@@ -16,3 +16,7 @@ inline bool ReadWholeNumber(const char* text, unsigned long highest, unsigned lo
   *value = number;
   return true;
 }
+
+// `text` as a number from `least` to `most`, read as the C library reads a decimal number (space
+// before it and a sign taken); false when it is anything else or out of that range.
+bool ReadWholeArgument(const char* text, int least, int most, int* value);

@@ -6,7 +6,7 @@
 
 #include "channel-host/cli/command_line.h"
 #include "channel-host/cli/given_files.h"
-#include "channel-host/cli/whole_number.h"
+#include "channel-host/cli/option_reader.h"
 #include "channel-host/fuzz/fuzz_clock.h"
 #include "channel-host/fuzz/fuzz_generator.h"
 #include "channel-host/fuzz/fuzz_jobs.h"
@@ -23,80 +23,42 @@ struct FuzzOptions {
   const char* modulePath = nullptr;
   unsigned long seed = 0;
   bool seedGiven = false;
-  long seconds = 0;  // 0: by runs
-  long runs = 100;
-  long steps = 100;
-  long timeoutSeconds = 10;
+  int seconds = 0;  // 0: by runs
+  int runs = 100;
+  int steps = 100;
+  int timeoutSeconds = 10;
   const char* replayPath = nullptr;
   const char* saveReplayPath = nullptr;
-  long jobs = 0;  // 0: one a processor
+  int jobs = 0;  // 0: one a processor
   bool json = false;
   bool trace = false;
   bool verbose = false;  // every run's line
 };
 
-// The whole number after option `name`, from `low` to `high`; false with a one-line error.
-bool ParseNumber(int count, char** arguments, int& i, long low, long high, long* value) {
-  const char* name = arguments[i];
-  const char* text = i + 1 < count ? arguments[i + 1] : "";
-  char* end = nullptr;
-  const long number = strtol(text, &end, 10);
-  if (!*text || *end != '\0' || number < low || number > high) {
-    WrongUse("fuzz", "%s needs a whole number from %ld to %ld, not \"%s\"", name, low, high, text);
-    return false;
-  }
-  *value = number;
-  ++i;
-  return true;
-}
-
 bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
   bool runsGiven = false;
-  for (int i = 0; i < count; ++i) {
-    const char* argument = arguments[i];
-    bool parsed = true;
-    if (!strcmp(argument, "--json")) {
-      options->json = true;
-    } else if (!strcmp(argument, "--verbose")) {
-      options->verbose = true;
-    } else if (!strcmp(argument, "--trace")) {
-      options->trace = true;
-    } else if (!strcmp(argument, "--seed")) {
-      const char* text = i + 1 < count ? arguments[i + 1] : "";
-      unsigned long seed = 0;
-      parsed = ReadWholeNumber(text, 0xFFFFFFFFUL, &seed);
-      if (!parsed) {
-        WrongUse("fuzz", "--seed needs a whole number from 0 to 4294967295, not \"%s\"", text);
-      }
-      options->seed = seed;
-      options->seedGiven = true;
-      ++i;
-    } else if (!strcmp(argument, "--seconds")) {
-      parsed = ParseNumber(count, arguments, i, 1, 86400, &options->seconds);
-    } else if (!strcmp(argument, "--runs")) {
-      parsed = ParseNumber(count, arguments, i, 1, 1000000, &options->runs);
-      runsGiven = true;
-    } else if (!strcmp(argument, "--steps")) {
-      parsed = ParseNumber(count, arguments, i, 1, MaxFuzzSteps, &options->steps);
-    } else if (!strcmp(argument, "--jobs")) {
-      parsed = ParseNumber(count, arguments, i, 1, 256, &options->jobs);
-    } else if (!strcmp(argument, "--timeout")) {
-      parsed = ParseNumber(count, arguments, i, 1, 86400, &options->timeoutSeconds);
-    } else if (!strcmp(argument, "--replay") || !strcmp(argument, "--save-replay")) {
-      parsed = i + 1 < count;
-      if (!parsed) WrongUse("fuzz", "%s needs a file", argument);
-      (!strcmp(argument, "--replay") ? options->replayPath : options->saveReplayPath) =
-          parsed ? arguments[++i] : nullptr;
-    } else if (argument[0] == '-') {
-      WrongUse("fuzz", "unknown option \"%s\"", argument);
-      parsed = false;
-    } else if (options->modulePath) {
-      WrongUse("fuzz", "one module at a time: \"%s\" is one too many", argument);
-      parsed = false;
-    } else {
-      options->modulePath = argument;
-    }
-    if (!parsed) return false;
+  Option runs = WholeNumberOption("--runs", 1, 1000000, &options->runs);
+  runs.given = &runsGiven;
+  Option seed = DigitsOption("--seed", 0xFFFFFFFFUL, &options->seed);
+  seed.given = &options->seedGiven;
+  Option rows[] = {
+      FlagOption("--json", &options->json),
+      FlagOption("--verbose", &options->verbose),
+      FlagOption("--trace", &options->trace),
+      seed,
+      WholeNumberOption("--seconds", 1, 86400, &options->seconds),
+      runs,
+      WholeNumberOption("--steps", 1, MaxFuzzSteps, &options->steps),
+      WholeNumberOption("--jobs", 1, 256, &options->jobs),
+      WholeNumberOption("--timeout", 1, 86400, &options->timeoutSeconds),
+      TextOption("--replay", &options->replayPath, "a file"),
+      TextOption("--save-replay", &options->saveReplayPath, "a file"),
+  };
+  const OptionTable table{rows, sizeof rows / sizeof *rows, nullptr};
+  char error[MessageRoom];
+  if (!ReadOptions(count, arguments, table, &options->modulePath, error, sizeof error)) {
+    WrongUse("fuzz", "%s", error);
+    return false;
   }
   if (!options->modulePath) {
     WrongUse("fuzz", "fuzz needs the module file to run");
@@ -145,8 +107,8 @@ void RunAlone(const FuzzOptions& options, const FuzzModuleFacts& facts,
               const FuzzSequence* sequences, int count, int jobs, FuzzOutcome* outcomes,
               FuzzTrace* traces = nullptr) {
   FuzzRunEnding* endings = new FuzzRunEnding[count];
-  RunIsolated(options.modulePath, facts, sequences, count, jobs,
-              static_cast<int>(options.timeoutSeconds), endings, traces);
+  RunIsolated(options.modulePath, facts, sequences, count, jobs, options.timeoutSeconds, endings,
+              traces);
   for (int i = 0; i < count; ++i) outcomes[i] = OutcomeOf(endings[i]);
   delete[] endings;
 }
@@ -163,7 +125,7 @@ void RunTrials(const FuzzSequence* candidates, int count, void* context, FuzzOut
 }
 
 int JobsOf(const FuzzOptions& options) {
-  return static_cast<int>(options.jobs ? options.jobs : ProcessorCount());
+  return options.jobs ? options.jobs : ProcessorCount();
 }
 
 void PrintSequence(const FuzzSequence& sequence, const FuzzModuleFacts& facts, bool json,
@@ -317,7 +279,7 @@ bool NextRun(FuzzSequence& sequence, void* context) {
       options.seconds ? FuzzSeconds() - loop.start < options.seconds : loop.made < options.runs;
   if (!more) return false;
   GenerateFuzzSequence((options.seed + static_cast<unsigned long>(loop.made)) & 0xFFFFFFFFUL,
-                       static_cast<int>(options.steps), *loop.facts, sequence);
+                       options.steps, *loop.facts, sequence);
   ++loop.made;
   return true;
 }
@@ -348,8 +310,7 @@ int FuzzCommand(int count, char** arguments) {
   if (!FuzzFilesUsable(options)) return ExitWrongUse;
   CatchInterrupts();
   FuzzFactsResult learned;
-  const bool answered =
-      LearnFactsIsolated(options.modulePath, static_cast<int>(options.timeoutSeconds), learned);
+  const bool answered = LearnFactsIsolated(options.modulePath, options.timeoutSeconds, learned);
   if (Interrupted()) {
     fprintf(stderr, "channel-host: interrupted by %s before the first run\n", InterruptName());
     return InterruptedExitStatus();
@@ -380,8 +341,8 @@ int FuzzCommand(int count, char** arguments) {
   loop->everyRun = options.verbose || options.trace;
   FuzzProgress progress(!options.json && !loop->everyRun, start);
   loop->progress = &progress;
-  RunInWorkers(options.modulePath, facts, jobs, static_cast<int>(options.timeoutSeconds),
-               RunsPerProcess, options.trace, {NextRun, RunEnded, loop});
+  RunInWorkers(options.modulePath, facts, jobs, options.timeoutSeconds, RunsPerProcess,
+               options.trace, {NextRun, RunEnded, loop});
   progress.End();
   FuzzOutcome outcome = loop->failed ? OutcomeOf(loop->failingEnding) : FuzzOutcome();
   // A failure counts once a fresh process shows it too: then it does not depend on the runs the

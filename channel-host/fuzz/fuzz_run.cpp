@@ -1,14 +1,14 @@
+// The step executor of a fuzz run: the host's calls a step makes, in the run's process, each
+// followed by the rules that every module holds.
 #include "channel-host/fuzz/fuzz_run.h"
 
 #include <stdarg.h>
-#include <stdlib.h>
-#include <string.h>
 
+#include "channel-host/fuzz/fuzz_damage.h"
+#include "channel-host/fuzz/fuzz_step_rules.h"
 #include "channel-host/harness/channel_rules/block_override.h"
 #include "channel-host/harness/channel_rules/channel_likeness.h"
 #include "channel-host/harness/channel_rules/host_call.h"
-#include "channel-host/harness/channel_rules/journal_rules.h"
-#include "channel-host/harness/channel_rules/saved_blocks.h"
 #include "channel-host/harness/channel_rules/saved_channel.h"
 #include "channel-host/harness/heap/guarded_heap.h"
 #include "channel-host/harness/heap/heap_in_use.h"
@@ -17,7 +17,6 @@
 #include "channel-host/harness/realtime/realtime_watch.h"
 #include "host/direct_graphics.h"
 #include "veltrane/base/format_text.h"
-#include "veltrane/channel_file/channel_file_format.h"
 #include "veltrane/engine/engine_control.h"
 #include "veltrane/engine/ozm_list.h"
 #include "veltrane/engine/standin_value.h"
@@ -25,39 +24,6 @@
 #include "veltrane/journal/journal.h"
 
 namespace {
-
-GraphicsSettings FuzzDeviceSettings(bool stencilBuffer) {
-  GraphicsSettings settings;
-  settings.width = settings.height = 8;
-  settings.hasStencilBuffer = stencilBuffer;
-  return settings;
-}
-
-// What a module shows goes into the journal, which the rules read and --trace prints.
-void KeepMessageInJournal(const char*) {}
-
-// The settings `channel` saves, as a setting step sets them.
-void NameSavedSettings(Ozm_Channel* channel, const GUID& typeGuid, FuzzModuleFacts& facts) {
-  facts.settingCount = 0;
-  FileBytes saved;
-  char why[160];
-  if (!SaveToBytes(channel, typeGuid, saved, why, sizeof why)) return;
-  SavedBlock block;
-  for (unsigned long offset = FirstSavedBlock();
-       facts.settingCount < MaxFuzzSettings && ReadSavedBlock(saved, offset, &block);
-       offset = block.next) {
-    bool settable = !IsBaseBlock(block) && block.size >= 1 && block.size <= MaxFuzzSettingSize;
-    for (const char* c = block.tag; settable && *c; ++c)
-      settable = *c > ' ' && *c <= '~' && *c != '=';
-    for (int i = 0; settable && i < facts.settingCount; ++i) {
-      settable = strcmp(facts.settings[i].tag, block.tag) != 0;
-    }
-    if (!settable) continue;
-    FuzzSetting& setting = facts.settings[facts.settingCount++];
-    memcpy(setting.tag, block.tag, sizeof setting.tag);
-    setting.size = block.size;
-  }
-}
 
 bool SetsSettings(const FuzzSequence& sequence) {
   for (int i = 0; i < sequence.count; ++i) {
@@ -91,14 +57,14 @@ class FuzzHost {
   void Load(Ozm_Channel* channel, const FuzzStep& step);
   // The step's setting, each byte of its block the step's, loaded into the channel.
   void Set(Ozm_Channel* channel, const FuzzStep& step);
-  bool Damaged(const FuzzStep& step, FileBytes& damaged);
   bool Save(Ozm_Channel* channel, FileBytes& file);
   void Connect(Ozm_Channel* channel, int slot, StandInValue* value);
-  // A copy's rules: no lookup, no message, and the name, slots and saved bytes of `expected`.
   void CheckCopy(const char* what, Ozm_Channel* made, const ChannelLikeness& expected);
   // `channel` as the host sees it, saved outside the journal.
   void See(Ozm_Channel* channel, ChannelLikeness& seen);
   void DeleteEverything();
+  // The first rule broken is the run's outcome; those after it are not checked.
+  void Fail(const FuzzFault& fault);
   void Fail(const char* rule, const char* format, ...)
 #if defined(__GNUC__)
       __attribute__((format(printf, 3, 4)))
@@ -133,6 +99,10 @@ void FuzzHost::Fail(const char* rule, const char* format, ...) {
   va_end(arguments);
 }
 
+void FuzzHost::Fail(const FuzzFault& fault) {
+  Fail(fault.rule, "%s", fault.observed);
+}
+
 void FuzzHost::Run(FuzzTrace* trace) {
   if (!graphics.Device()) {
     Fail("device", "no device for the run: %s", graphics.Error());
@@ -164,28 +134,16 @@ void FuzzHost::Run(FuzzTrace* trace) {
   const long heapBefore = HeapInUse();
   const unsigned long allocationsBefore = ModuleAllocations();
   const HostState* before = &start;
-  char changed[192];
+  FuzzFault fault;
   for (int i = 0; i < sequence.count && !outcome.failed; ++i) {
     ++outcome.stepsRun;
     JournalReset();
     Do(sequence.steps[i]);
     HostState& after = states[before == &states[1] ? 2 : 1];
     after.Take(target.wholeStateEachStep);
-    if (before->Differs(after, changed, sizeof changed)) {
-      Fail("leaves-host-state", "%s", changed);
-    }
+    if (BrokeHostState(*before, after, "", fault)) Fail(fault);
     before = &after;
-    const int undeclared = knowsDependencies ? UndeclaredLookup(dependencies) : -1;
-    const int read = knowsDependencies ? UndeclaredChildRead(declaredSlots) : -1;
-    if (undeclared >= 0) {
-      char type[GuidTextSize];
-      FormatGuid(JournalRecordAt(undeclared).lookup.type, type);
-      Fail("dependencies-cover-lookups", "a lookup of %s, which DoDependencyInit does not declare",
-           type);
-    } else if (read >= 0) {
-      Fail("child-slots-cover-reads", "a read of child slot %d, which is not declared (%s)",
-           JournalRecordAt(read).child.slot, JournalLine(read));
-    }
+    if (knowsDependencies && BrokeDeclarations(dependencies, declaredSlots, fault)) Fail(fault);
     if (trace) {
       char line[160];
       FormatFuzzStep(sequence.steps[i], target.facts, line, sizeof line);
@@ -199,25 +157,15 @@ void FuzzHost::Run(FuzzTrace* trace) {
   // Against the state after the last step, or where that was taken in part, the run's start.
   HostState& end = states[before == &states[1] ? 2 : 1];
   end.Take(true);
-  if ((target.wholeStateEachStep ? *before : start).Differs(end, changed, sizeof changed)) {
+  if (BrokeHostState(target.wholeStateEachStep ? *before : start, end,
+                     ", seen once every instance was deleted at the run's end", fault)) {
     outcome.seenAtRunEnd = !target.wholeStateEachStep;
-    Fail("leaves-host-state", "%s, seen once every instance was deleted at the run's end", changed);
+    Fail(fault);
     return;
   }
   lastRunEnd = end;
   lastRunEndKnown = true;
-  const long heapAfter = HeapInUse();
-  if (heapBefore < 0 || heapAfter <= heapBefore) return;
-  // The module's blocks, told by their size and the call they were taken during, where the watch
-  // followed them.
-  char blocks[160];
-  if (const int kept = LiveBlocksSince(allocationsBefore, blocks, sizeof blocks)) {
-    Fail("virtual-delete", "%d heap block%s not given back once every instance was deleted: %s",
-         kept, kept == 1 ? "" : "s", blocks);
-  } else {
-    Fail("virtual-delete", "%ld bytes of the heap not given back once every instance was deleted",
-         heapAfter - heapBefore);
-  }
+  if (BrokeVirtualDelete(heapBefore, HeapInUse(), allocationsBefore, fault)) Fail(fault);
 }
 
 void FuzzHost::DeleteEverything() {
@@ -249,23 +197,10 @@ void FuzzHost::Pass(Ozm_Channel* channel, bool newFrame) {
     allocations = heap.Allocations();
     blockingCall = watch.FirstCall();
   }
-  const char* fault = nullptr;
-  int clear = -1;
-  const int clears = CountJournalRecords(JournaledCall::Clear);
-  if (allocations > 0) {
-    Fail("pass-allocates-nothing", "%lu heap allocations in a pass",
-         static_cast<unsigned long>(allocations));
-  } else if (blockingCall) {
-    Fail("pass-real-time", "a pass called %s", blockingCall);
-  } else if (!deviceAvailable && (clear = FindJournalRecord(JournaledCall::Clear)) >= 0) {
-    Fail("pass-no-device", "a Clear without a device: %s", JournalLine(clear));
-  } else if ((clear = ClearInRenderedFrame()) >= 0) {
-    Fail("pass-frame-rendered", "a Clear in a frame already rendered: %s", JournalLine(clear));
-  } else if ((clear = InvalidClear(sequence.stencilBuffer, &fault)) >= 0) {
-    Fail("clear-arguments", "%s, on a device %s a stencil buffer: %s", fault,
-         sequence.stencilBuffer ? "with" : "without", JournalLine(clear));
-  } else if (clears > 1) {
-    Fail("many-frames", "%d clears in one pass", clears);
+  FuzzFault fault;
+  if (BrokePass(PassSeen{allocations, blockingCall, deviceAvailable, sequence.stencilBuffer},
+                fault)) {
+    Fail(fault);
   }
 }
 
@@ -278,62 +213,22 @@ bool FuzzHost::Save(Ozm_Channel* channel, FileBytes& file) {
   return false;
 }
 
-// The last save, damaged as the step says; false when the damage does not apply to it.
-bool FuzzHost::Damaged(const FuzzStep& step, FileBytes& damaged) {
-  const FileBytes& file = *saved;
-  SavedBlock blocks[64];
-  int blockCount = 0;
-  for (unsigned long offset = FirstSavedBlock();
-       blockCount < 64 && ReadSavedBlock(file, offset, &blocks[blockCount]);
-       offset = blocks[blockCount++].next) {
-  }
-  const int chosen = blockCount ? step.at % blockCount : 0;
-  const SavedBlock& block = blocks[chosen];
-  const unsigned long start = blockCount ? block.payload - BlockHeaderSize : FirstSavedBlock();
-  switch (step.value) {
-    case DamageBitFlipped:
-      if (!damaged.Append(file.bytes, file.size)) return false;
-      damaged.bytes[(step.at / 8) % file.size] ^= static_cast<unsigned char>(1 << (step.at % 8));
-      return true;
-    case DamageTruncated:
-      return damaged.Append(file.bytes, step.at % file.size);
-    case DamageBlockResized:
-      return blockCount && Rewrite(file, start, block, true,
-                                   (block.size + 1 + step.at % 7) * (step.at % 2 ? 2 : 1), damaged);
-    case DamageBlockEmptied:
-      return blockCount && Rewrite(file, start, block, true, 0, damaged);
-    case DamageBlockDropped:
-      return blockCount && Rewrite(file, start, block, false, 0, damaged);
-    case DamageBlockDuplicated:
-      return blockCount &&
-             InsertBlocks(file, block.next, file.bytes + start, block.next - start, damaged);
-    case DamageUnknownTag: {
-      const unsigned char unknown[BlockHeaderSize + 1] = {'Q', 'Z', 'X', 'J', 1, 0, 0, 0, 0x5A};
-      return InsertBlocks(file, start, unknown, sizeof unknown, damaged);
-    }
-    default:
-      return damaged.Append(file.bytes, file.size);
-  }
-}
-
 void FuzzHost::Load(Ozm_Channel* channel, const FuzzStep& step) {
   FileBytes damaged;
-  if (!Damaged(step, damaged)) return;
+  if (!DamageSave(*saved, step, damaged)) return;
   bool accepted = false;
   const bool loaded = LoadFromBytes(channel, damaged, &accepted);
   const bool intact = step.value == DamageNone;
+  FuzzFault fault;
+  if (BrokeLoad(intact, loaded, accepted, fault)) {
+    Fail(fault);
+    return;
+  }
   FileBytes again;
   char why[160];
-  if (intact && !loaded) {
-    Fail("save-load-fixed-point", "loading what was saved %s",
-         accepted ? "returned false" : "was rejected by the host");
-  } else if (!SaveToBytes(channel, target.module.getType()->primaryGuid, again, why, sizeof why)) {
-    Fail(intact ? "save-load-fixed-point" : "damaged-files", "then saving it: %s", why);
-  } else if (intact &&
-             (again.size != saved->size || memcmp(again.bytes, saved->bytes, again.size) != 0)) {
-    Fail("save-load-fixed-point", "saving what was loaded gave %lu bytes, saved %lu, not the same",
-         again.size, saved->size);
-  }
+  const bool savedAgain =
+      SaveToBytes(channel, target.module.getType()->primaryGuid, again, why, sizeof why);
+  if (BrokeResave(intact, savedAgain ? nullptr : why, again, *saved, fault)) Fail(fault);
 }
 
 void FuzzHost::Set(Ozm_Channel* channel, const FuzzStep& step) {
@@ -357,20 +252,8 @@ void FuzzHost::See(Ozm_Channel* channel, ChannelLikeness& seen) {
 }
 
 void FuzzHost::CheckCopy(const char* what, Ozm_Channel* made, const ChannelLikeness& expected) {
-  if (const int lookup = FindJournalRecord(JournaledCall::GetSharedChannel); lookup >= 0) {
-    Fail("copies", "%s made a lookup: %s", what, JournalLine(lookup));
-    return;
-  }
-  if (const int message = FindJournalRecord(JournaledCall::ShowDebugMessage); message >= 0) {
-    Fail("copies", "%s showed %s", what, JournalLine(message));
-    return;
-  }
-  ChannelLikeness seen;
-  See(made, seen);
-  char differs[160];
-  if (LikenessDiffers(expected, seen, differs, sizeof differs)) {
-    Fail("copies", "%s %s", what, differs);
-  }
+  FuzzFault fault;
+  if (BrokeCopies(what, made, target.module.getType()->primaryGuid, expected, fault)) Fail(fault);
 }
 
 void FuzzHost::Do(const FuzzStep& step) {
@@ -383,13 +266,8 @@ void FuzzHost::Do(const FuzzStep& step) {
         InHostCall call("InitDLL");
         channel = target.module.initDll();
       }
-      const int failed = FailedLookups(), messages = ModuleMessages();
-      if (!channel) {
-        Fail("init-dll", "InitDLL gave null");
-      } else if (messages > failed) {
-        Fail("no-service", "%d message%s for %d failed lookup%s", messages,
-             messages == 1 ? "" : "s", failed, failed == 1 ? "" : "s");
-      }
+      FuzzFault fault;
+      if (BrokeInitDll(channel, fault)) Fail(fault);
       return;
     }
     case OpSetting:
@@ -466,95 +344,6 @@ void FuzzHost::Do(const FuzzStep& step) {
 }
 
 }  // namespace
-
-bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_t errorSize) {
-  facts = FuzzModuleFacts();
-  SetDebugMessageReceiver(KeepMessageInJournal);
-  ChannelModule module;
-  if (!LoadChannelModule(path, &module, error, errorSize)) return false;
-  GraphicsSettings settings;
-  settings.width = settings.height = 8;
-  StandInDirectGraphics graphics(settings);
-  ShareChannel(DirectGraphicsTypeGuid, &graphics);
-  ChannelClass type;
-  char why[200];
-  if (FindChannelClass(path, module, type, why, sizeof why)) {
-    // A copy is made only in room of an instance's size.
-    if (type.instanceSize) {
-      FormatText(facts.copyConstructor, sizeof facts.copyConstructor, "%s", type.constructorName);
-    }
-    FormatText(facts.copyAssignment, sizeof facts.copyAssignment, "%s", type.assignmentName);
-    facts.instanceSize = static_cast<unsigned long>(type.instanceSize);
-  }
-  Ozm_Channel* first = module.initDll();
-  ShareChannel(DirectGraphicsTypeGuid, nullptr);
-  if (!first) {
-    FormatText(error, errorSize, "InitDLL gave no instance to learn the module's child slots from");
-    return false;
-  }
-  const int slots = first->GetChildCreationCount();
-  facts.slotCount = slots < 0 ? 0 : slots > MaxFuzzSlots ? MaxFuzzSlots : slots;
-  NameSavedSettings(first, module.getType()->primaryGuid, facts);
-  delete first;
-  return true;
-}
-
-bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, bool wholeStateEachStep,
-                       FuzzTarget& target, char* error, size_t errorSize) {
-  target = FuzzTarget();
-  target.facts = facts;
-  target.wholeStateEachStep = wholeStateEachStep;
-  SetDebugMessageReceiver(KeepMessageInJournal);
-  StartModuleHeap();
-  {
-    InHostCall call("the module's load");
-    if (!LoadChannelModule(path, &target.module, error, errorSize)) return false;
-  }
-  GuardLoadedModule(target.module);
-  target.facts.settingCount = 0;  // what a run's new instance saves, when the run sets them
-  ChannelClassByNames(target.module, facts.copyConstructor, facts.copyAssignment,
-                      facts.instanceSize, target.type);
-  return true;
-}
-
-void MakeFuzzDevice(bool stencilBuffer) {
-  KeepDevicesForReuse(true);
-  StandInDirectGraphics made(FuzzDeviceSettings(stencilBuffer));
-}
-
-void FuzzTrace::Reserve(size_t bytes) {
-  char* reserved = static_cast<char*>(realloc(text, bytes));
-  if (!reserved) return;
-  text = reserved;
-  room = bytes;
-  fixed = true;
-}
-
-void FuzzTrace::Append(const char* bytes, size_t count) {
-  if (count == 0) return;  // an empty trace comes as no bytes at all
-  if (size + count + 1 > room && fixed) return;
-  if (size + count + 1 > room) {
-    const size_t grown = (size + count + 1) * 2;
-    char* more = static_cast<char*>(realloc(text, grown));
-    if (!more) return;
-    text = more;
-    room = grown;
-  }
-  memcpy(text + size, bytes, count);
-  size += count;
-  text[size] = '\0';
-}
-
-void FuzzTrace::Line(const char* format, ...) {
-  char line[256];
-  va_list arguments;
-  va_start(arguments, format);
-  FormatTextV(line, sizeof line - 1, format, arguments);
-  va_end(arguments);
-  const size_t length = strlen(line);
-  line[length] = '\n';
-  Append(line, length + 1);
-}
 
 void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace* trace,
                      FuzzOutcome& outcome) {

@@ -2,6 +2,7 @@
 // keeps the source's name, child slots and saved bytes and borrows its service, and assigning an
 // instance to itself changes nothing.
 #include "channel-host/harness/channel_rules/channel_likeness.h"
+#include "channel-host/harness/channel_rules/copy_rule.h"
 #include "channel-host/harness/channel_rules/journal_rules.h"
 #include "channel-host/harness/module_file/channel_class.h"
 #include "channel-host/validate/check_functions.h"
@@ -12,32 +13,19 @@
 
 namespace {
 
-// `made`, just copied by `what` from a source seen as `expected`, looked nothing up, showed
-// nothing, keeps the source's name, child slots and saved bytes, and passes on its service.
+// `made`, just copied by `what` from a source seen as `expected`, holds the copy rule and passes
+// on its service.
 void CheckCopy(ValidationTarget& target, Ozm_Channel* made, const ChannelLikeness& expected,
                const char* what, CheckResult& result) {
-  char observed[256];
-  char differs[160];
-  if (const int lookup = FindJournalRecord(JournaledCall::GetSharedChannel); lookup >= 0) {
-    FormatText(observed, sizeof observed, "%s made a lookup: %s", what, JournalLine(lookup));
-    Fail(result, observed, "the source's service, borrowed");
-    return;
-  }
-  if (const int message = FindJournalRecord(JournaledCall::ShowDebugMessage); message >= 0) {
-    FormatText(observed, sizeof observed, "%s showed %s", what, JournalLine(message));
-    Fail(result, observed, "no message");
-    return;
-  }
-  ChannelLikeness seen;
-  SeeChannel(made, target.module.getType()->primaryGuid, seen);
-  if (LikenessDiffers(expected, seen, differs, sizeof differs)) {
-    FormatText(observed, sizeof observed, "%s %s", what, differs);
-    Fail(result, observed, "the source's name, child slots and settings");
+  CopyFault fault;
+  if (BreaksCopyRule(what, made, target.module.getType()->primaryGuid, expected, fault)) {
+    Fail(result, fault.observed, fault.expected);
     return;
   }
   ValueChildren children(made);
   Pass(made);
   if (!DeviceGiven()) {
+    char observed[256];
     FormatText(observed, sizeof observed, "%s did not use the source's service", what);
     Fail(result, observed, "passes on the source's service");
   }

@@ -1,11 +1,11 @@
 #include "channel-host/validate/validate_command.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "channel-host/cli/command_line.h"
 #include "channel-host/cli/given_files.h"
+#include "channel-host/cli/option_reader.h"
 #include "channel-host/cli/standard_output.h"
 #include "channel-host/harness/isolation/interrupts.h"
 #include "channel-host/harness/module_file/module_file.h"
@@ -36,12 +36,13 @@ struct ValidateOptions {
 };
 
 // Check names, comma-separated; every name must be one of the checks.
-bool SelectChecks(const char* list, ValidateOptions* options) {
+bool SelectChecks(const char* list, void* context, char* error, size_t errorSize) {
+  ValidateOptions* options = static_cast<ValidateOptions*>(context);
   for (const char* name = list;;) {
     const char* comma = strchr(name, ',');
     const size_t length = comma ? static_cast<size_t>(comma - name) : strlen(name);
     if (length == 0) {
-      WrongUse("validate", "--only \"%s\" holds an empty check name", list);
+      FormatText(error, errorSize, "--only \"%s\" holds an empty check name", list);
       return false;
     }
     const int check = FindValidationCheck(name, length);
@@ -51,8 +52,8 @@ bool SelectChecks(const char* list, ValidateOptions* options) {
         FormatText(known + strlen(known), sizeof known - strlen(known), " %s",
                    validationChecks[i].name);
       }
-      WrongUse("validate", "no check is named \"%.*s\"; the checks are:%s",
-               static_cast<int>(length), name, known);
+      FormatText(error, errorSize, "no check is named \"%.*s\"; the checks are:%s",
+                 static_cast<int>(length), name, known);
       return false;
     }
     options->selected[check] = options->anySelected = true;
@@ -61,60 +62,28 @@ bool SelectChecks(const char* list, ValidateOptions* options) {
   }
 }
 
-// The value of `option` at arguments[*i + 1], a whole number from `least` to `most`.
-bool ParseWholeNumber(int count, char** arguments, int* i, int least, int most, int* value) {
-  const char* option = arguments[*i];
-  const char* text = *i + 1 < count ? arguments[*i + 1] : "";
-  char* end = nullptr;
-  const long number = strtol(text, &end, 10);
-  if (*i + 1 == count || *end != '\0' || end == text || number < least || number > most) {
-    WrongUse("validate", "%s needs a whole number from %d to %d, not \"%s\"", option, least, most,
-             text);
+bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options) {
+  Option junit = TextOption("--junit", &options->junitPath, "the file to write the report to");
+  junit.emptyIsMissing = true;
+  Option rows[] = {
+      FlagOption("--list", &options->list),
+      FlagOption("--json", &options->json),
+      FlagOption("--allow-skips", &options->allowSkips),
+      WholeNumberOption("--timeout", 1, MaxTimeoutSeconds, &options->timeoutSeconds),
+      WholeNumberOption("--jobs", 1, MaxJobs, &options->jobs),
+      junit,
+      ReadOption("--only", SelectChecks, options, "check names"),
+  };
+  const OptionTable table{rows, sizeof rows / sizeof *rows, nullptr};
+  char error[MessageRoom];
+  if (!ReadOptions(count, arguments, table, &options->modulePath, error, sizeof error)) {
+    WrongUse("validate", "%s", error);
     return false;
   }
-  *value = static_cast<int>(number);
-  ++*i;
-  return true;
-}
-
-bool ParseValidateOptions(int count, char** arguments, ValidateOptions* options) {
-  const char* other = nullptr;  // the first word that is not --list
-  for (int i = 0; i < count; ++i) {
-    if (!strcmp(arguments[i], "--list")) {
-      options->list = true;
-      continue;
-    }
-    if (!other) other = arguments[i];
-    if (!strcmp(arguments[i], "--json")) {
-      options->json = true;
-    } else if (!strcmp(arguments[i], "--allow-skips")) {
-      options->allowSkips = true;
-    } else if (!strcmp(arguments[i], "--timeout")) {
-      if (!ParseWholeNumber(count, arguments, &i, 1, MaxTimeoutSeconds, &options->timeoutSeconds))
-        return false;
-    } else if (!strcmp(arguments[i], "--jobs")) {
-      if (!ParseWholeNumber(count, arguments, &i, 1, MaxJobs, &options->jobs)) return false;
-    } else if (!strcmp(arguments[i], "--junit")) {
-      if (i + 1 == count || !arguments[i + 1][0]) {
-        WrongUse("validate", "--junit needs the file to write the report to");
-        return false;
-      }
-      options->junitPath = arguments[++i];
-    } else if (!strcmp(arguments[i], "--only")) {
-      if (i + 1 == count) {
-        WrongUse("validate", "--only needs check names");
-        return false;
-      }
-      if (!SelectChecks(arguments[++i], options)) return false;
-    } else if (arguments[i][0] == '-') {
-      WrongUse("validate", "unknown option \"%s\"", arguments[i]);
-      return false;
-    } else if (options->modulePath) {
-      WrongUse("validate", "one module at a time: \"%s\" is one too many", arguments[i]);
-      return false;
-    } else {
-      options->modulePath = arguments[i];
-    }
+  // --list takes nothing else: the first word that is not it, an option's value never being so.
+  const char* other = nullptr;
+  for (int i = 0; i < count && !other; ++i) {
+    if (strcmp(arguments[i], "--list") != 0) other = arguments[i];
   }
   if (options->list && other) {
     WrongUse("validate", "--list prints the checks and takes nothing else, not \"%s\"", other);
