@@ -1,3 +1,4 @@
+// The floor of a clear pass: the module's host calls and colour arithmetic, and nothing more.
 #include "bench/floor_channel.h"
 
 #include "clearscreen/color_component.h"

@@ -1,3 +1,4 @@
+// The stand-in graphics, Value children, module channel and floor that a measured pass runs on.
 #include "bench/pass_fixture.h"
 
 #include <cstdlib>

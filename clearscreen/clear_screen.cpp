@@ -1,3 +1,4 @@
+// The ClearScreen channel: its child slots, and the pass that clears the device in its colour.
 #include "clearscreen/clear_screen.h"
 
 #include "clearscreen/color_component.h"

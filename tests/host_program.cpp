@@ -1,3 +1,4 @@
+// channel-host run as a user runs it, from a shell: its exit status, output and peak memory.
 #include "tests/host_program.h"
 
 #include <sys/resource.h>

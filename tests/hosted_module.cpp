@@ -1,3 +1,4 @@
+// The ClearScreen module loaded as the host loads it, DirectGraphics shared, the journal recording.
 #include "tests/hosted_module.h"
 
 std::vector<std::string> TakeJournal() {

@@ -1,3 +1,4 @@
+// A folder of one test's own for the files it writes, removed with everything in it.
 #include "tests/scratch_folder.h"
 
 #include <gtest/gtest.h>

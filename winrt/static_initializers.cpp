@@ -1,3 +1,4 @@
+// Runs a binary's static constructors, in the order the linker laid them out.
 #include "winrt/static_initializers.h"
 
 typedef void(__cdecl* Initializer)();

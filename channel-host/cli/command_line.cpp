@@ -1,3 +1,4 @@
+// What every channel-host command shares: the command table, --help and the wrong-use error line.
 #include "channel-host/cli/command_line.h"
 
 #include <stdarg.h>

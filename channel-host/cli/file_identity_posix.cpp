@@ -1,3 +1,4 @@
+// POSIX: whether two paths the user gave name one file, by device and inode.
 #include <limits.h>
 #include <string.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Windows: whether two paths the user gave name one file, by volume and index or full path.
 #include <stdlib.h>
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// A command's input and output paths, checked usable and distinct before its work starts.
 #include "channel-host/cli/given_files.h"
 
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// Standard output as the carrier of the report: a lost write is said once and fails the run.
 #include "channel-host/cli/standard_output.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// The working folder channel-host started in, returned to before it opens a file the user named.
 #include "channel-host/cli/working_folder.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// `channel-host dump`: the channels of a channel file, and each block's tag, size and payload.
 #include "channel-host/commands/dump_command.h"
 
 #include <stdio.h>

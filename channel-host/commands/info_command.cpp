@@ -1,3 +1,4 @@
+// `channel-host info`: what a channel module tells the host about itself, found in its own process.
 #include "channel-host/commands/info_command.h"
 
 #include <stdarg.h>

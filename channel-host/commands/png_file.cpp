@@ -1,3 +1,4 @@
+// An image of 0x00RRGGBB pixels saved as a PNG file, as the host saves every file.
 #include <stdlib.h>
 
 #include "channel-host/commands/png_writer.h"

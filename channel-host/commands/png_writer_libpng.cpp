@@ -1,3 +1,4 @@
+// The PNG writer where libpng is at hand: 8-bit RGB rows, compressed.
 #include <png.h>
 #include <stdlib.h>
 #include <string.h>

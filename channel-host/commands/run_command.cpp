@@ -1,3 +1,4 @@
+// `channel-host run`: one channel built on the stand-in host, its frames run in their own process.
 #include "channel-host/commands/run_command.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// `channel-host fuzz`: its options, the runs by seed, shrinking each failure, and the report.
 #include "channel-host/fuzz/fuzz_command.h"
 
 #include <stdio.h>

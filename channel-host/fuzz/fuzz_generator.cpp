@@ -1,3 +1,4 @@
+// A run's sequence of host calls made from its seed, the same on every platform.
 #include "channel-host/fuzz/fuzz_generator.h"
 
 #include "channel-host/fuzz/fuzz_random.h"

@@ -1,3 +1,4 @@
+// The fuzzer's work in processes of its own: learning the module's facts, and running sequences.
 #include "channel-host/fuzz/fuzz_jobs.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// How far fuzzing has come: a line rewritten in place on a terminal, a line every few seconds else.
 #include "channel-host/fuzz/fuzz_progress.h"
 
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// A failing sequence cut down to the shortest one that still fails the same rule.
 #include "channel-host/fuzz/fuzz_shrink.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// A fuzz sequence's steps: the values and damages they use, and each step as a line of text.
 #include "channel-host/fuzz/fuzz_steps.h"
 
 #include <float.h>

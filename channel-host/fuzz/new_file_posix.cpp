@@ -1,3 +1,4 @@
+// POSIX: a file made new under a name channel-host chose, never replacing one or following links.
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// Windows: a file made new under a name channel-host chose, never replacing one or following links.
 #include <windows.h>
 
 #include "channel-host/fuzz/new_file.h"

@@ -1,3 +1,4 @@
+// The replay file: a failing sequence written as text, and read back strictly for `fuzz --replay`.
 #include "channel-host/fuzz/replay_file.h"
 
 #include <stdio.h>

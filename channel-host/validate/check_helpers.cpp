@@ -1,3 +1,4 @@
+// What checks of instances share: a pass in a frame of its own, Value children, changed settings.
 #include "channel-host/validate/check_helpers.h"
 
 #include "channel-host/harness/channel_rules/host_call.h"

@@ -1,3 +1,4 @@
+// Each validate check in a process of its own, which loads the module and gets a device if needed.
 #include "channel-host/validate/check_isolation.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// The validator's results as JUnit XML: a testcase per check, with its failure, skip or error.
 #include "channel-host/validate/junit_report.h"
 
 #include <stdlib.h>

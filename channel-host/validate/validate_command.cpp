@@ -1,3 +1,4 @@
+// `channel-host validate`: its options, the checks run side by side, and the report.
 #include "channel-host/validate/validate_command.h"
 
 #include <stdio.h>

@@ -5,11 +5,12 @@
 set -euo pipefail
 objdump=$1 module=$2
 listing=$("$objdump" -d --no-show-raw-insn "$module")
-body=$(echo "$listing" | awk '/^[0-9a-f]+ <InitDLL>:/{inside=1; next} inside {print} inside && /\sret/ {exit}')
+# Here-strings, not pipes: awk ending first would fail a piped echo under pipefail.
+body=$(awk '/^[0-9a-f]+ <InitDLL>:/{inside=1; next} inside {print} inside && /\sret/ {exit}' <<<"$listing")
 [ -n "$body" ] || { echo "no InitDLL in the disassembly of $module" >&2; exit 1; }
 # The instructions from the allocation's call up to the constructor's call or jump.
-between=$(echo "$body" | awk '/call/ && !seen {seen=1; next} seen && /Wim_DX8_ClearScreen@@QAE@XZ/ {exit} seen')
-if ! echo "$between" | grep -Eq '\s(test|cmp)l?\s'; then
+between=$(awk '/call/ && !seen {seen=1; next} seen && /Wim_DX8_ClearScreen@@QAE@XZ/ {exit} seen' <<<"$body")
+if ! grep -Eq '\s(test|cmp)l?\s' <<<"$between"; then
   echo "InitDLL reaches the constructor without testing the allocation:" >&2
   echo "$body" >&2
   exit 1

@@ -1,3 +1,4 @@
+// The Wine tier's clears on a real Direct3D 9 device, read back from the device's own buffers.
 #include "tests/windows/device_checks.h"
 
 #include <d3d9.h>

@@ -1,3 +1,4 @@
+// The Wine tier's checks that the rules read the journal's records, not its lines.
 #include "tests/windows/journal_rule_checks.h"
 
 #include "channel-host/harness/channel_rules/journal_rules.h"

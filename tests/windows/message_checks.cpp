@@ -1,3 +1,4 @@
+// The Wine tier's checks of one-line messages: the system's error texts, cut between characters.
 #include "tests/windows/message_checks.h"
 
 #include "tests/windows/check.h"

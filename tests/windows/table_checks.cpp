@@ -1,3 +1,4 @@
+// The Wine tier's checks of the entry points, the type record and every virtual operation called.
 #include "tests/windows/table_checks.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// Windows: the module's pass on a real device timed against its floor and a bare Clear.
 #include "tests/windows/timing.h"
 
 #include <d3d9.h>

@@ -1,3 +1,4 @@
+// Windows: the system's text for an error number, with the number, for one-line errors.
 #include "veltrane/base/error_text_windows.h"
 
 #include <string.h>

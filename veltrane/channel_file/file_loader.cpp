@@ -1,3 +1,4 @@
+// The stand-in host library's channel file reader: the file checked whole, then blocks by tag.
 #include "host/file_loader.h"
 
 #include <stdarg.h>

@@ -1,3 +1,4 @@
+// The stand-in host library's channel file writer: each channel's type GUID, then its blocks.
 #include "host/file_saver.h"
 
 #include <stdarg.h>

@@ -1,3 +1,4 @@
+// The host's ChannelType constructor: the record filled with the chosen byte, each one counted.
 #include <string.h>
 
 #include "host/channel_records.h"

@@ -1,3 +1,4 @@
+// The stand-in host library's engine: the shared-channel registry, the frame count, debug messages.
 #include <stdio.h>
 
 #include "host/ozm_channel.h"

@@ -1,3 +1,4 @@
+// Type GUIDs as the host compares and shows them.
 #include "veltrane/engine/guids.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// The host library's side of every channel: its name, child slots, render count and NAME block.
 #include "host/ozm_channel.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// The host's dependency list of the type GUIDs channels declare.
 #include "veltrane/engine/ozm_list.h"
 
 bool Ozm_List::Add(const GUID& typeGuid) {

@@ -1,3 +1,4 @@
+// The stand-in host's Value channel: one number that host programs set.
 #include "veltrane/engine/standin_value.h"
 
 #include "veltrane/journal/journal.h"

@@ -1,3 +1,4 @@
+// The journal record of a Clear on the host's device, the same on every platform.
 #include "veltrane/graphics/device_journal.h"
 
 #include "veltrane/journal/journal.h"

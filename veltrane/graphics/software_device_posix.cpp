@@ -1,3 +1,4 @@
+// POSIX: the software device, whose Clear really clears its colour, depth and stencil buffers.
 #include <stdio.h>
 #include <stdlib.h>
 

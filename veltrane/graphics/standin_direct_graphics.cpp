@@ -1,3 +1,4 @@
+// The stand-in host's DirectGraphics service: a device of a chosen size, made, kept and replaced.
 #include "veltrane/graphics/standin_direct_graphics.h"
 
 #include "veltrane/base/format_text.h"

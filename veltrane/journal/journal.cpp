@@ -1,3 +1,4 @@
+// The host's journal: every host call a channel makes, kept in order as a typed record.
 #include "veltrane/journal/journal.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// A journal record as its text line, the same on every platform.
 #include "veltrane/journal/journal_text.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// A channel module file loaded as the host loads it: by path, then its two entry points.
 #include "veltrane/module_file/module_loader.h"
 
 #include <string.h>

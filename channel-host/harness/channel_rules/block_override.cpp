@@ -1,3 +1,4 @@
+// Blocks given as "TAG=HEX" put in place of a saved channel's own or added, and loaded back.
 #include "channel-host/harness/channel_rules/block_override.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// What a copy must keep of its source: name, declared child slots and every saved byte, compared.
 #include "channel-host/harness/channel_rules/channel_likeness.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// The host call into the module under way now, to name in what its heap faults happened.
 #include "channel-host/harness/channel_rules/host_call.h"
 
 #include "veltrane/base/format_text.h"

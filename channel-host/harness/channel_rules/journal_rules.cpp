@@ -1,3 +1,4 @@
+// Rules a module's host calls must keep, read from the host's journal records.
 #include "channel-host/harness/channel_rules/journal_rules.h"
 
 #include "host/d3d9_device.h"

@@ -1,3 +1,4 @@
+// The channel types the stand-in host library provides to modules, by GUID.
 #include "channel-host/harness/channel_rules/known_types.h"
 
 #include "host/direct_graphics.h"

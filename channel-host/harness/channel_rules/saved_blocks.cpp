@@ -1,3 +1,4 @@
+// A saved channel remade with one block replaced, dropped or added, to damage it with.
 #include "channel-host/harness/channel_rules/saved_blocks.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// A channel saved alone to a channel file in memory, its blocks read as untrusted bytes.
 #include "channel-host/harness/channel_rules/saved_channel.h"
 
 #include "channel-host/harness/channel_rules/host_call.h"

@@ -1,3 +1,4 @@
+// POSIX: the malloc family (or the sanitizer's hooks) counting every allocation and free.
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The module's guarded heap: each block followed and guarded, frees held back, faults named.
 #include "channel-host/harness/heap/guarded_heap.h"
 
 #include <stdint.h>

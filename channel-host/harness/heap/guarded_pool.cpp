@@ -1,3 +1,4 @@
+// A bounded pool of pages whose blocks each end against an inaccessible guard page.
 #include "channel-host/harness/heap/guarded_pool.h"
 
 #include <string.h>

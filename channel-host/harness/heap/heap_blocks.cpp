@@ -1,3 +1,4 @@
+// The table of every block a watched heap has given, by address, on pages of its own.
 #include "channel-host/harness/heap/heap_blocks.h"
 
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// Windows: the bytes the C runtime's heap holds now, with the module's blocks its walk misses.
 #include <malloc.h>
 
 #include "channel-host/harness/heap/guarded_heap.h"

@@ -1,3 +1,4 @@
+// A module's heap watch, the same on every platform: its counts, live blocks and their sizes.
 #include "channel-host/harness/heap/module_heap.h"
 
 #include "channel-host/harness/heap/guarded_heap.h"

@@ -1,3 +1,4 @@
+// POSIX: the module's heap watched through the whole process's malloc family.
 #include <new>
 
 #include "channel-host/harness/heap/allocation_counter.h"

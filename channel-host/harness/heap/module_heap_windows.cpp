@@ -1,3 +1,4 @@
+// Windows: the module's heap watched by patching its imports of the C runtimes' heap functions.
 #include <stdlib.h>
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// POSIX: pages straight from the system for the guarded heap, and what lies outside every heap.
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>

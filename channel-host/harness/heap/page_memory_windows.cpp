@@ -1,3 +1,4 @@
+// Windows: pages straight from the system for the guarded heap, and what lies outside every heap.
 #include <windows.h>
 
 #include "channel-host/harness/heap/page_memory.h"

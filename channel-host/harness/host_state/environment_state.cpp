@@ -1,3 +1,4 @@
+// The process's environment variables, copied, to tell what a module set, changed or removed.
 #include "channel-host/harness/host_state/environment_state.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// POSIX: the action of every standard signal, to tell what a module replaced.
 #include <signal.h>
 #include <string.h>
 

@@ -1,3 +1,4 @@
+// Windows: the unhandled-exception filter, vectored handlers and error mode a module may replace.
 #include <windows.h>
 
 #include "channel-host/harness/host_state/exception_handlers.h"

@@ -1,3 +1,4 @@
+// The process's file-creation mask, read by setting it and setting it back.
 #include "channel-host/harness/host_state/file_mask.h"
 
 #if defined(_WIN32)

@@ -1,3 +1,4 @@
+// The state a host relies on a module's calls to leave alone, taken at one moment and compared.
 #include "channel-host/harness/host_state/host_state.h"
 
 #include <locale.h>

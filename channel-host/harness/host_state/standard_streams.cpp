@@ -1,3 +1,4 @@
+// The process's standard streams as the system holds them, to tell one a module closed or moved.
 #include "channel-host/harness/host_state/standard_streams.h"
 
 #include "veltrane/base/format_text.h"

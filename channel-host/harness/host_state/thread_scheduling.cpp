@@ -1,3 +1,4 @@
+// The calling thread's scheduling, the same on every platform: its processors shown as "0-3,8".
 #include "channel-host/harness/host_state/thread_scheduling.h"
 
 #include <string.h>

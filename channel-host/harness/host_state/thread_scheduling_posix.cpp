@@ -1,3 +1,4 @@
+// POSIX: the calling thread's nice value, policy and the processors it may run on.
 #include <pthread.h>
 #include <sched.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// Windows: the calling thread's base priority and the processors it may run on.
 #include <windows.h>
 #include <winternl.h>
 

@@ -1,3 +1,4 @@
+// Windows: a work process's answers through a ring in memory shared with channel-host.
 #include "channel-host/harness/isolation/answer_ring_windows.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// POSIX: SIGINT, SIGTERM and SIGHUP end every isolated process, or let the command report first.
 #include <signal.h>
 
 #include "channel-host/harness/isolation/interrupts.h"

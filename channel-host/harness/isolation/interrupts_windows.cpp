@@ -1,3 +1,4 @@
+// Windows: Ctrl-C and Ctrl-Break end every isolated process, or let the command report first.
 #include <windows.h>
 
 #include "channel-host/harness/isolation/interrupts.h"

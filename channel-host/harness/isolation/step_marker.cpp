@@ -1,3 +1,4 @@
+// The latest of many quick steps, marked by a thread of its own every few milliseconds.
 #include "channel-host/harness/isolation/step_marker.h"
 
 #if defined(_WIN32)

@@ -1,3 +1,4 @@
+// Unloading a module as the host does, and what the unload left: a thread, or changed host state.
 #include "channel-host/harness/lifetime/module_unload.h"
 
 #include <stdlib.h>

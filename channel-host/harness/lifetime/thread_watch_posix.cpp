@@ -1,3 +1,4 @@
+// POSIX: the process's threads, counted and listed from /proc.
 #include <dirent.h>
 #include <stdlib.h>
 

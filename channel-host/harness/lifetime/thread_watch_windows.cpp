@@ -1,3 +1,4 @@
+// Windows: the process's threads, and every thread the module starts through its imports.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>

@@ -1,3 +1,4 @@
+// The class of a module's channel instances, found by its exported copy operations, and its size.
 #include "channel-host/harness/module_file/channel_class.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// POSIX: where an address of code lies, as " (module.so+0x1139)", and the module's caller.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <stdint.h>

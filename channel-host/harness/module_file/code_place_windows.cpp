@@ -1,3 +1,4 @@
+// Windows: where an address of code lies, as " (module.dll+0x1139)", and the module's caller.
 #include <windows.h>
 
 #include "channel-host/harness/module_file/code_place.h"

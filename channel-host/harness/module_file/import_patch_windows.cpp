@@ -1,3 +1,4 @@
+// Windows: one function a loaded module imports, redirected in its own import address table.
 #include "channel-host/harness/module_file/import_patch_windows.h"
 
 #include <string.h>

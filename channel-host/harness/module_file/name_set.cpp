@@ -1,3 +1,4 @@
+// The distinct names a module file gives, each held once, for the readers of module files.
 #include "channel-host/harness/module_file/name_set.h"
 
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// POSIX: the C library's I/O and blocking functions, forwarded, noting the first a watcher calls.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>

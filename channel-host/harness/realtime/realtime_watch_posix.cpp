@@ -1,3 +1,4 @@
+// POSIX: the calls a pass must not make, seen through channel-host's own blocking functions.
 #include "channel-host/harness/realtime/blocking_calls.h"
 #include "channel-host/harness/realtime/realtime_watch.h"
 

@@ -1,3 +1,4 @@
+// Windows: the calls a pass must not make, seen through the module's patched imports.
 #include <string.h>
 #include <windows.h>
 
