@@ -187,6 +187,9 @@ TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
        "channel-host: --rgb needs three numbers R,G,B (one may be left out), not \"1,2\""},
       {"run " + Module + " --value 4=1",
        "channel-host: the module's channel has no child slot 4: it declares slots 0 to 3"},
+      {"run " + std::string(SAMPLE_MODULES_DIR) +
+           "/correct/3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so --value 3=1",
+       "channel-host: the module's channel has no child slot 3: it declares only slot 0"},
       {"run " + Module + " --value 1",
        "channel-host: --value needs SLOT=NUMBER, a slot from 0 and a number, not \"1\""},
       {"run " + Module + " --value -1=0.5", "channel-host: --value needs SLOT=NUMBER"},

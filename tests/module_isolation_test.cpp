@@ -50,7 +50,7 @@ TEST_F(ModuleIsolation, WhatAModuleWritesIsShownWithItsCheckNotInTheReport) {
   const Outcome text = Run("validate " + Sample("prints_in_pass"));
   EXPECT_EQ(text.status, 1) << text.out;  // the pass-real-time check, and no other
   EXPECT_THAT(text.out, HasSubstr("29 checks: 28 passed, 1 failed"));
-  EXPECT_THAT(text.out, HasSubstr("pass-empty-slots         pass  module wrote "));
+  EXPECT_THAT(text.out, HasSubstr("pass-empty-slots            pass  module wrote "));
   EXPECT_THAT(text.out, ::testing::Not(HasSubstr("not the validator's")));
   const std::string json = scratch + ".file";
   std::ofstream(json) << Run("validate --json " + Sample("prints_in_pass")).out;
@@ -111,7 +111,7 @@ TEST_F(ModuleIsolation, ACheckThatUsesUpItsMemorySaysSo) {
   const Outcome outcome = Run("validate " + Sample("exhausts_memory") + " --only pass-empty-slots");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_THAT(outcome.out,
-              HasSubstr("pass-empty-slots         FAIL  observed: ran out of memory ("));
+              HasSubstr("pass-empty-slots            FAIL  observed: ran out of memory ("));
 }
 
 // Files the loader must not be given in channel-host's own process, one whose loading crashes,
@@ -157,7 +157,7 @@ TEST_F(ModuleIsolation, AFileThatCannotBeLoadedEndsWithOneLine) {
       if (verb[0] == 'i' || !c.fileChecked) {
         EXPECT_EQ(outcome.out, "");
       } else {
-        EXPECT_THAT(outcome.out, HasSubstr("entry-points             FAIL  observed: "));
+        EXPECT_THAT(outcome.out, HasSubstr("entry-points                FAIL  observed: "));
         EXPECT_TRUE(IsWhole(outcome.out)) << outcome.out;
       }
     }

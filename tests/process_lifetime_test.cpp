@@ -132,7 +132,7 @@ TEST_F(ProcessLifetime, NoChildOutlivesAnInterruptedRun) {
     EXPECT_THAT(out.substr(last + 1), ::testing::StartsWith(c.summary)) << out;
     EXPECT_THAT(out, HasSubstr(std::string("interrupted by SIG") + sigabbrev_np(c.signal)));
     if (c.verb[0] == 'v') {
-      EXPECT_THAT(out, HasSubstr("entry-points             pass\n"));
+      EXPECT_THAT(out, HasSubstr("entry-points                pass\n"));
       // The checks that never ended are errors of the report, not passes.
       const std::string report = ReadAll(junit);
       EXPECT_THAT(report, ::testing::ContainsRegex("errors=\"[1-9]"));

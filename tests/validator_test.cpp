@@ -51,6 +51,12 @@ TEST(Validator, ClearScreenPassesEveryCheck) {
   const Validation validation = Validate(CLEARSCREEN_MODULE_PATH);
   EXPECT_EQ(validation.status, 0) << validation.output;
   EXPECT_THAT(validation.output, ::testing::HasSubstr("29 checks: 29 passed, 0 failed, 0 skipped"));
+  // Every outcome in one column, two spaces past the longest name.
+  std::istringstream lines(validation.output);
+  for (std::string line;
+       std::getline(lines, line) && line.find(" checks: ") == std::string::npos;) {
+    EXPECT_EQ(line.substr(26, 6), "  pass") << line;
+  }
 }
 
 #if defined(__has_feature)
@@ -145,7 +151,13 @@ TEST(Validator, ASkipIsNotAPassUnlessAllowed) {
   const std::string scratch = folder.Path("run");
   const Outcome strict = RunChannelHost("validate " + Sample("unexported_class"), scratch);
   EXPECT_EQ(strict.status, 1);
-  EXPECT_THAT(strict.out, ::testing::HasSubstr("\ncopies                   skip  (no copy "));
+  EXPECT_THAT(strict.out, ::testing::HasSubstr("\ncopies                      skip\n"));
+  // The reason names the mark that exports them.
+  EXPECT_THAT(strict.out,
+              ::testing::HasSubstr("\n1 check skipped: copies\n  because: no copy operations to "
+                                   "check: the module exports no copy constructor and assignment "
+                                   "of a class (export the class and mark both "
+                                   "CHANNEL_COPY_OPERATION, from host/module_entry.h)\n29 checks"));
   EXPECT_THAT(strict.out, ::testing::HasSubstr("29 checks: 28 passed, 0 failed, 1 skipped\n"));
   EXPECT_EQ(strict.err,
             "channel-host: 1 check was skipped, which is not a pass (--allow-skips accepts "
@@ -172,7 +184,7 @@ TEST(Validator, ReportsInJsonAndRunsOnlyTheNamedChecks) {
 
 TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
   const Validation hang = Validate(Sample("retries_missing_block") + " --timeout 1");
-  EXPECT_THAT(hang.output, ::testing::HasSubstr("damaged-files            FAIL  observed: timed "
+  EXPECT_THAT(hang.output, ::testing::HasSubstr("damaged-files               FAIL  observed: timed "
                                                 "out after 1 s; expected: returns within 1 s\n"));
   EXPECT_THAT(hang.output, ::testing::HasSubstr("29 checks: 28 passed, 1 failed, 0 skipped"));
   const Validation crash = Validate(Sample("crashes_after_load") + " --only damaged-files");
@@ -193,9 +205,17 @@ TEST(Validator, BinaryInterfaceNamesWhatIsMissing) {
   const Validation missing = Validate(Sample("missing_host_name"));
   EXPECT_EQ(missing.status, 2);  // the loader refuses it
   EXPECT_EQ(missing.failed, (std::vector<std::string>{"entry-points", "binary-interface"}));
+  EXPECT_THAT(missing.output, ::testing::HasSubstr(
+                                  "binary-interface            FAIL  observed: 1 imported name the "
+                                  "host does not export: _Z19DescribeHostChannelP11Ozm_Channel"));
+  // The checks it keeps from running share one reason, given once with each of them.
+  EXPECT_THAT(missing.output, ::testing::HasSubstr("\nget-type-stable             skip\n"));
   EXPECT_THAT(missing.output,
-              ::testing::HasSubstr("binary-interface         FAIL  observed: 1 imported name the "
-                                   "host does not export: _Z19DescribeHostChannelP11Ozm_Channel"));
+              ::testing::HasSubstr("\n27 checks skipped: get-type-stable, type-record, "));
+  EXPECT_THAT(missing.output,
+              ::testing::HasSubstr(", leaves-host-state, unload\n  because: the module did not "
+                                   "load\n29 checks: 0 passed, 2 failed, 27 skipped\n"));
+  EXPECT_EQ(missing.output.find("did not load"), missing.output.rfind("did not load"));
   const Validation decorated = Validate(Sample("decorated_entry_point"));
   EXPECT_EQ(decorated.status, 2);  // without its plain entry points it is not a module
   EXPECT_EQ(decorated.failed, (std::vector<std::string>{"entry-points", "binary-interface"}));
@@ -216,7 +236,7 @@ TEST(Validator, BinaryInterfaceNamesTheStandInsOwnImports) {
     EXPECT_EQ(validation.status, 1) << c.sample;
     EXPECT_EQ(validation.failed, (std::vector<std::string>{"binary-interface"})) << c.sample;
     EXPECT_THAT(validation.output,
-                ::testing::HasSubstr(std::string("binary-interface         FAIL  observed: 1 "
+                ::testing::HasSubstr(std::string("binary-interface            FAIL  observed: 1 "
                                                  "imported name of the stand-in library's own, "
                                                  "not of the host's interface: ") +
                                      c.name + "; expected: imports of the host's interface alone"));
@@ -230,19 +250,21 @@ TEST(Validator, SaysWhatItFound) {
     const char* line;
   } cases[] = {
       {"wide_setting_one_byte",
-       "settings-round-trip      FAIL  observed: block \"SMPL\" of 4 bytes came back with its "
+       "settings-round-trip         FAIL  observed: block \"SMPL\" of 4 bytes came back with its "
        "first byte alone read: the host's CopyTagDataToPointer gives a module one byte"},
       {"assignment_resets_first",
-       "copies                   FAIL  observed: assigning a SampleChannel to itself saves block "
+       "copies                      FAIL  observed: assigning a SampleChannel to itself saves "
+       "block "
        "\"SMPL\" otherwise than its source"},
       {"assignment_rebuilds_in_place",
-       "copies                   FAIL  observed: assigning a SampleChannel to itself has the name "
+       "copies                      FAIL  observed: assigning a SampleChannel to itself has the "
+       "name "
        "\"\", its source \"SampleClear\"; expected: the source's name, child slots and settings"},
       {"copy_forgets_level",
        "observed: copy construction of SampleChannel saves block \"SMPL\" otherwise than its "
        "source"},
       {"keeps_first_device",
-       "pass-no-device           FAIL  observed: after the device was taken "
+       "pass-no-device              FAIL  observed: after the device was taken "
        "away: Clear(0, null, TARGET, 0x007f7f7f, 1, 0) -> D3D_OK"},
       {"forgets_after_eight_frames", "observed: 0 clears in frame 9; "},
       {"grows_history_in_pass", "observed: 1 heap allocation in the pass of frame 32; "},
@@ -253,18 +275,19 @@ TEST(Validator, SaysWhatItFound) {
        "observed: an instance that passed kept 1 heap block after it was deleted: 64 bytes taken "
        "during InitDLL; "},
       {"thread_at_load",
-       "threads                  FAIL  observed: 1 thread started while the "
+       "threads                     FAIL  observed: 1 thread started while the "
        "module loaded"},
       {"rounds_upward_after_pass", "observed: a pass: the x87 control word went from 0x037f to "},
-      {"no_channel_name", "channel-name             FAIL  observed: construction set no name"},
+      {"no_channel_name", "channel-name                FAIL  observed: construction set no name"},
       {"saves_base_twice", "observed: default settings: the base's part is saved 2 times; "},
       // "crashed" natively; under a sanitizer, which reports the fault itself, "ended".
       {"crashes_at_unload", " while the module was unloaded: "},
       {"thread_at_unload",
-       "unload                   FAIL  observed: 1 thread started while the module was unloaded, "
+       "unload                      FAIL  observed: 1 thread started while the module was "
+       "unloaded, "
        "still running; expected: an unload that ends and leaves nothing running or changed"},
       {"throws_from_init_dll",
-       "init-dll                 FAIL  observed: crashed: a C++ exception that nothing caught, "
+       "init-dll                    FAIL  observed: crashed: a C++ exception that nothing caught, "
        "thrown out of the module's code: std::"},
   };
   for (const auto& c : cases) {
@@ -276,7 +299,7 @@ TEST(Validator, SaysWhatItFound) {
   const Validation borrowed =
       Validate(Sample("deletes_borrowed_service") + " --only virtual-delete");
   EXPECT_THAT(borrowed.output,
-              ::testing::HasSubstr("virtual-delete           FAIL  observed: the destructor "
+              ::testing::HasSubstr("virtual-delete              FAIL  observed: the destructor "
                                    "deleted the DirectGraphics it borrowed from the engine"));
 }
 
@@ -294,7 +317,8 @@ TEST(Validator, NamesHeapFaults) {
       {"writes_past_instance",
        "entry-points,init-dll,frees-on-delete",
        {"init-dll", "frees-on-delete"},
-       "frees-on-delete          FAIL  observed: crashed: wrote 7 bytes past a block of 88 bytes "
+       "frees-on-delete             FAIL  observed: crashed: wrote 7 bytes past a block of 88 "
+       "bytes "
        "taken during InitDLL, seen when it was freed during the deleting destructor; "},
       {"writes_into_guard_page",
        "entry-points,init-dll,frees-on-delete",
@@ -312,7 +336,8 @@ TEST(Validator, NamesHeapFaults) {
        "",
        {"dependencies-cover-lookups", "child-slots-cover-reads", "pass-allocates-nothing",
         "pass-real-time", "many-frames", "copies", "frees-on-delete", "leaves-host-state"},
-       "copies                   FAIL  observed: crashed: freed a block twice: a block of 64 bytes "
+       "copies                      FAIL  observed: crashed: freed a block twice: a block of 64 "
+       "bytes "
        "taken during InitDLL, freed first during the deleting destructor, again during the "
        "deleting "
        "destructor (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
@@ -325,7 +350,8 @@ TEST(Validator, NamesHeapFaults) {
       {"holds_5001_blocks",
        "",
        {"frees-on-delete"},
-       "frees-on-delete          FAIL  observed: an instance that passed kept 1 heap block after "
+       "frees-on-delete             FAIL  observed: an instance that passed kept 1 heap block "
+       "after "
        "it "
        "was deleted: 16 bytes taken during InitDLL; "},
       // A block too large for the guarded pool is followed all the same.
@@ -401,7 +427,7 @@ TEST(Validator, NamesWhatAModuleChangedAndWhatItsPassCalled) {
 TEST(Validator, ListNamesEveryCheckAndWhatItCannotSee) {
   const Validation list = Validate("--list");
   EXPECT_EQ(list.status, 0);
-  EXPECT_THAT(list.output, ::testing::HasSubstr("binary-interface           the file exports"));
+  EXPECT_THAT(list.output, ::testing::HasSubstr("binary-interface            the file exports"));
   EXPECT_THAT(list.output, ::testing::HasSubstr(" (not seen here: a thread that ends between two "
                                                 "counts of the process's threads)\n"));
   EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 29);

@@ -16,6 +16,7 @@
 #include "channel-host/commands/run_options.h"
 #include "channel-host/commands/trace.h"
 #include "channel-host/harness/channel_rules/block_override.h"
+#include "channel-host/harness/channel_rules/declared_slots.h"
 #include "channel-host/harness/channel_rules/known_types.h"
 #include "channel-host/harness/isolation/process_isolation.h"
 #include "channel-host/harness/isolation/step_marker.h"
@@ -253,11 +254,9 @@ int Run(const RunOptions& options, Session& session) {
     const ValueChild& child = options.values[i];
     session.values[i] = new StandInValue(child.value);
     if (!session.channel->ConnectChild(child.slot, session.values[i])) {
-      const int declared = session.channel->GetChildCreationCount();
-      if (declared == 0)
-        return Fail("the module's channel has no child slot %d: it declares none", child.slot);
-      return Fail("the module's channel has no child slot %d: it declares slots 0 to %d",
-                  child.slot, declared - 1);
+      char slots[32];
+      DescribeDeclaredSlots(session.channel->GetChildCreationCount(), slots, sizeof slots);
+      return Fail("the module's channel has no child slot %d: it declares %s", child.slot, slots);
     }
   }
 

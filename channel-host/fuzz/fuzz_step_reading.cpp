@@ -5,6 +5,7 @@
 #include "channel-host/cli/whole_number.h"
 #include "channel-host/fuzz/fuzz_steps.h"
 #include "channel-host/harness/channel_rules/block_override.h"
+#include "channel-host/harness/channel_rules/declared_slots.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/shown_text.h"
 
@@ -113,18 +114,10 @@ bool StepReader::Slot(int index, uint8_t& slot) {
     slot = static_cast<uint8_t>(number);
     return true;
   }
-  const ShownText shown(Word(index));
-  if (declared == 0) {
-    FormatText(error, errorSize, "the module's channel has no child slot %s: it declares none",
-               shown.text);
-  } else if (declared == 1) {
-    FormatText(error, errorSize, "the module's channel has no child slot %s: it declares slot 0",
-               shown.text);
-  } else {
-    FormatText(error, errorSize,
-               "the module's channel has no child slot %s: it declares slots 0 to %d", shown.text,
-               declared - 1);
-  }
+  char slots[32];
+  DescribeDeclaredSlots(declared, slots, sizeof slots);
+  FormatText(error, errorSize, "the module's channel has no child slot %s: it declares %s",
+             ShownText(Word(index)).text, slots);
   return false;
 }
 

@@ -103,6 +103,17 @@ const char* OutcomeName(CheckOutcome outcome, bool json) {
   return json ? "fail" : "FAIL";
 }
 
+// The longest check name: the width of the name column, the same whichever checks run.
+int NameWidth() {
+  size_t width = 0;
+  for (int i = 0; i < validationCheckCount; ++i) {
+    const size_t length = strlen(validationChecks[i].name);
+    if (length > width) width = length;
+  }
+  return static_cast<int>(width);
+}
+
+// A skip's line names no reason: the reasons follow the table, each once (see PrintSkipReasons).
 void PrintResult(const ValidationCheck& check, const CheckResult& result, bool json, bool first) {
   if (json) {
     printf("%s\n    {\"name\": ", first ? "" : ",");
@@ -132,11 +143,9 @@ void PrintResult(const ValidationCheck& check, const CheckResult& result, bool j
     printf("}");
     return;
   }
-  printf("%-24s %s", check.name, OutcomeName(result.outcome, false));
+  printf("%-*s  %s", NameWidth(), check.name, OutcomeName(result.outcome, false));
   if (result.outcome == CheckFailed) {
     printf("  observed: %s; expected: %s", result.observed, result.expected);
-  } else if (result.outcome == CheckSkipped) {
-    printf("  (%s)", result.expected);
   }
   if (result.said[0]) printf("  module said: %s", result.said);
   if (check.unseen.what && result.outcome == CheckPassed)
@@ -196,6 +205,31 @@ void CheckEnded(IsolatedTask& task, void* context) {
   PrintEndedInOrder(run);
 }
 
+bool EndedSkipped(const ValidationRun& run, int at) {
+  return run.ended[at] && run.results[at].outcome == CheckSkipped;
+}
+
+// Each reason for a skip once, with the checks it covers: without a display, say, a dozen checks
+// skip for the same long reason.
+void PrintSkipReasons(const ValidationRun& run) {
+  bool told[MaxValidationChecks] = {};
+  for (int i = 0; i < run.count; ++i) {
+    if (told[i] || !EndedSkipped(run, i)) continue;
+    const char* reason = run.results[i].expected;
+    int covered = 0;
+    for (int j = i; j < run.count; ++j) {
+      covered += EndedSkipped(run, j) && !strcmp(run.results[j].expected, reason);
+    }
+    printf("%d check%s skipped:", covered, covered == 1 ? "" : "s");
+    for (int j = i; j < run.count; ++j) {
+      if (!EndedSkipped(run, j) || strcmp(run.results[j].expected, reason)) continue;
+      printf("%s %s", j == i ? "" : ",", validationChecks[run.checks[j]].name);
+      told[j] = true;
+    }
+    printf("\n  because: %s\n", reason);
+  }
+}
+
 // What the checks' processes made of loading the module: why it is not a module the host can
 // use, or null.
 const CheckResult* LoadFailure(const ValidationRun& run) {
@@ -207,9 +241,10 @@ const CheckResult* LoadFailure(const ValidationRun& run) {
 }
 
 int ListChecks() {
+  const int nameWidth = NameWidth();
   for (int i = 0; i < validationCheckCount; ++i) {
     const ValidationCheck& check = validationChecks[i];
-    printf("%-26s %s%s%s%s\n", check.name, check.description,
+    printf("%-*s  %s%s%s%s\n", nameWidth, check.name, check.description,
            check.unseen.what ? " (not seen here: " : "", check.unseen.what ? check.unseen.what : "",
            check.unseen.what ? ")" : "");
   }
@@ -273,6 +308,7 @@ int ValidateCommand(int count, char** arguments) {
                                sizeof error);
   }
   const int total = run.passed + run.failed + run.skipped;
+  if (!options.json) PrintSkipReasons(run);
   if (options.json) {
     printf("\n  ], \"passed\": %d, \"failed\": %d, \"skipped\": %d", run.passed, run.failed,
            run.skipped);

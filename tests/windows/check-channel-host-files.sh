@@ -58,6 +58,9 @@ case="save through a link"; host run "$module" --save "$work/link.chn"
 echo "ok: $case"
 case="a Value for a slot the module lacks"; host run "$module" --value 4=1
 expect_error 2 "the module's channel has no child slot 4: it declares slots 0 to 3"
+case="a Value for a slot of a one-slot module"
+host run "$samples/correct/3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.dll" --value 3=1
+expect_error 2 "the module's channel has no child slot 3: it declares only slot 0"
 case="blocks given replace the loaded ones"
 host run "$module" --no-depth --save "$work/blocks.chn"
 [ "$code" = 0 ] || fail "status $code: $err"

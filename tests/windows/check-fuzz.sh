@@ -154,7 +154,7 @@ check_refused() {
 check_refused "${header}InitDLL #0\nCallChannel #9 new-frame\n" "line 6: instance #9 is not 0 to 3"
 check_refused "${header}InitDLL #4294967296\n" "line 5: instance #4294967296 is not 0 to 3"
 check_refused "${header}ConnectChild #0 slot 7 null\n" \
-  "line 5: the module's channel has no child slot 7: it declares slot 0"
+  "line 5: the module's channel has no child slot 7: it declares only slot 0"
 check_refused "${header}LoadChannel #0 truncated 4294967296\n" \
   "line 5: truncated 4294967296 is not 0 to 65535"
 check_refused 'channel-host fuzz replay 1\nseed 4294967296\n' "line 2: seed 4294967296 is not 0 to"

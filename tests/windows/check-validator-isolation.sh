@@ -39,7 +39,7 @@ host validate "$(sample prints_in_pass)" --json
 python3 -c 'import json,sys; json.load(sys.stdin)' <<<"$out" && [ "$code" = 1 ] ||
   fail "status $code, or not JSON: $out"
 host validate "$(sample prints_in_pass)"
-[[ "$out" == *"pass-empty-slots         pass  module wrote "* ]] && pass || fail "$out"
+[[ "$out" == *"pass-empty-slots            pass  module wrote "* ]] && pass || fail "$out"
 
 case="a thread left running"
 host validate --list
@@ -77,7 +77,7 @@ assert skipped == [("file-name", "needs the entry points")], skipped
 
 case="a check that uses up its memory"
 host validate "$(sample exhausts_memory)" --only pass-empty-slots
-[ "$code" = 1 ] && [[ "$out" == *"pass-empty-slots         FAIL  observed: ran out of memory ("* ]] &&
+[ "$code" = 1 ] && [[ "$out" == *"pass-empty-slots            FAIL  observed: ran out of memory ("* ]] &&
   pass || fail "status $code: $out"
 
 # Info and validate of each file end with status 2 and one line holding its message.
@@ -107,8 +107,12 @@ no_display() {
   out=$(tr -d '\r' <"$work/out") err=$(tr -d '\r' <"$work/err")
 }
 no_display
-[[ "$out" == *"get-type-stable          pass"* ]] &&
-  [[ "$out" == *"pass-empty-slots         skip  (needs a device, and there is none ("*"DISPLAY"* ]] &&
+# The reason they share is given once, after the table, with the checks it covers.
+[[ "$out" == *"get-type-stable             pass"* ]] &&
+  grep -q "^pass-empty-slots  *skip$" <<<"$out" &&
+  [ "$(grep -c "needs a device, and there is none" <<<"$out")" = 1 ] &&
+  grep -q "^[0-9]* checks skipped: .*, pass-empty-slots, " <<<"$out" &&
+  grep -q "^  because: needs a device, and there is none (.*DISPLAY" <<<"$out" &&
   [ "$code" = 1 ] && [[ "$err" == *"checks were skipped, which is not a pass (--allow-skips"* ]] &&
   pass || fail "status $code: $out$err"
 case="no X display, skips allowed"

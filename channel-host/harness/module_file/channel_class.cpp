@@ -134,7 +134,9 @@ bool FindChannelClass(const char* path, const ChannelModule& module, ChannelClas
     found.assign = reinterpret_cast<CopyOperation>(assign);
   }
   if (candidates == 0) {
-    FormatText(why, whySize, "the module exports no copy constructor and assignment of a class");
+    FormatText(why, whySize,
+               "the module exports no copy constructor and assignment of a class (export the "
+               "class and mark both CHANNEL_COPY_OPERATION, from host/module_entry.h)");
     return false;
   }
   if (candidates > 1 && !matched) {
