@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -41,6 +42,18 @@ std::string Repeated(const std::string& line, int times) {
   return lines;
 }
 
+// The steps a replay file runs: those before the sequence it keeps from before shrinking.
+std::string RunSteps(const std::string& file) {
+  return file.substr(0, file.find("# before shrinking, "));
+}
+
+std::string Indented(const std::string& lines) {
+  std::string indented;
+  std::istringstream each(lines);
+  for (std::string line; std::getline(each, line);) indented += "  " + line + "\n";
+  return indented;
+}
+
 struct ShrunkFault {
   std::string variant;
   std::string rule;
@@ -56,9 +69,23 @@ void ExpectFoundAndShrunk(const ShrunkFault& c) {
   EXPECT_EQ(found.status, 1) << found.output;
   EXPECT_THAT(found.output, ::testing::HasSubstr("FAIL " + c.rule + " at step "));
   EXPECT_THAT(found.output, ::testing::HasSubstr("still " + c.rule + ": "));
+  // The shrunk sequence alone is printed, then the file's path; the file keeps the failing run's
+  // steps, up to the one that failed, after the shrunk ones, in lines read as nothing.
+  EXPECT_THAT(found.output, ::testing::Not(::testing::HasSubstr("sequence of seed")));
+  EXPECT_THAT(found.output,
+              ::testing::EndsWith("\n" + Indented(c.shrunk) + "replay file: " + replay + "\n"));
   const std::string file = ReadAll(replay);
   EXPECT_THAT(file, ::testing::StartsWith("channel-host fuzz replay 1\nseed "));
-  EXPECT_THAT(file, ::testing::EndsWith("rule " + c.rule + "\n" + c.shrunk));
+  EXPECT_THAT(RunSteps(file), ::testing::EndsWith("rule " + c.rule + "\n" + c.shrunk));
+  std::smatch failedAt;
+  ASSERT_TRUE(std::regex_search(found.output, failedAt, std::regex(" at step ([0-9]+) of seed ")));
+  EXPECT_THAT(file, ::testing::HasSubstr("\n# before shrinking, " + failedAt[1].str() +
+                                         " steps:\n# InitDLL #"));
+  int commentLines = 0;
+  for (size_t at = file.find("\n# "); at != std::string::npos; at = file.find("\n# ", at + 1)) {
+    ++commentLines;
+  }
+  EXPECT_EQ(commentLines, std::stoi(failedAt[1].str()) + 1) << file;
 
   const Fuzzing replayed = Fuzz(Sample(c.variant) + " --replay " + replay);
   EXPECT_EQ(replayed.status, 1) << replayed.output;
@@ -359,11 +386,34 @@ TEST(FuzzVerb, MakesItsDefaultReplayFileNew) {
                               Sample("assignment_rebuilds_in_place") + " --seed 2 >" + out +
                               " 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
-  EXPECT_THAT(ReadAll(out), ::testing::HasSubstr("\nreplay file: fuzz-2-3.replay\n"));
+  // Told by its full path: the folder is the one fuzz was started in.
+  char* real = realpath(folder.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  EXPECT_THAT(ReadAll(out),
+              ::testing::HasSubstr("\nreplay file: " + std::string(real) + "/fuzz-2-3.replay\n"));
+  free(real);
   EXPECT_EQ(ReadAll(target), "someone's\n");
   EXPECT_EQ(ReadAll(folder + "/fuzz-2-2.replay"), "another's\n");
-  EXPECT_THAT(ReadAll(folder + "/fuzz-2-3.replay"),
+  EXPECT_THAT(RunSteps(ReadAll(folder + "/fuzz-2-3.replay")),
               ::testing::EndsWith("rule copies\nInitDLL #0\nAssign #0 from #0\n"));
+}
+
+// --verbose prints the failing run's sequence too, before the shrunk one, and help says how the
+// replay file fuzz names itself is named.
+TEST(FuzzVerb, VerboseAddsTheSequenceBeforeShrinking) {
+  const ScratchFolder scratch("verbose");
+  const Fuzzing found =
+      Fuzz(Sample("tenth_frame") + " --seed 1 --runs 20 --verbose --save-replay " +
+           scratch.Path("verbose.replay"));
+  EXPECT_EQ(found.status, 1) << found.output;
+  EXPECT_THAT(found.output, ::testing::ContainsRegex("\nsequence of seed 1, [0-9]+ steps:\n  "
+                                                     "InitDLL #0\n(  .*\n)+shrunk to 11 steps "));
+
+  const std::string help =
+      "cd " + scratch.Folder() + " && " + CHANNEL_HOST_PATH + " help fuzz >help 2>&1";
+  ASSERT_EQ(std::system(help.c_str()), 0);
+  EXPECT_THAT(ReadAll(scratch.Path("help")),
+              ::testing::HasSubstr("fuzz-SEED.replay, or fuzz-SEED-2.replay, -3 and on"));
 }
 
 // Every number in its range, every step one the module can take, every text escaped: a file is

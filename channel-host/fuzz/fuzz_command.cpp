@@ -13,6 +13,7 @@
 #include "channel-host/fuzz/fuzz_jobs.h"
 #include "channel-host/fuzz/fuzz_progress.h"
 #include "channel-host/fuzz/fuzz_shrink.h"
+#include "channel-host/fuzz/new_file.h"
 #include "channel-host/fuzz/replay_file.h"
 #include "channel-host/harness/isolation/interrupts.h"
 #include "veltrane/base/format_text.h"
@@ -345,6 +346,9 @@ int FuzzCommand(int count, char** arguments) {
   RunInWorkers(options.modulePath, facts, jobs, options.timeoutSeconds, RunsPerProcess,
                options.trace, {NextRun, RunEnded, loop});
   progress.End();
+  // The rate is the search's: confirming, pinning and shrinking a failure come after it (under
+  // Wine a process of its own each, which would make the rate that of starting processes).
+  const double searchEnd = FuzzSeconds();
   FuzzOutcome outcome = loop->failed ? OutcomeOf(loop->failingEnding) : FuzzOutcome();
   // A failure counts once a fresh process shows it too: then it does not depend on the runs the
   // process made before. Otherwise it is told as needing them. A change of the host state seen
@@ -376,7 +380,7 @@ int FuzzCommand(int count, char** arguments) {
     PrintRun(*loop, runs, outcome, seed);
   }
   delete loop;
-  const double elapsed = FuzzSeconds() - start;
+  const double elapsed = searchEnd - start;
   const double perSecond = elapsed > 0 ? static_cast<double>(steps) / elapsed : 0.0;
 
   if (!options.json) {
@@ -385,8 +389,8 @@ int FuzzCommand(int count, char** arguments) {
       FormatText(interrupted, sizeof interrupted, "%sinterrupted by %s", outcome.failed ? "; " : "",
                  InterruptName());
     }
-    printf("fuzz: %ld runs, %ld steps in %.1f s, %.0f steps/s; %s%s\n", runs, steps, elapsed,
-           perSecond,
+    printf("fuzz: %ld run%s, %ld steps in %.1f s, %.0f steps/s; %s%s\n", runs, runs == 1 ? "" : "s",
+           steps, elapsed, perSecond,
            outcome.failed  ? "1 failed"
            : Interrupted() ? ""
                            : "every run held",
@@ -405,8 +409,11 @@ int FuzzCommand(int count, char** arguments) {
             "sequence holds, so the module keeps state from one instance to the next\n",
             runsBefore, runsBefore == 1 ? "" : "s");
       }
-      printf("sequence of seed %lu, %d steps:\n", seed, sequence.count);
-      PrintSequence(sequence, facts, false, "  ");
+      // The sequence before shrinking goes to the replay file, and here with --verbose only.
+      if (options.verbose || holdsAlone) {
+        printf("sequence of seed %lu, %d steps:\n", seed, sequence.count);
+        PrintSequence(sequence, facts, false, "  ");
+      }
       fflush(stdout);  // shown while it shrinks
     }
     static FuzzSequence shrunk;
@@ -419,14 +426,20 @@ int FuzzCommand(int count, char** arguments) {
       trials = ShrinkFuzzSequence(shrunk, shrunkOutcome, {RunTrials, &context, jobs});
       if (SaidOwnFailure()) return ExitWrongUse;
     }
-    char replayPath[64];
-    const char* path = options.saveReplayPath ? options.saveReplayPath : replayPath;
+    const double shrinkSeconds = FuzzSeconds() - searchEnd;
+    char replayName[64];
     char error[MessageRoom] = "";
     const bool written =
         options.saveReplayPath
-            ? WriteReplayFile(path, shrunk, shrunkOutcome.rule, facts, error, sizeof error)
-            : WriteNewReplayFile(shrunk, shrunkOutcome.rule, facts, replayPath, sizeof replayPath,
-                                 error, sizeof error);
+            ? WriteReplayFile(options.saveReplayPath, shrunk, &sequence, shrunkOutcome.rule, facts,
+                              error, sizeof error)
+            : WriteNewReplayFile(shrunk, &sequence, shrunkOutcome.rule, facts, replayName,
+                                 sizeof replayName, error, sizeof error);
+    // A name channel-host chose is told with its folder: the one fuzz was started in.
+    char* joined = options.saveReplayPath ? nullptr : PathInWorkingFolder(replayName);
+    const char* path = options.saveReplayPath ? options.saveReplayPath
+                       : joined               ? joined
+                                              : replayName;
     if (options.json) {
       printf("\n  ], \"failure\": {\"seed\": %lu, \"rule\": ", seed);
       PrintJsonText(outcome.rule);
@@ -438,8 +451,10 @@ int FuzzCommand(int count, char** arguments) {
       PrintSequence(shrunk, facts, true, "");
       printf("], \"shrunk_observed\": ");
       PrintJsonText(shrunkOutcome.observed);
-      printf(", \"trials\": %d, \"runs_before_in_process\": %u, \"holds_alone\": %s", trials,
-             runsBefore, holdsAlone ? "true" : "false");
+      printf(
+          ", \"trials\": %d, \"shrinking_seconds\": %.2f, \"runs_before_in_process\": %u, "
+          "\"holds_alone\": %s",
+          trials, shrinkSeconds, runsBefore, holdsAlone ? "true" : "false");
       printf(", \"replay\": ");
       if (written) {
         PrintJsonText(path);
@@ -450,9 +465,10 @@ int FuzzCommand(int count, char** arguments) {
       printf("}");
     } else {
       if (!holdsAlone) {
-        printf("shrunk to %d step%s in %d trials%s, still %s: %s\n", shrunk.count,
-               shrunk.count == 1 ? "" : "s", trials, Interrupted() ? " (then interrupted)" : "",
-               shrunkOutcome.rule, shrunkOutcome.observed);
+        printf("shrunk to %d step%s in %d trials, %.1f s%s, still %s: %s\n", shrunk.count,
+               shrunk.count == 1 ? "" : "s", trials, shrinkSeconds,
+               Interrupted() ? " (then interrupted)" : "", shrunkOutcome.rule,
+               shrunkOutcome.observed);
         PrintSequence(shrunk, facts, false, "  ");
       }
       if (written) {
@@ -460,6 +476,7 @@ int FuzzCommand(int count, char** arguments) {
                holdsAlone ? " (not shrunk; replayed in a process of its own, it holds)" : "");
       }
     }
+    free(joined);
     if (!written) fprintf(stderr, "channel-host: %s\n", error);
   } else if (options.json) {
     printf("\n  ], \"failure\": null");

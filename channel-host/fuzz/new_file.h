@@ -11,3 +11,7 @@ enum NewFileOutcome { NewFileWritten, NewFileNameTaken, NewFileFailed };
 // whole, and then none is left.
 NewFileOutcome WriteNewFile(const char* path, const void* bytes, size_t size, char* error,
                             size_t errorSize);
+
+// The full path, in UTF-8, of `name` in the working folder, where a file made new by its name
+// alone goes; owned by the caller (free), null when the folder cannot be told.
+char* PathInWorkingFolder(const char* name);

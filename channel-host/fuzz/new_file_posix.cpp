@@ -1,6 +1,8 @@
-// POSIX: a file made new under a name channel-host chose, never replacing one or following links.
+// POSIX: a file made new under a name channel-host chose, never replacing one or following links;
+// the folder it goes in.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -26,4 +28,16 @@ NewFileOutcome WriteNewFile(const char* path, const void* bytes, size_t size, ch
              strerror(written ? errno : writeError));
   unlink(path);
   return NewFileFailed;
+}
+
+char* PathInWorkingFolder(const char* name) {
+  char* folder = getcwd(nullptr, 0);
+  if (!folder) return nullptr;
+  const size_t length = strlen(folder);
+  const bool root = length && folder[length - 1] == '/';
+  const size_t size = length + 1 + strlen(name) + 1;
+  char* path = static_cast<char*>(malloc(size));
+  if (path) FormatText(path, size, "%s%s%s", folder, root ? "" : "/", name);
+  free(folder);
+  return path;
 }

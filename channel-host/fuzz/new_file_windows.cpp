@@ -1,4 +1,7 @@
-// Windows: a file made new under a name channel-host chose, never replacing one or following links.
+// Windows: a file made new under a name channel-host chose, never replacing one or following
+// links; the folder it goes in.
+#include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 #include "channel-host/fuzz/new_file.h"
@@ -42,4 +45,25 @@ NewFileOutcome WriteNewFile(const char* path, const void* bytes, size_t size, ch
           written ? GetLastError() : writeError);
   DeleteFileW(wide.Text());
   return NewFileFailed;
+}
+
+char* PathInWorkingFolder(const char* name) {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  WCHAR* wide = length ? static_cast<WCHAR*>(malloc(sizeof *wide * length)) : nullptr;
+  const DWORD got = wide ? GetCurrentDirectoryW(length, wide) : 0;
+  const int folderSize =
+      got && got < length ? WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr)
+                          : 0;
+  const size_t size = static_cast<size_t>(folderSize) + 1 + strlen(name);
+  char* path = folderSize > 0 ? static_cast<char*>(malloc(size)) : nullptr;
+  if (path && Utf8FromWide(wide, path, static_cast<size_t>(folderSize))) {
+    const size_t used = strlen(path);
+    const bool root = used && path[used - 1] == '\\';
+    FormatText(path + used, size - used, "%s%s", root ? "" : "\\", name);
+  } else {
+    free(path);
+    path = nullptr;
+  }
+  free(wide);
+  return path;
 }

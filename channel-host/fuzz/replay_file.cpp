@@ -16,8 +16,9 @@ namespace {
 
 const char Heading[] = "channel-host fuzz replay 1";
 const int LineRoom = 200;
-// A replay file holds at most MaxFuzzSteps lines of a few dozen characters.
-const unsigned long ReplayFileLimit = (MaxFuzzSteps + 8) * LineRoom;
+// A replay file holds at most MaxFuzzSteps steps of a few dozen characters, and as many again
+// before shrinking.
+const unsigned long ReplayFileLimit = (2 * MaxFuzzSteps + 9) * LineRoom;
 // fuzz-SEED.replay, then fuzz-SEED-2.replay and on to this.
 const int MaxReplayNames = 100;
 
@@ -77,31 +78,59 @@ bool ReadHeaderLine(int number, const char* line, FuzzSequence& sequence, char* 
 
 namespace {
 
+bool SameSteps(const FuzzSequence& one, const FuzzSequence& other) {
+  if (one.count != other.count) return false;
+  for (int i = 0; i < one.count; ++i) {
+    const FuzzStep &a = one.steps[i], &b = other.steps[i];
+    if (a.operation != b.operation || a.instance != b.instance || a.source != b.source ||
+        a.slot != b.slot || a.value != b.value || a.flag != b.flag || a.at != b.at) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The steps a line each, after `prefix`, at `*used` in `text`.
+void AppendSteps(const FuzzSequence& sequence, const FuzzModuleFacts& facts, const char* prefix,
+                 char* text, size_t room, size_t* used) {
+  for (int i = 0; i < sequence.count; ++i) {
+    FormatText(text + *used, room - *used, "%s", prefix);
+    *used += strlen(text + *used);
+    FormatFuzzStep(sequence.steps[i], facts, text + *used, room - *used - 1);
+    *used += strlen(text + *used);
+    text[(*used)++] = '\n';
+    text[*used] = '\0';
+  }
+}
+
 // The file's text, owned by the caller; null when there is no memory for it.
-char* ReplayText(const FuzzSequence& sequence, const char* rule, const FuzzModuleFacts& facts,
-                 size_t* used) {
-  const size_t room = static_cast<size_t>(sequence.count + 8) * LineRoom;
+char* ReplayText(const FuzzSequence& sequence, const FuzzSequence* unshrunk, const char* rule,
+                 const FuzzModuleFacts& facts, size_t* used) {
+  if (unshrunk && SameSteps(*unshrunk, sequence)) unshrunk = nullptr;
+  const size_t room = static_cast<size_t>(sequence.count + 8) * LineRoom +
+                      (unshrunk ? static_cast<size_t>(unshrunk->count + 1) * LineRoom : 0);
   char* text = static_cast<char*>(malloc(room));
   if (!text) return nullptr;
   FormatText(text, room, "%s\nseed %lu\nstencil-buffer %s\nrule %s\n", Heading,
              static_cast<unsigned long>(sequence.seed), sequence.stencilBuffer ? "yes" : "no",
              rule);
   *used = strlen(text);
-  for (int i = 0; i < sequence.count; ++i) {
-    FormatFuzzStep(sequence.steps[i], facts, text + *used, room - *used - 1);
+  AppendSteps(sequence, facts, "", text, room, used);
+  if (unshrunk) {
+    FormatText(text + *used, room - *used, "# before shrinking, %d steps:\n", unshrunk->count);
     *used += strlen(text + *used);
-    text[(*used)++] = '\n';
-    text[*used] = '\0';
+    AppendSteps(*unshrunk, facts, "# ", text, room, used);
   }
   return text;
 }
 
 }  // namespace
 
-bool WriteReplayFile(const char* path, const FuzzSequence& sequence, const char* rule,
-                     const FuzzModuleFacts& facts, char* error, size_t errorSize) {
+bool WriteReplayFile(const char* path, const FuzzSequence& sequence, const FuzzSequence* unshrunk,
+                     const char* rule, const FuzzModuleFacts& facts, char* error,
+                     size_t errorSize) {
   size_t used = 0;
-  char* text = ReplayText(sequence, rule, facts, &used);
+  char* text = ReplayText(sequence, unshrunk, rule, facts, &used);
   if (!text) {
     FormatText(error, errorSize, "no memory for the replay file %s", ShownPath(path).text);
     return false;
@@ -111,12 +140,12 @@ bool WriteReplayFile(const char* path, const FuzzSequence& sequence, const char*
   return written;
 }
 
-bool WriteNewReplayFile(const FuzzSequence& sequence, const char* rule,
-                        const FuzzModuleFacts& facts, char* path, size_t pathSize, char* error,
-                        size_t errorSize) {
+bool WriteNewReplayFile(const FuzzSequence& sequence, const FuzzSequence* unshrunk,
+                        const char* rule, const FuzzModuleFacts& facts, char* path, size_t pathSize,
+                        char* error, size_t errorSize) {
   const unsigned long seed = static_cast<unsigned long>(sequence.seed);
   size_t used = 0;
-  char* text = ReplayText(sequence, rule, facts, &used);
+  char* text = ReplayText(sequence, unshrunk, rule, facts, &used);
   if (!text) {
     FormatText(error, errorSize, "no memory for the replay file fuzz-%lu.replay", seed);
     return false;
@@ -165,7 +194,7 @@ bool ReadReplayFile(const char* path, const FuzzModuleFacts& facts, FuzzSequence
     ++lineNumber;
     if (lineNumber <= 4) {
       valid = ReadHeaderLine(lineNumber, line, sequence, rule, ruleSize, why, sizeof why);
-    } else if (line[0]) {
+    } else if (line[0] && line[0] != '#') {
       valid = sequence.count < MaxFuzzSteps;
       FormatText(why, sizeof why, "more than %d steps", MaxFuzzSteps);
       valid =

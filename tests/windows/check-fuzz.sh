@@ -46,6 +46,13 @@ steps=$(echo "$output" | grep -v '^  \|^run \|^fuzz:\|^status ')
 grep -q "^  Clear(0, null, TARGET|ZBUFFER, 0x00000000, 1, 0) -> D3D_OK$" <<<"$output" ||
   fail "the trace shows no Clear of the real device"
 
+# windows_path PATH: PATH as a Windows program under Wine names it, through drive Z:.
+windows_path() {
+  local path
+  path=$(realpath -m "$1")
+  echo "Z:${path//\//\\}"
+}
+
 # check_fault VARIANT RULE SHRUNK_STEPS: found from seed 1, shrunk to exactly those steps, replayed;
 # with says=TEXT before it, what it found must say TEXT too.
 check_fault() {
@@ -57,8 +64,14 @@ check_fault() {
     grep -qF -- "${says:-}" <<<"$found" ||
     { fail "$variant: not found as $rule${says:+ saying \"$says\"}: $found"; return; }
   local steps
-  steps=$(tail -n +5 "$replay" 2>/dev/null)
+  steps=$(tail -n +5 "$replay" 2>/dev/null | grep -v '^#')
   [ "$steps" = "$shrunk" ] || fail "$variant: shrunk to \"$steps\", expected \"$shrunk\""
+  # The shrunk sequence alone is printed, then the file's path; the file keeps the sequence
+  # before shrinking, in lines read as nothing.
+  ! grep -q "^sequence of seed" <<<"$found" &&
+    [ "$(tail -2 <<<"$found")" = "replay file: $replay
+status 1" ] && grep -q "^# before shrinking, [0-9]* steps:$" "$replay" ||
+    fail "$variant: not the shrunk sequence alone, its file's path and the whole one kept: $found"
   local replayed
   replayed=$(fuzz "$samples/$variant/$sample" --replay "$replay")
   grep -q ": FAIL $rule at step " <<<"$replayed" && grep -q "^status 1$" <<<"$replayed" ||
@@ -118,6 +131,21 @@ says="FAIL leaves-host-state at step 3 of seed 1: the calling thread's priority 
 CallChannel #0 new-frame" &
 wait
 
+# The rate is the search's: a crash in the first run is searched in one process of one run, as
+# long as a run that holds takes; pinning its step and shrinking it, a process each (about a
+# second under Wine), are told apart on the shrunk line.
+seconds_of() { sed -n "s/^$1.* in \([0-9.]*\) s, .*/\1/p" <<<"$2" | head -1; }
+held=$(fuzz "$samples/correct/$sample" --seed 1 --runs 1)
+found=$(fuzz "$samples/crashes_after_disconnect/$sample" --seed 1 --runs 1 --save-replay \
+  "$work/rate.replay")
+held_search=$(seconds_of "fuzz: " "$held")
+search=$(seconds_of "fuzz: " "$found")
+shrinking=$(sed -n 's/^shrunk to .* trials, \([0-9.]*\) s, still .*/\1/p' <<<"$found")
+[ -n "$held_search" ] && [ -n "$search" ] && [ -n "$shrinking" ] &&
+  awk -v h="$held_search" -v s="$search" -v x="$shrinking" 'BEGIN { exit !(s <= 2 * h + 0.5 && s < x) }' ||
+  fail "the rate counts more than the search (a held run's search $held_search s): $found"
+echo "rate: a held run searched in $held_search s, the failing one in $search s, then $shrinking s shrinking"
+
 # A sequence reaches its run's process whole, however long: runs and a replay file of 1000 steps.
 output=$(fuzz "$module" --seed 1 --runs 2 --steps 1000)
 grep -q "^fuzz: 2 runs, 2000 steps in .*; every run held$" <<<"$output" ||
@@ -165,9 +193,10 @@ new=$work/new-replay
 rm -rf "$new" && mkdir -p "$new" && echo "someone's" >"$new/target" &&
   ln -s "$new/target" "$new/fuzz-2.replay" && echo "another's" >"$new/fuzz-2-2.replay"
 output=$(cd "$new" && fuzz "$samples/assignment_rebuilds_in_place/$sample" --seed 2 --runs 1)
-grep -q "^replay file: fuzz-2-3.replay$" <<<"$output" &&
+# Told by its full path, in the folder fuzz was started in.
+grep -qxF "replay file: $(windows_path "$new/fuzz-2-3.replay")" <<<"$output" &&
   [ "$(cat "$new/target")" = "someone's" ] && [ "$(cat "$new/fuzz-2-2.replay")" = "another's" ] &&
-  tail -1 "$new/fuzz-2-3.replay" 2>/dev/null | tr -d '\r' | grep -q "^Assign #0 from #0$" ||
+  grep -v '^#' "$new/fuzz-2-3.replay" 2>/dev/null | tail -1 | grep -q "^Assign #0 from #0$" ||
   fail "the default replay file was not made new: $output"
 output=$(fuzz "$module" --seed 4294967296 --runs 1)
 grep -q 'not "4294967296"' <<<"$output" && grep -q "^status 2$" <<<"$output" ||
