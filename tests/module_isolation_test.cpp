@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -32,10 +33,13 @@ class ModuleIsolation : public ::testing::Test {
   std::string Report(const std::string& arguments) {
     return std::regex_replace(Run(arguments).out, std::regex("at 0x[0-9a-f]+ "), "at ");
   }
-  // A line for every check, then the summary of them all.
+  // A line for every check, two for each reason of skips, then the summary of them all.
   bool IsWhole(const std::string& out) {
     const int checks = static_cast<int>(std::count(list.begin(), list.end(), '\n'));
-    return std::count(out.begin(), out.end(), '\n') == checks + 1 &&
+    const std::regex reason("\n[0-9]+ checks? skipped: .*\n  because: ");
+    const auto reasons =
+        std::distance(std::sregex_iterator(out.begin(), out.end(), reason), std::sregex_iterator());
+    return std::count(out.begin(), out.end(), '\n') == checks + 1 + 2 * reasons &&
            std::regex_search(out, std::regex("\n" + std::to_string(checks) + " checks: .*\n$"));
   }
   const std::string list = Run("validate --list").out;
