@@ -5,6 +5,7 @@
 
 #include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/heap/module_heap.h"
+#include "channel-host/harness/module_file/watched_imports.h"
 #include "channel-host/validate/module_messages.h"
 #include "host/direct_graphics.h"
 #include "veltrane/base/format_text.h"
@@ -71,7 +72,7 @@ void RunCheck(int count, const char* const* words) {
       InHostCall call("the module's load");
       LoadTargetModule(target.path, target);
     }
-    GuardLoadedModule(target.module);
+    WatchLoadedModule(target.module);
     MarkIsolatedProgress(CheckLoadedModule);
     result.load = target.entryPointsFound ? Loaded
                   : target.opened         ? LoadWithoutEntryPoints
