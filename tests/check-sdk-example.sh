@@ -6,7 +6,10 @@
 # validation, which must show no failure and no skip, built optimised with debug information
 # when no build type is chosen. Then the example clears with its rule's colour, a module that
 # calls a name the host lacks does not link against the SDK, and for Windows the toolchain file
-# says which package to install when Wine's headers are missing.
+# says which package to install when Wine's headers are missing. Under Wine, while a program
+# started without a display holds the prefix's desktop, validate with DISPLAY set says that the
+# prefix keeps no display and what to do, and the example's validation, whose runner starts the
+# prefix's server anew, passes all the same.
 set -uo pipefail
 build_tree=$1 source_dir=$2 compiler=${3:-}
 source "$(dirname "$0")/module-author.sh"
@@ -48,6 +51,41 @@ if cmake --build "$work/standin-build" >"$work/standin-build.log" 2>&1; then
 elif ! grep -q "FoundBlockSize" "$work/standin-build.log"; then
   cat "$work/standin-build.log" >&2
   fail "the link failed without naming FoundBlockSize"
+fi
+if [ -n "$compiler" ]; then
+  prefix=$work/build/level_fill-wine-prefix
+  # desktop_up: whether the prefix's desktop process runs (Wine keeps WINEPREFIX in its environment).
+  desktop_up() {
+    local environ
+    for environ in $(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
+      grep -qa "explorer.exe" "${environ%environ}cmdline" 2>/dev/null && return 0
+    done
+    return 1
+  }
+  source "$source_dir/tests/windows/xvfb.sh"
+  display=${DISPLAY:-}
+  [ -n "$display" ] || { start_xvfb && display=$xvfb_display; }
+  held=$(mktemp -p "$work")
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null
+  WINEPREFIX=$prefix wineserver -w
+  # A console program without a display, the first of the prefix's server, kept waiting on its input until that is closed.
+  mkfifo "$work/holder-input"
+  (
+    unset DISPLAY
+    WINEPREFIX=$prefix WINEDEBUG=-all wine cmd <"$work/holder-input" >/dev/null 2>&1
+  ) &
+  holder=$!
+  exec {holder_input}>"$work/holder-input"
+  for _ in $(seq 100); do desktop_up && break; sleep 0.2; done
+  desktop_up || fail "no desktop began in the example's prefix for a program without a display"
+  DISPLAY=$display WINEPREFIX=$prefix WINEDEBUG=-all wine "$work/root/tools/channel-host.exe" \
+    validate "$module" --only pass-frame-rendered 2>&1 | tr -d '\r' >"$held"
+  grep -qF "though DISPLAY is set: this Wine prefix's desktop began without a display and keeps none; end the prefix's server (wineserver -k, same WINEPREFIX) or use a fresh prefix" "$held" ||
+    fail "with the prefix's desktop held without a display, validate said: $(cat "$held")"
+  exec {holder_input}>&-
+  wait "$holder"
+  DISPLAY=$display expect_validated "$work/build" "the example right after a run without a display"
+  [ -n "${xvfb_pid:-}" ] && stop_xvfb "$xvfb_pid"
 fi
 # Without Wine's headers the toolchain names the package that has them.
 if [ -n "$compiler" ]; then

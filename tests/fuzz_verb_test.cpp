@@ -250,6 +250,13 @@ TEST(FuzzVerb, CopiesWithTheChannelsClassAmongOthers) {
   EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));
 }
 
+// Nothing a watch sets up for a module that imports every function it patches is the module's.
+TEST(FuzzVerb, AModuleImportingEveryWatchedCallHolds) {
+  const Fuzzing run = Fuzz(Sample("imports_watched_calls") + " --seed 1 --runs 300");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));
+}
+
 // The sequence of a seed is fixed: the Windows tier expects the same steps from the DLL.
 TEST(FuzzVerb, ASeedGivesItsSequenceAndTraceShowsEveryHostCall) {
   const Fuzzing run =

@@ -135,6 +135,8 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("reads_undeclared_slot"), {"child-slots-cover-reads"}},
     // The size of a guarded block, asked of the heap, is the size the module asked for.
     {Sample("asks_block_sizes"), {}},
+    // What the watches patch or stand in for, imported and never called in a pass.
+    {Sample("imports_watched_calls"), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);

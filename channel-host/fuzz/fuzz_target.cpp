@@ -6,6 +6,7 @@
 #include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/channel_rules/saved_channel.h"
 #include "channel-host/harness/heap/module_heap.h"
+#include "channel-host/harness/module_file/watched_imports.h"
 #include "host/direct_graphics.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/engine/engine_control.h"
@@ -82,7 +83,7 @@ bool PrepareFuzzTarget(const char* path, const FuzzModuleFacts& facts, bool whol
     InHostCall call("the module's load");
     if (!LoadChannelModule(path, &target.module, error, errorSize)) return false;
   }
-  GuardLoadedModule(target.module);
+  WatchLoadedModule(target.module);
   target.facts.settingCount = 0;  // what a run's new instance saves, when the run sets them
   ChannelClassByNames(target.module, facts.copyConstructor, facts.copyAssignment,
                       facts.instanceSize, target.type);

@@ -3,6 +3,8 @@
 # Runs a Windows program under Wine in the Wine prefix PREFIX, made on first use so that a
 # crashing program ends instead of waiting on Wine's crash dialog. Without an X display it runs
 # on an Xvfb display of its own, and stops that display and the prefix's Wine processes after.
+# Each run starts the prefix's Wine server anew: a desktop left by a run on another display, or
+# on none, would keep that display for this run's devices.
 set -u
 prefix=$1
 shift
@@ -30,6 +32,8 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$display_number"
 fi
 
+wineserver -k 2>/dev/null
+wineserver -w
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"
   wine wineboot --init >/dev/null 2>&1

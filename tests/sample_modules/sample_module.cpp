@@ -97,6 +97,9 @@
 // Each instance keeps a block too large for the guarded pool, on Windows of the process heap
 // (HeapAlloc), which a walk of the C runtime's heap does not see.
 #define FAULT_LEAKS_LARGE_BLOCK 321
+// Not a fault: imports every function a watch of channel-host's patches, and calls none in a
+// pass (watched_imports/ holds the imports).
+#define FAULT_IMPORTS_WATCHED_CALLS 330
 // For the tests of channel-host's own processes, not faults the validator names.
 #define FAULT_HANGS_IN_PASS 210      // every pass waits for ever
 #define FAULT_LISTS_DESCRIPTORS 211  // each pass prints the descriptors its process holds

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # check-fuzz.sh WINE_RUN PREFIX HOST_INSTALL SAMPLE_MODULES WORK
-# Runs channel-host.exe fuzz under Wine: ClearScreen and the correct sample hold for a fixed
-# number of runs, a seed gives the sequence it gives natively, each sample fault that needs an
-# order of calls is found and shrunk to the same calls as natively, and its replay file
-# reproduces it.
+# Runs channel-host.exe fuzz under Wine: ClearScreen, the correct sample and the one importing
+# every watched function hold for a fixed number of runs, a seed gives the sequence it gives
+# natively, each sample fault that needs an order of calls is found and shrunk to the same calls
+# as natively, and its replay file reproduces it.
 set -uo pipefail
 wine_run=$1 prefix=$2 install=$3 samples=$4 work=$5
 sample=3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.dll
@@ -27,6 +27,11 @@ grep -q "^fuzz: 30 runs, 3000 steps in .* steps/s; every run held$" <<<"$output"
 output=$(fuzz "$samples/correct/$sample" --seed 1 --runs 30)
 grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
   fail "the correct sample did not hold for 30 runs: $(echo "$output" | tail -3)"
+
+# Nothing a watch patches, thunks or counts for it is the module's.
+output=$(fuzz "$samples/imports_watched_calls/$sample" --seed 1 --runs 300)
+grep -q "^fuzz: 300 runs, .* every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
+  fail "a module importing every watched function did not hold for 300 runs: $(echo "$output" | tail -3)"
 
 expected_steps="InitDLL #0
 DoDependencyInit #0

@@ -338,9 +338,7 @@ void* ReplacementFor() {
 
 // The modules whose imports are patched, for the life of the process: a block taken before a
 // patch is undone could not be told when it is freed.
-const int MostModules = 8;
-void* patchedModules[MostModules];
-int patchedCount;
+PatchedModules patchedModules;
 
 void Patch(void* module, int slot, void* replacement) {
   const bool runtime = slot < RuntimeSlots;
@@ -350,12 +348,9 @@ void Patch(void* module, int slot, void* replacement) {
                                  : HeapFunctionNames[(slot - RuntimeSlots) / HeapFunctions]
                                                     [(slot - RuntimeSlots) % HeapFunctions];
   if (!function[0]) return;
-  ImportPatch* patch = new ImportPatch(module, library, function, replacement);
-  if (!patch->Applied()) {
-    delete patch;
-    return;
+  if (void* original = RedirectImport(module, library, function, replacement)) {
+    originals[slot] = original;
   }
-  originals[slot] = patch->Original();  // the patch stays for good
 }
 
 template <int Slot>
@@ -367,11 +362,7 @@ void PatchFrom(void* module) {
 }
 
 void PatchImports(void* module) {
-  for (int i = 0; i < patchedCount; ++i) {
-    if (patchedModules[i] == module) return;
-  }
-  if (patchedCount == MostModules) return;
-  patchedModules[patchedCount++] = module;
+  if (!patchedModules.Add(module)) return;
   PatchFrom<0>(module);
   FindRuntimeFrees();
 }

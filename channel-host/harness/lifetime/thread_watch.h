@@ -1,7 +1,8 @@
 // The threads a module starts, as far as the host can see them: the process's threads counted
 // (natively the entries of /proc/self/task, on Windows the process's entries in the system's
 // thread list), and on Windows also every call the module makes through its imports of the
-// functions that start threads, for the life of a ThreadStarts.
+// functions that start threads, for the life of a ThreadStarts; those imports are patched for
+// good by Prepare (or the first ThreadStarts), taking no memory of the heap.
 #pragma once
 
 #include "veltrane/module_file/module_loader.h"
@@ -14,6 +15,9 @@ int ListThreads(unsigned long* ids, int room);
 
 class ThreadStarts {
  public:
+  // Once the module has loaded, before any count of its heap or threads.
+  static void Prepare(const ChannelModule& module);
+
   explicit ThreadStarts(const ChannelModule& module);
   ~ThreadStarts();
   ThreadStarts(const ThreadStarts&) = delete;

@@ -26,6 +26,7 @@ int ListThreads(unsigned long* ids, int room) {
   return count;
 }
 
+void ThreadStarts::Prepare(const ChannelModule&) {}
 ThreadStarts::ThreadStarts(const ChannelModule&) {}
 ThreadStarts::~ThreadStarts() {}
 int ThreadStarts::Count() const {

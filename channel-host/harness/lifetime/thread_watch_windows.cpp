@@ -8,6 +8,8 @@
 
 namespace {
 
+// Counted while a ThreadStarts lives; the patches stay for the process's life.
+bool counting;
 int starts;
 
 // Where a module may start threads from: the system's call and the C runtimes' two.
@@ -30,7 +32,7 @@ constexpr ThreadImport Imports[] = {
 };
 const int ImportCount = sizeof Imports / sizeof Imports[0];
 void* originals[ImportCount];
-ImportPatch* patches[ImportCount];
+PatchedModules patchedModules;
 
 typedef HANDLE(WINAPI* CreateThreadCall)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE,
                                          LPVOID, DWORD, LPDWORD);
@@ -42,20 +44,20 @@ template <int Index>
 HANDLE WINAPI CountedCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
                                   LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
                                   LPDWORD id) {
-  ++starts;
+  if (counting) ++starts;
   return reinterpret_cast<CreateThreadCall>(originals[Index])(security, stack, start, parameter,
                                                               flags, id);
 }
 template <int Index>
 uintptr_t __cdecl CountedBeginThread(void(__cdecl* start)(void*), unsigned stack, void* argument) {
-  ++starts;
+  if (counting) ++starts;
   return reinterpret_cast<BeginThreadCall>(originals[Index])(start, stack, argument);
 }
 template <int Index>
 uintptr_t __cdecl CountedBeginThreadEx(void* security, unsigned stack,
                                        unsigned(__stdcall* start)(void*), void* argument,
                                        unsigned flags, unsigned* id) {
-  ++starts;
+  if (counting) ++starts;
   return reinterpret_cast<BeginThreadExCall>(originals[Index])(security, stack, start, argument,
                                                                flags, id);
 }
@@ -74,9 +76,10 @@ void* ReplacementFor() {
 template <int Index>
 void PatchFrom(void* module) {
   if constexpr (Index < ImportCount) {
-    patches[Index] = new ImportPatch(module, Imports[Index].library, Imports[Index].function,
-                                     ReplacementFor<Index>());
-    originals[Index] = patches[Index]->Original();
+    if (void* original = RedirectImport(module, Imports[Index].library, Imports[Index].function,
+                                        ReplacementFor<Index>())) {
+      originals[Index] = original;
+    }
     PatchFrom<Index + 1>(module);
   }
 }
@@ -105,15 +108,17 @@ int RunningThreads() {
   return ListThreads(nullptr, 0);
 }
 
+void ThreadStarts::Prepare(const ChannelModule& module) {
+  if (patchedModules.Add(module.handle)) PatchFrom<0>(module.handle);
+}
+
 ThreadStarts::ThreadStarts(const ChannelModule& module) {
+  Prepare(module);
   starts = 0;
-  PatchFrom<0>(module.handle);
+  counting = true;
 }
 ThreadStarts::~ThreadStarts() {
-  for (ImportPatch*& patch : patches) {
-    delete patch;
-    patch = nullptr;
-  }
+  counting = false;
 }
 int ThreadStarts::Count() const {
   return starts;

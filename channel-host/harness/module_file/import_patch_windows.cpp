@@ -50,6 +50,22 @@ bool WriteEntry(void** entry, void* value) {
 
 }  // namespace
 
+void* RedirectImport(void* module, const char* library, const char* function, void* replacement) {
+  void** entry = FindImportEntry(module, library, function);
+  if (!entry) return nullptr;
+  void* original = *entry;
+  return WriteEntry(entry, replacement) ? original : nullptr;
+}
+
+bool PatchedModules::Add(void* module) {
+  for (int i = 0; i < count; ++i) {
+    if (modules[i] == module) return false;
+  }
+  if (count == Most) return false;
+  modules[count++] = module;
+  return true;
+}
+
 ImportPatch::ImportPatch(void* module, const char* library, const char* function, void* replacement)
     : entry(FindImportEntry(module, library, function)), original(nullptr) {
   if (!entry) return;

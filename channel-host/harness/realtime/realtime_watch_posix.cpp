@@ -2,6 +2,8 @@
 #include "channel-host/harness/realtime/blocking_calls.h"
 #include "channel-host/harness/realtime/realtime_watch.h"
 
+void RealTimeWatch::Prepare(const ChannelModule&) {}  // the blocking functions are ours already
+
 RealTimeWatch::RealTimeWatch(const ChannelModule&) {
   WatchBlockingCalls(true);
 }

@@ -198,26 +198,17 @@ bool MakeThunks() {
 }
 
 void Patch(void* module, int slot, const char* library, const char* function) {
-  ImportPatch* patch = new ImportPatch(module, library, function, thunks + slot * ThunkSize);
-  if (!patch->Applied()) {
-    delete patch;
-    return;
+  if (void* original = RedirectImport(module, library, function, thunks + slot * ThunkSize)) {
+    originals[slot] = original;
   }
-  originals[slot] = patch->Original();  // the patch stays for good
 }
 
 // The modules whose imports lead to the thunks, for the life of the process: a watch then costs
 // two writes, where patching each time would walk the import table some 700 times a pass.
-const int MostModules = 8;
-void* patchedModules[MostModules];
-int patchedCount;
+PatchedModules patchedModules;
 
 void PatchImports(void* module) {
-  for (int i = 0; i < patchedCount; ++i) {
-    if (patchedModules[i] == module) return;
-  }
-  if (patchedCount == MostModules || !MakeThunks()) return;
-  patchedModules[patchedCount++] = module;
+  if (!MakeThunks() || !patchedModules.Add(module)) return;
   ForEachSlot([module](int slot, const char* library, const char* function) {
     Patch(module, slot, library, function);
   });
@@ -225,8 +216,12 @@ void PatchImports(void* module) {
 
 }  // namespace
 
-RealTimeWatch::RealTimeWatch(const ChannelModule& module) {
+void RealTimeWatch::Prepare(const ChannelModule& module) {
   PatchImports(module.handle);
+}
+
+RealTimeWatch::RealTimeWatch(const ChannelModule& module) {
+  Prepare(module);
   firstCall = nullptr;
   watchingThread = GetCurrentThreadId();
 }
