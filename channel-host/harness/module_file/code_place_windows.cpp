@@ -23,6 +23,54 @@ void DescribeCodePlace(const void* address, char* room, size_t size) {
                                         reinterpret_cast<uintptr_t>(module)));
 }
 
+namespace {
+
+// Whether `address` lies in the code of an image that is neither the program nor the system's
+// (the C runtimes among them).
+bool InModuleCode(const void* address) {
+  HMODULE image = nullptr;
+  char path[MAX_PATH], system[MAX_PATH];
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const char*>(address), &image) ||
+      image == GetModuleHandleA(nullptr) || !GetModuleFileNameA(image, path, sizeof path)) {
+    return false;
+  }
+  const UINT length = GetWindowsDirectoryA(system, sizeof system);
+  return !length || length >= sizeof system ||
+         CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(length), system,
+                        static_cast<int>(length)) != CSTR_EQUAL;
+}
+
+// Whether the code before `address` ends in a call, as a return address's does: a direct call,
+// or an indirect one through a register or memory.
+bool FollowsCall(const unsigned char* address) {
+  if (!InModuleCode(address - 6)) return false;
+  if (address[-5] == 0xE8) return true;
+  const unsigned char register2 = address[-1], memory8 = address[-2], memory32 = address[-5];
+  return (address[-2] == 0xFF && (register2 & 0xF8) == 0xD0) ||
+         (address[-3] == 0xFF && (memory8 & 0xF8) == 0x50) ||
+         (address[-6] == 0xFF && ((memory32 & 0xF8) == 0x90 || memory32 == 0x15)) ||
+         (address[-2] == 0xFF && (register2 & 0xF8) == 0x10 && register2 != 0x14 &&
+          register2 != 0x15);
+}
+
+}  // namespace
+
+const void* ModuleCodeAtFault(const void* instruction, const void* stack) {
+  if (InModuleCode(instruction)) return instruction;
+  // A runtime's function the module called faulted: the first return address on the stack into
+  // the module's code is where it was called from.
+  const NT_TIB* thread = reinterpret_cast<const NT_TIB*>(NtCurrentTeb());
+  const uintptr_t* at = static_cast<const uintptr_t*>(stack);
+  const uintptr_t* end = static_cast<const uintptr_t*>(thread->StackBase);
+  for (int i = 0; i < 4096 && at && at < end; ++i, ++at) {
+    const unsigned char* candidate = reinterpret_cast<const unsigned char*>(*at);
+    if (InModuleCode(candidate) && FollowsCall(candidate)) return candidate;
+  }
+  return instruction;
+}
+
 // The module's own imports are what the heap watch patches: their caller is the module.
 const void* ModuleCaller(const void* caller) {
   return caller;
