@@ -177,7 +177,7 @@ for allowed in "" --allow-skips; do
   code=${PIPESTATUS[0]}
   expected=$([ -n "$allowed" ] && echo 0 || echo 1)
   if [ "$code" != "$expected" ] ||
-    ! grep -qF "29 checks: 28 passed, 0 failed, 1 skipped" <<<"$skipped" ||
+    ! grep -qF "30 checks: 29 passed, 0 failed, 1 skipped" <<<"$skipped" ||
     { [ -z "$allowed" ] && ! grep -qF "1 check was skipped, which is not a pass" <<<"$skipped"; }; then
     { echo "unexported_class ${allowed:-without --allow-skips}: status $code, expected $expected"
       echo "$skipped"; } >&2

@@ -1,6 +1,7 @@
 // Windows: where an address of code lies, as " (module.dll+0x1139)", and the module's caller.
 #include <windows.h>
 
+#include "channel-host/harness/module_file/c_runtimes_windows.h"
 #include "channel-host/harness/module_file/code_place.h"
 #include "veltrane/base/format_text.h"
 
@@ -25,21 +26,25 @@ void DescribeCodePlace(const void* address, char* room, size_t size) {
 
 namespace {
 
-// Whether `address` lies in the code of an image that is neither the program nor the system's
-// (the C runtimes among them).
+// The system's images a module's call may fault in for it: the C runtimes and the libraries
+// under them.
+const char* const SystemImages[] = {C_RUNTIME_LIBRARIES, "kernelbase.dll", "kernel32.dll",
+                                    "ntdll.dll"};
+
+// Whether `address` lies in the code of an image that is neither the program nor one of the
+// system's.
 bool InModuleCode(const void* address) {
   HMODULE image = nullptr;
-  char path[MAX_PATH], system[MAX_PATH];
   if (!GetModuleHandleExA(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           static_cast<const char*>(address), &image) ||
-      image == GetModuleHandleA(nullptr) || !GetModuleFileNameA(image, path, sizeof path)) {
+      image == GetModuleHandleA(nullptr)) {
     return false;
   }
-  const UINT length = GetWindowsDirectoryA(system, sizeof system);
-  return !length || length >= sizeof system ||
-         CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(length), system,
-                        static_cast<int>(length)) != CSTR_EQUAL;
+  for (const char* system : SystemImages) {
+    if (image == GetModuleHandleA(system)) return false;
+  }
+  return true;
 }
 
 // Whether the code before `address` ends in a call, as a return address's does: a direct call,
