@@ -14,6 +14,10 @@ namespace {
 std::uintptr_t Offset(const void* address) {
   return reinterpret_cast<std::uintptr_t>(address) % PageSize();
 }
+// From a block's start to the end of its page, the guard page's start for a block at the end.
+std::uintptr_t ToPageEnd(const void* address) {
+  return PageSize() - Offset(address);
+}
 
 TEST(GuardedPool, PlacesBlocksAtEitherSideAndTellsWritesAroundThem) {
   GuardedPool pool;
@@ -33,10 +37,7 @@ TEST(GuardedPool, PlacesBlocksAtEitherSideAndTellsWritesAroundThem) {
     unsigned char* block =
         static_cast<unsigned char*>(pool.Take(c.size, c.alignment, c.atStart, 0xCD));
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(c.atStart
-                  ? Offset(block)
-                  : (PageSize() - Offset(block)) % PageSize() + (Offset(block) ? 0 : PageSize()),
-              c.offset);
+    EXPECT_EQ(c.atStart ? Offset(block) : ToPageEnd(block), c.offset);
     EXPECT_EQ(block[0], 0xCD);
     EXPECT_EQ(block[c.size - 1], 0xCD);
     EXPECT_EQ(pool.WrittenPast(block, c.size), 0u);
