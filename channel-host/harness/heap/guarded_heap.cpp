@@ -195,11 +195,6 @@ void SetFreshBlockFill(unsigned char fill) {
   freshFill = fill;
 }
 
-size_t GuardedPoolBytesInUse() {
-  Lock lock;
-  return pool.PagesInUse() * PageSize();
-}
-
 void FollowBlock(void* address, size_t size, void (*release)(void*, void*), void* context,
                  bool walked) {
   if (!address) return;

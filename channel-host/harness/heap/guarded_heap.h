@@ -45,8 +45,6 @@ void* TakeGuardedBlock(size_t size, size_t alignment);
 // the same calls with two fills and compare.
 inline constexpr unsigned char DefaultFreshFill = 0xCD;
 void SetFreshBlockFill(unsigned char fill);
-// The memory the live guarded blocks' pages take, their guard pages apart.
-size_t GuardedPoolBytesInUse();
 // A block the runtime gave the module; `release` gives it back to the runtime once the time it
 // is held freed is over (null: the runtime frees it itself, under a sanitizer). `walked`: the
 // block lies in the heap that HeapInUse walks (heap_in_use.h).

@@ -96,14 +96,11 @@ void* GuardedPool::Take(size_t size, size_t alignment, bool atStart, unsigned ch
   Mark(first, data, true, block);
   Mark(first + data, 1, true, nullptr);
   rover = first + data + 1;
-  accessiblePages += data;
   return block;
 }
 
 void GuardedPool::Retire(const void* block, size_t size) {
-  const size_t data = DataPages(block, size);
-  MakePagesInaccessible(base + FirstPage(block) * pageSize, data * pageSize);
-  accessiblePages -= data;
+  MakePagesInaccessible(base + FirstPage(block) * pageSize, DataPages(block, size) * pageSize);
 }
 
 void GuardedPool::GiveBack(const void* block, size_t size) {

@@ -17,8 +17,6 @@ class GuardedPool {
   bool Reserve(size_t bytes);
   bool Reserved() const { return base != nullptr; }
   size_t Bytes() const { return pages * pageSize; }
-  // The pages live blocks hold now, guards apart: what the pool costs in memory.
-  size_t PagesInUse() const { return accessiblePages; }
 
   // A block of `size` bytes, each byte `fill`, or null when it does not fit (too large, or no
   // room left). `atStart`: at the start of its first page, `alignment` then met by the page;
@@ -54,5 +52,4 @@ class GuardedPool {
   uint64_t* used = nullptr;       // a bit a page: the page holds a block or its guard
   const void** owners = nullptr;  // for each page, the block it holds; null for a guard
   size_t rover = 0;               // where the next search for room starts
-  size_t accessiblePages = 0;
 };
