@@ -80,7 +80,7 @@ bool Difference(const InstanceShown* first, const InstanceShown* second, char* r
     }
     const FileBytes& a = first[i].saved;
     const FileBytes& b = second[i].saved;
-    if (a.size == b.size && memcmp(a.bytes, b.bytes, a.size) == 0) continue;
+    if (a.size == b.size && (!a.size || memcmp(a.bytes, b.bytes, a.size) == 0)) continue;
     unsigned long at = 0;
     while (at < a.size && at < b.size && a.bytes[at] == b.bytes[at]) ++at;
     FormatText(room, size,
