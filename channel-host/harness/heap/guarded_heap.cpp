@@ -139,6 +139,7 @@ bool NextAtStart(size_t size) {
   return atStart;
 }
 
+// The alignment a block of `size` is placed at, as RuntimeAlignment says.
 size_t AlignmentFor(size_t size, size_t alignment) {
   if (alignment > RuntimeAlignment || !size) return alignment;
   const size_t sizeNeeds = size & (~size + 1);  // its lowest set bit

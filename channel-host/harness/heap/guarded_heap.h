@@ -1,10 +1,11 @@
 // The module's heap as a check or a fuzz run gives it: each block the module takes, by any route
-// the heap watch sees, ends against an inaccessible page (guarded_pool.h) while the pool has
-// room, and is followed exactly in any case (heap_blocks.h), with the size the module asked for
-// and the host call it was taken during (host_call.h). A freed block is held back, inaccessible,
-// for a while; a second free, a free of a pointer no heap gave, and a write into a block's slack
-// are caught at the free and end the process with one line that names the fault. A fault on a
-// guard page or a freed block is named by the crash description, which asks DescribeHeapFault.
+// the heap watch sees, lies against an inaccessible page, at its end or at its start
+// (guarded_pool.h), while the pool has room, and is followed exactly in any case (heap_blocks.h),
+// with the size the module asked for and the host call it was taken during (host_call.h). A freed
+// block is held back, inaccessible, for a while; a second free, a free of a pointer no heap gave,
+// and a write around a block on its pages are caught at the free and end the process with one line
+// that names the fault. A fault on a guard page or a freed block is named by the crash description,
+// which asks DescribeHeapFault.
 //
 // Natively the routes are the whole malloc family (allocation_counter.cpp), and a block is the
 // module's when it is taken while the harness is inside a call into the module (a host call is
