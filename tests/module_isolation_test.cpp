@@ -53,7 +53,7 @@ class ModuleIsolation : public ::testing::Test {
 TEST_F(ModuleIsolation, WhatAModuleWritesIsShownWithItsCheckNotInTheReport) {
   const Outcome text = Run("validate " + Sample("prints_in_pass"));
   EXPECT_EQ(text.status, 1) << text.out;  // the pass-real-time check, and no other
-  EXPECT_THAT(text.out, HasSubstr("29 checks: 28 passed, 1 failed"));
+  EXPECT_THAT(text.out, HasSubstr("30 checks: 29 passed, 1 failed"));
   EXPECT_THAT(text.out, HasSubstr("pass-empty-slots            pass  module wrote "));
   EXPECT_THAT(text.out, ::testing::Not(HasSubstr("not the validator's")));
   const std::string json = scratch + ".file";

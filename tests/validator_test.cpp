@@ -50,7 +50,7 @@ std::string Sample(const char* variant,
 TEST(Validator, ClearScreenPassesEveryCheck) {
   const Validation validation = Validate(CLEARSCREEN_MODULE_PATH);
   EXPECT_EQ(validation.status, 0) << validation.output;
-  EXPECT_THAT(validation.output, ::testing::HasSubstr("29 checks: 29 passed, 0 failed, 0 skipped"));
+  EXPECT_THAT(validation.output, ::testing::HasSubstr("30 checks: 30 passed, 0 failed, 0 skipped"));
   // Every outcome in one column, two spaces past the longest name.
   std::istringstream lines(validation.output);
   for (std::string line;
@@ -78,6 +78,7 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
                                                    "copies",
                                                    "damaged-files",
                                                    "frees-on-delete",
+                                                   "reads-written-memory",
                                                    "threads",
                                                    "leaves-host-state"};
   struct Case {
@@ -92,7 +93,8 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("allocates_in_pass"), {"pass-allocates-nothing"}},
     {Sample("clears_without_render_check"), {"pass-frame-rendered"}},
     {Sample("crashes_after_load"),
-     {"pass-allocates-nothing", "pass-real-time", "many-frames", "copies", "damaged-files"}},
+     {"pass-allocates-nothing", "pass-real-time", "many-frames", "copies", "damaged-files",
+      "reads-written-memory"}},
     {Sample("clears_first_frame_only"), {"pass-no-device", "many-frames"}},
     {Sample("zero_secondary_guid"), {"type-record"}},
     {Sample("undeclared_lookup"), {"dependencies-cover-lookups"}},
@@ -159,8 +161,8 @@ TEST(Validator, ASkipIsNotAPassUnlessAllowed) {
               ::testing::HasSubstr("\n1 check skipped: copies\n  because: no copy operations to "
                                    "check: the module exports no copy constructor and assignment "
                                    "of a class (export the class and mark both "
-                                   "CHANNEL_COPY_OPERATION, from host/module_entry.h)\n29 checks"));
-  EXPECT_THAT(strict.out, ::testing::HasSubstr("29 checks: 28 passed, 0 failed, 1 skipped\n"));
+                                   "CHANNEL_COPY_OPERATION, from host/module_entry.h)\n30 checks"));
+  EXPECT_THAT(strict.out, ::testing::HasSubstr("30 checks: 29 passed, 0 failed, 1 skipped\n"));
   EXPECT_EQ(strict.err,
             "channel-host: 1 check was skipped, which is not a pass (--allow-skips accepts "
             "skips)\n");
@@ -188,7 +190,7 @@ TEST(Validator, ACrashOrAHangFailsItsCheckOnlyAndSaysSo) {
   const Validation hang = Validate(Sample("retries_missing_block") + " --timeout 1");
   EXPECT_THAT(hang.output, ::testing::HasSubstr("damaged-files               FAIL  observed: timed "
                                                 "out after 1 s; expected: returns within 1 s\n"));
-  EXPECT_THAT(hang.output, ::testing::HasSubstr("29 checks: 28 passed, 1 failed, 0 skipped"));
+  EXPECT_THAT(hang.output, ::testing::HasSubstr("30 checks: 29 passed, 1 failed, 0 skipped"));
   const Validation crash = Validate(Sample("crashes_after_load") + " --only damaged-files");
 #if defined(UNDER_ADDRESS_SANITIZER)
   const char* observed = "observed: ended without a result";  // the sanitizer ends it first
@@ -316,28 +318,74 @@ TEST(Validator, NamesHeapFaults) {
     std::vector<std::string> failed;
     const char* line;
   } cases[] = {
+      // A block lies against its guard page at its end and at its start in turn, ending exactly
+      // on it where its size allows: an overrun or underrun of any size faults at once in one
+      // placement, and a write shows at the free in the other. The line names the host call
+      // under way and the module's own code, past the C library's memset and memcpy.
       {"writes_past_instance",
        "entry-points,init-dll,frees-on-delete",
        {"init-dll", "frees-on-delete"},
-       "frees-on-delete             FAIL  observed: crashed: wrote 7 bytes past a block of 88 "
-       "bytes "
-       "taken during InitDLL, seen when it was freed during the deleting destructor; "},
+       "init-dll                    FAIL  observed: crashed: wrote past the end of a block of 88 "
+       "bytes taken during InitDLL, "},
       {"writes_into_guard_page",
        "entry-points,init-dll,frees-on-delete",
        {"init-dll", "frees-on-delete"},
        "observed: crashed: wrote past the end of a block of 64 bytes taken during InitDLL, 16 "
+       "bytes after it, during InitDLL (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      {"reads_past_small_block",
+       "entry-points,pass-empty-slots,frees-on-delete",
+       {"pass-empty-slots"},
+       "pass-empty-slots            FAIL  observed: crashed: read past the end of a block of 24 "
        "bytes "
-       "after it: Segmentation fault (signal 11) at 0x"},
+       "taken during InitDLL, reaching the byte after it, during the pass of frame 1 "
+       "(3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      {"writes_before_small_block",
+       "entry-points,init-dll,frees-on-delete",
+       {"init-dll", "frees-on-delete"},
+       "init-dll                    FAIL  observed: crashed: wrote before the start of a block of "
+       "24 "
+       "bytes taken during InitDLL, 4 bytes before it, during InitDLL "
+       "(3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      {"writes_before_small_block",
+       "entry-points,init-dll,frees-on-delete",
+       {"init-dll", "frees-on-delete"},
+       "frees-on-delete             FAIL  observed: crashed: wrote 4 bytes before a block of 24 "
+       "bytes "
+       "taken during InitDLL, seen when it was freed during the deleting destructor "
+       "(3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      // Its guard page before it is the previous block's after that one: the fault is the nearer
+      // block's.
+      {"writes_before_page_block",
+       "entry-points,init-dll",
+       {"init-dll"},
+       "init-dll                    FAIL  observed: crashed: wrote before the start of a block of "
+       "4096 bytes taken during InitDLL, 4 bytes before it, during InitDLL "
+       "(3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      {"load_copies_past_block",
+       "entry-points,settings-round-trip",
+       {"settings-round-trip"},
+       "settings-round-trip         FAIL  observed: crashed: wrote past the end of a block of 24 "
+       "bytes taken during LoadChannel, reaching the byte after it, during LoadChannel "
+       "(3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
       {"reads_freed_block",
        "",
-       {"pass-allocates-nothing", "pass-real-time", "many-frames", "copies", "damaged-files"},
+       {"pass-allocates-nothing", "pass-real-time", "many-frames", "copies", "damaged-files",
+        "reads-written-memory"},
        "observed: crashed: read a block of 16 bytes freed during LoadChannel (taken during "
-       "InitDLL): "
-       "Segmentation fault (signal 11) at 0x"},
+       "InitDLL), 0 bytes into it, during the pass of frame "},
+      // Fresh blocks are filled, twice otherwise: a member never set changes the clear colour.
+      {"uninitialised_tint",
+       "entry-points,reads-written-memory",
+       {"reads-written-memory"},
+       "reads-written-memory        FAIL  observed: pass 1 of a new instance: Clear(0, null, "
+       "TARGET, "
+       "0x007e7e7e, 1, 0) -> D3D_OK with fresh heap memory 0xcd, Clear(0, null, TARGET, "
+       "0x007f7f7f, 1, 0) -> D3D_OK with 0x32"},
       {"copies_share_buffer",
        "",
        {"dependencies-cover-lookups", "child-slots-cover-reads", "pass-allocates-nothing",
-        "pass-real-time", "many-frames", "copies", "frees-on-delete", "leaves-host-state"},
+        "pass-real-time", "many-frames", "copies", "frees-on-delete", "reads-written-memory",
+        "leaves-host-state"},
        "copies                      FAIL  observed: crashed: freed a block twice: a block of 64 "
        "bytes "
        "taken during InitDLL, freed first during the deleting destructor, again during the "
@@ -432,7 +480,7 @@ TEST(Validator, ListNamesEveryCheckAndWhatItCannotSee) {
   EXPECT_THAT(list.output, ::testing::HasSubstr("binary-interface            the file exports"));
   EXPECT_THAT(list.output, ::testing::HasSubstr(" (not seen here: a thread that ends between two "
                                                 "counts of the process's threads)\n"));
-  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 29);
+  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 30);
 }
 
 TEST(Validator, ModuleThatCannotLoadEndsWithStatus2) {

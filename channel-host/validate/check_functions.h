@@ -28,6 +28,7 @@ void CheckClearArguments(ValidationTarget& target, CheckResult& result);
 void CheckCopies(ValidationTarget& target, CheckResult& result);
 void CheckVirtualDelete(ValidationTarget& target, CheckResult& result);
 void CheckFreesOnDelete(ValidationTarget& target, CheckResult& result);
+void CheckReadsWrittenMemory(ValidationTarget& target, CheckResult& result);
 void CheckThreads(ValidationTarget& target, CheckResult& result);
 void CheckLeavesHostState(ValidationTarget& target, CheckResult& result);
 void CheckUnload(ValidationTarget& target, CheckResult& result);

@@ -8,7 +8,7 @@ enum ModuleLoad { LoadNotTried, LoadRefused, LoadWithoutEntryPoints, Loaded, Loa
 
 struct CheckResult {
   CheckOutcome outcome = CheckPassed;
-  char observed[256] = "";
+  char observed[384] = "";
   char expected[256] = "";  // for a skip: why
   char said[256] = "";      // what the module showed through ShowDebugMessage, quoted
   ModuleLoad load = LoadNotTried;

@@ -1,6 +1,7 @@
 // Checks of instances: construction, InitDLL, the pass, copies and deletion.
 #include <string.h>
 
+#include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/channel_rules/journal_rules.h"
 #include "channel-host/harness/channel_rules/raw_channel.h"
 #include "channel-host/harness/heap/module_heap.h"
@@ -140,7 +141,10 @@ bool PassesAllocateNothing(ValidationTarget& target, Ozm_Channel* channel, const
     ModuleHeap heap(target.module, ModuleHeap::Counting);
     for (; frame < ManyFrames && allocations == 0; ++frame) {
       BeginFrame();
-      channel->CallChannel();
+      {
+        InPass call;
+        channel->CallChannel();
+      }
       allocations = heap.Allocations();
     }
   }

@@ -82,6 +82,12 @@ const ValidationCheck validationChecks[] = {
      CheckFreesOnDelete, NeedsEntryPoints | NeedsDevice,
      UnseenHere{NATIVE_OR_WINDOWS(
          nullptr, "memory from other than the C runtimes' and the process heap's imports")}},
+    {"reads-written-memory",
+     "what the passes clear with and what is saved, of an instance, a copy and a loaded one, are "
+     "the same whatever fresh heap memory holds",
+     CheckReadsWrittenMemory, NeedsEntryPoints | NeedsDevice,
+     UnseenHere{"a read of the stack, or of a heap block over 64 KiB or taken once the guarded "
+                "pool is full, before it was written"}},
     {"threads", "no thread is started at load or by an instance, nor left after delete",
      CheckThreads, NeedsEntryPoints | NeedsDevice,
      UnseenHere{NATIVE_OR_WINDOWS("a thread that ends between two counts of the process's threads",

@@ -100,6 +100,12 @@
 // Not a fault: imports every function a watch of channel-host's patches, and calls none in a
 // pass (watched_imports/ holds the imports).
 #define FAULT_IMPORTS_WATCHED_CALLS 330
+#define FAULT_READS_PAST_SMALL_BLOCK 350  // each pass reads 4 bytes past a 24-byte block
+#define FAULT_WRITES_BEFORE_SMALL_BLOCK \
+  351                                       // the constructor writes 4 bytes before a 24-byte block
+#define FAULT_WRITES_BEFORE_PAGE_BLOCK 352  // the same before a 4096-byte block
+#define FAULT_UNINITIALISED_TINT 353        // a member never set changes the clear colour
+#define FAULT_LOAD_COPIES_PAST_BLOCK 354    // LoadChannel copies 40 bytes into a 24-byte block
 // For the tests of channel-host's own processes, not faults the validator names.
 #define FAULT_HANGS_IN_PASS 210      // every pass waits for ever
 #define FAULT_LISTS_DESCRIPTORS 211  // each pass prints the descriptors its process holds
@@ -517,6 +523,15 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_WRITES_PAST_INSTANCE
     memset(reinterpret_cast<char*>(this) + sizeof *this, 0, 7);
 #endif
+#if SAMPLE_FAULT == FAULT_READS_PAST_SMALL_BLOCK
+    scratch = calloc(6, sizeof(int));
+#endif
+#if SAMPLE_FAULT == FAULT_WRITES_BEFORE_SMALL_BLOCK || \
+    SAMPLE_FAULT == FAULT_WRITES_BEFORE_PAGE_BLOCK
+    const size_t scratchSize = SAMPLE_FAULT == FAULT_WRITES_BEFORE_SMALL_BLOCK ? 24 : 4096;
+    scratch = malloc(scratchSize);
+    if (scratch) static_cast<volatile int*>(scratch)[-1] = 0;  // a length it keeps in front
+#endif
 #if SAMPLE_FAULT == FAULT_WRITES_INTO_GUARD_PAGE
     reinterpret_cast<volatile char*>(this)[sizeof *this + 16] = 0;
 #endif
@@ -718,6 +733,16 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #endif
     const unsigned char grey = static_cast<unsigned char>(value > 0 && value < 1 ? value * 255 : 0);
     *greyStore = grey;
+#if SAMPLE_FAULT == FAULT_READS_PAST_SMALL_BLOCK
+    // Six counts, and one past them taken for the seventh.
+    if (scratch)
+      lastGrey = static_cast<unsigned char>(static_cast<const volatile int*>(scratch)[6]);
+#endif
+#if SAMPLE_FAULT == FAULT_UNINITIALISED_TINT
+    const unsigned colour = grey * 0x010101u ^ (tint & 0x00010101u);
+#else
+    const unsigned colour = grey * 0x010101u;
+#endif
 #if SAMPLE_FAULT == FAULT_READS_FREED_BLOCK
     if (freedLabel) lastGrey = static_cast<unsigned char>(freedLabel[0]);
 #endif
@@ -732,9 +757,9 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
     const DWORD rectangles = 0;
 #endif
 #if SAMPLE_FAULT == FAULT_KEEPS_FIRST_DEVICE
-    device->Clear(rectangles, nullptr, flags, grey * 0x010101u, 1.0f, 0);
+    device->Clear(rectangles, nullptr, flags, colour, 1.0f, 0);
 #else
-    graphics->GetDevice()->Clear(rectangles, nullptr, flags, grey * 0x010101u, 1.0f, 0);
+    graphics->GetDevice()->Clear(rectangles, nullptr, flags, colour, 1.0f, 0);
 #endif
 #if SAMPLE_FAULT == FAULT_COUNTS_INSTANCES_OF_PROCESS
     if (instancesMade >= 60) graphics->GetDevice()->Clear(0, nullptr, flags, 0, 1.0f, 0);
@@ -799,6 +824,16 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_NAME_COPY_AFTER_LOAD
     loadedSince = true;
 #endif
+#if SAMPLE_FAULT == FAULT_LOAD_COPIES_PAST_BLOCK
+    // A copy of the settings' text, sized for the old, shorter one.
+    static const char settingsText[64] = "level, low, high, and the names of the three children";
+    const volatile size_t copied = 40;
+    if (char* room = static_cast<char*>(malloc(24))) {
+      memcpy(room, settingsText, copied);
+      lastGrey = static_cast<unsigned char>(room[0]);
+      free(room);
+    }
+#endif
 #if SAMPLE_FAULT == FAULT_READS_FREED_BLOCK
     free(label);  // the label is made again on first use, but the pass still reads the old one
     freedLabel = label;
@@ -859,6 +894,9 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
   DirectGraphics* graphics;
   IDirect3DDevice9* device = nullptr;
   void* scratch = nullptr;
+#if SAMPLE_FAULT == FAULT_UNINITIALISED_TINT
+  unsigned tint;  // meant to be set from the engine's palette, never is
+#endif
 #if SAMPLE_FAULT == FAULT_WRITES_PAST_INSTANCE
   [[maybe_unused]] unsigned char room[24];  // so that the block's end is not at its alignment's
 #endif

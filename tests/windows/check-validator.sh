@@ -41,7 +41,7 @@ expect "$samples/misnamed/3C9F5E21-7A4B-4C8D-9E1F-0123456789AC.dll" "file-name"
 expect "$samples/reports_twice/$sample.dll" "no-service"
 expect "$samples/allocates_in_pass/$sample.dll" "pass-allocates-nothing"
 expect "$samples/clears_without_render_check/$sample.dll" "pass-frame-rendered"
-expect "$samples/crashes_after_load/$sample.dll" "pass-allocates-nothing,pass-real-time,many-frames,copies,damaged-files"
+expect "$samples/crashes_after_load/$sample.dll" "pass-allocates-nothing,pass-real-time,many-frames,copies,damaged-files,reads-written-memory"
 expect "$samples/clears_first_frame_only/$sample.dll" "pass-no-device,many-frames"
 expect "$samples/zero_secondary_guid/$sample.dll" "type-record"
 expect "$samples/undeclared_lookup/$sample.dll" "dependencies-cover-lookups"
@@ -77,19 +77,35 @@ says="after the device was taken away: Clear(" \
   expect "$samples/keeps_first_device/$sample.dll" "pass-no-device"
 says="kept 1 heap block after it was deleted: 64 bytes taken during InitDLL" \
   expect "$samples/leaks_on_delete/$sample.dll" "frees-on-delete"
-# Faults of the module's heap, named with the block's size and the call it was taken during. An
-# overrun in the constructor is met by every check that makes an instance: two stand for all.
-says="wrote past the end of a block of 56 bytes taken during InitDLL, 3 bytes after it: access violation" \
+# Faults of the module's heap, named with the block's size, the call it was taken during, the
+# call under way and the module's own code (past msvcrt's memcpy). A block lies against its guard
+# page at its end and at its start in turn: an overrun or underrun faults at once in one
+# placement and shows at the free in the other. An overrun in the constructor is met by every
+# check that makes an instance: two stand for all.
+says="wrote past the end of a block of 56 bytes taken during InitDLL, 3 bytes after it, during InitDLL ($sample.dll+0x" \
   expect "$samples/writes_past_instance/$sample.dll" "init-dll,frees-on-delete" \
   --only entry-points,init-dll,frees-on-delete
-says="wrote past the end of a block of 32 bytes taken during InitDLL, 16 bytes after it: access violation" \
+says="wrote past the end of a block of 32 bytes taken during InitDLL, 16 bytes after it, during InitDLL ($sample.dll+0x" \
   expect "$samples/writes_into_guard_page/$sample.dll" "init-dll,frees-on-delete" \
   --only entry-points,init-dll,frees-on-delete
-says="read a block of 16 bytes freed during LoadChannel (taken during InitDLL): access violation" \
-  expect "$samples/reads_freed_block/$sample.dll" "pass-allocates-nothing,pass-real-time,many-frames,copies,damaged-files"
+says="read past the end of a block of 24 bytes taken during InitDLL, reaching the byte after it, during the pass of frame 1 ($sample.dll+0x" \
+  expect "$samples/reads_past_small_block/$sample.dll" "pass-empty-slots" --only entry-points,pass-empty-slots,frees-on-delete
+says="init-dll                    FAIL  observed: crashed: wrote before the start of a block of 24 bytes taken during InitDLL, 4 bytes before it, during InitDLL ($sample.dll+0x" \
+  expect "$samples/writes_before_small_block/$sample.dll" "init-dll,frees-on-delete" --only entry-points,init-dll,frees-on-delete
+says="frees-on-delete             FAIL  observed: crashed: wrote 4 bytes before a block of 24 bytes taken during InitDLL, seen when it was freed during the deleting destructor ($sample.dll+0x" \
+  expect "$samples/writes_before_small_block/$sample.dll" "init-dll,frees-on-delete" --only entry-points,init-dll,frees-on-delete
+says="wrote before the start of a block of 4096 bytes taken during InitDLL, 4 bytes before it, during InitDLL ($sample.dll+0x" \
+  expect "$samples/writes_before_page_block/$sample.dll" "init-dll" --only entry-points,init-dll
+says="wrote past the end of a block of 24 bytes taken during LoadChannel, reaching the byte after it, during LoadChannel ($sample.dll+0x" \
+  expect "$samples/load_copies_past_block/$sample.dll" "settings-round-trip" --only entry-points,settings-round-trip
+says="read a block of 16 bytes freed during LoadChannel (taken during InitDLL), 0 bytes into it, during the pass of frame " \
+  expect "$samples/reads_freed_block/$sample.dll" "pass-allocates-nothing,pass-real-time,many-frames,copies,damaged-files,reads-written-memory"
+# Fresh blocks are filled, twice otherwise: a member never set changes the clear colour.
+says="pass 1 of a new instance: Clear(0, null, TARGET, 0x007e7e7e, 1, 0) -> D3D_OK with fresh heap memory 0xcd, Clear(0, null, TARGET, 0x007f7f7f, 1, 0) -> D3D_OK with 0x32" \
+  expect "$samples/uninitialised_tint/$sample.dll" "reads-written-memory" --only entry-points,reads-written-memory
 says="freed a block twice: a block of 64 bytes taken during InitDLL, freed first during the deleting destructor, again during the deleting destructor ($sample.dll+0x" \
   expect "$samples/copies_share_buffer/$sample.dll" \
-  "dependencies-cover-lookups,child-slots-cover-reads,pass-allocates-nothing,pass-real-time,many-frames,copies,frees-on-delete,leaves-host-state"
+  "dependencies-cover-lookups,child-slots-cover-reads,pass-allocates-nothing,pass-real-time,many-frames,copies,frees-on-delete,reads-written-memory,leaves-host-state"
 says=", which no heap gave, during an assignment ($sample.dll+0x" \
   expect "$samples/frees_static_name/$sample.dll" "dependencies-cover-lookups,child-slots-cover-reads,copies,frees-on-delete,leaves-host-state"
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
@@ -127,7 +143,7 @@ expect "$samples/changes_folder_in_pass/$sample.dll" "leaves-host-state"
 # A pass that ends its process fails every check that runs one.
 pass_checks=dependencies-cover-lookups,child-slots-cover-reads,pass-empty-slots,pass-no-device,pass-frame-rendered
 pass_checks+=,pass-allocates-nothing,pass-real-time,many-frames,clear-arguments,copies,damaged-files
-pass_checks+=,frees-on-delete,threads,leaves-host-state
+pass_checks+=,frees-on-delete,reads-written-memory,threads,leaves-host-state
 expect "$samples/exits_in_pass/$sample.dll" "$pass_checks"
 says="crashed: stack overflow at" expect "$samples/recurses_in_pass/$sample.dll" "$pass_checks"
 # What the module shares with the host, changed; and what a pass must not call, named.
@@ -179,7 +195,7 @@ for allowed in "" --allow-skips; do
   code=${PIPESTATUS[0]}
   expected=$([ -n "$allowed" ] && echo 0 || echo 1)
   if [ "$code" != "$expected" ] ||
-    ! grep -qF "29 checks: 28 passed, 0 failed, 1 skipped" <<<"$skipped" ||
+    ! grep -qF "30 checks: 29 passed, 0 failed, 1 skipped" <<<"$skipped" ||
     { [ -z "$allowed" ] && ! grep -qF "1 check was skipped, which is not a pass" <<<"$skipped"; }; then
     { echo "unexported_class ${allowed:-without --allow-skips}: status $code, expected $expected"
       echo "$skipped"; } >&2

@@ -129,7 +129,10 @@ INTERPOSED void* calloc(std::size_t count, std::size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return Counted(count * size, DefaultAlignment, [=] { return __libc_calloc(count, size); });
+  void* given = Counted(count * size, DefaultAlignment, [=] { return __libc_calloc(count, size); });
+  // A guarded block comes filled, not zeroed.
+  if (given && IsModuleBlock(given)) std::memset(given, 0, count * size);
+  return given;
 }
 INTERPOSED void* realloc(void* memory, std::size_t size) {
   if (!memory) return malloc(size);

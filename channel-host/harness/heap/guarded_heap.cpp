@@ -19,6 +19,18 @@ const size_t PoolBytes = 64 << 20;
 #endif
 // Freed blocks held back, inaccessible, before their memory is given again.
 const size_t QuarantineRoom = 4096;
+// The alignment the runtimes' heaps give any block. A block asked for with no more is aligned
+// only as its size needs (the largest power of two dividing it, as every object's size is a
+// multiple of its alignment), so that it ends exactly on its guard page.
+#if defined(_WIN32)
+const size_t RuntimeAlignment = 8;
+#else
+const size_t RuntimeAlignment = alignof(max_align_t);
+#endif
+// Blocks of one size are placed against their guard page at their end and at their start in
+// turn, the first at its end: a bit for each size below this (larger ones share) says where the
+// next goes.
+const size_t PlacementSizes = 4096;
 
 bool started;
 bool guarding;
@@ -32,6 +44,8 @@ long bytesApartFromWalk;  // ModuleBytesApartFromRuntime
 const void** quarantine;  // a ring of freed blocks' addresses, oldest first
 size_t quarantineStart, quarantineCount;
 bool busy;
+uint64_t nextAtStart[PlacementSizes / 64];
+unsigned char freshFill = DefaultFreshFill;
 
 struct Lock {
   Lock() {
@@ -82,7 +96,7 @@ void GiveBack(const void* address) {
   if (!block) return;
   bytesApartFromWalk -= ApartFromWalk(*block);
   if (block->pooled) {
-    pool.GiveBack(block->address, block->size, block->alignment);
+    pool.GiveBack(block->address, block->size);
   } else if (block->release) {
     block->release(const_cast<void*>(block->address), block->context);
   }
@@ -100,12 +114,11 @@ void Hold(const void* address) {
   quarantine[(quarantineStart + quarantineCount++) % QuarantineRoom] = address;
 }
 
-void Follow(const void* address, size_t size, size_t alignment, bool pooled, bool walked,
+void Follow(const void* address, size_t size, bool pooled, bool walked,
             void (*release)(void*, void*), void* context) {
   HeapBlock block;
   block.address = address;
   block.size = size;
-  block.alignment = alignment;
   block.serial = allocations;
   block.taken = CurrentHostCall();
   block.pooled = pooled;
@@ -113,6 +126,24 @@ void Follow(const void* address, size_t size, size_t alignment, bool pooled, boo
   block.release = release;
   block.context = context;
   if (blocks.Add(block)) bytesApartFromWalk += ApartFromWalk(block);
+}
+
+// Whether the next block of `size` goes at the start of its pages; the one after goes at the
+// other side.
+bool NextAtStart(size_t size) {
+  const size_t bit = size % PlacementSizes;
+  uint64_t& word = nextAtStart[bit / 64];
+  const uint64_t mask = uint64_t(1) << (bit % 64);
+  const bool atStart = (word & mask) != 0;
+  word ^= mask;
+  return atStart;
+}
+
+// The alignment a block of `size` is placed at, as RuntimeAlignment says.
+size_t AlignmentFor(size_t size, size_t alignment) {
+  if (alignment > RuntimeAlignment || !size) return alignment;
+  const size_t sizeNeeds = size & (~size + 1);  // its lowest set bit
+  return sizeNeeds < alignment ? sizeNeeds : alignment;
 }
 
 }  // namespace
@@ -149,20 +180,27 @@ void* TakeGuardedBlock(size_t size, size_t alignment) {
   Lock lock;
   ++allocations;
   if (!guarding) return nullptr;
-  void* given = pool.Take(size, alignment);
+  const size_t aligned = AlignmentFor(size, alignment);
+  const bool atStart = NextAtStart(size);
+  void* given = pool.Take(size, aligned, atStart, freshFill);
   while (!given && quarantineCount > 0) {
     GiveBackOldest();
-    given = pool.Take(size, alignment);
+    given = pool.Take(size, aligned, atStart, freshFill);
   }
-  if (given) Follow(given, size, alignment, true, false, nullptr, nullptr);
+  if (given) Follow(given, size, true, false, nullptr, nullptr);
   return given;
+}
+
+void SetFreshBlockFill(unsigned char fill) {
+  Lock lock;
+  freshFill = fill;
 }
 
 void FollowBlock(void* address, size_t size, void (*release)(void*, void*), void* context,
                  bool walked) {
   if (!address) return;
   Lock lock;
-  Follow(address, size, 0, false, walked, release, context);
+  Follow(address, size, false, walked, release, context);
 }
 
 void CountAllocation() {
@@ -182,16 +220,16 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
     char described[96] = "a block";
     if (block) DescribeBlock(*block, described, sizeof described);
     if (block && !block->isFreed) {
-      const size_t past =
-          block->pooled ? pool.WrittenPast(address, block->size, block->alignment) : 0;
-      if (!past) {
+      const size_t past = block->pooled ? pool.WrittenPast(address, block->size) : 0;
+      const size_t before = block->pooled ? pool.WrittenBefore(address) : 0;
+      if (!past && !before) {
         ++frees;
         if (size) *size = block->size;
         bytesApartFromWalk -= ApartFromWalk(*block);
         block->isFreed = true;
         block->freed = CurrentHostCall();
         bytesApartFromWalk += ApartFromWalk(*block);
-        if (block->pooled) pool.Retire(address, block->size, block->alignment);
+        if (block->pooled) pool.Retire(address, block->size);
         if (guarding) {
           Hold(address);
         } else {
@@ -199,8 +237,10 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
         }
         return true;
       }
-      FormatText(what, sizeof what, "wrote %lu byte%s past %s, seen when it was freed",
-                 static_cast<unsigned long>(past), past == 1 ? "" : "s", described);
+      const size_t wrong = past ? past : before;
+      FormatText(what, sizeof what, "wrote %lu byte%s %s %s, seen when it was freed",
+                 static_cast<unsigned long>(wrong), wrong == 1 ? "" : "s", past ? "past" : "before",
+                 described);
     } else if (block) {
       char first[48];
       DescribeHostCall(block->freed, first, sizeof first);
@@ -299,27 +339,56 @@ bool HeapFollowingLost() {
   return blocks.Lost();
 }
 
-bool DescribeHeapFault(const void* address, int access, char* room, size_t size) {
+bool DescribeHeapFault(const void* address, int access, const void* moduleCode, char* room,
+                       size_t size) {
   if (!started || !pool.Holds(address)) return false;
-  const void* owner = pool.BlockAt(address);
-  const HeapBlock* block = owner ? blocks.Find(owner) : nullptr;
+  const char* at = static_cast<const char*>(address);
+  const HeapBlock* block = nullptr;
+  if (const void* owner = pool.BlockAt(address)) {
+    block = blocks.Find(owner);
+  } else {
+    // A guard page, or one unused: the fault is the nearer block's.
+    const void* before = nullptr;
+    const void* after = nullptr;
+    pool.Neighbours(address, &before, &after);
+    const HeapBlock* ending = before ? blocks.Find(before) : nullptr;
+    const HeapBlock* starting = after ? blocks.Find(after) : nullptr;
+    const size_t pastEnding =
+        ending ? static_cast<size_t>(at - static_cast<const char*>(ending->address)) - ending->size
+               : static_cast<size_t>(-1);
+    const size_t beforeStarting =
+        starting ? static_cast<size_t>(static_cast<const char*>(starting->address) - at)
+                 : static_cast<size_t>(-1);
+    block = pastEnding <= beforeStarting ? ending : starting;
+  }
   if (!block) return false;
   char described[96];
   DescribeBlock(*block, described, sizeof described);
   const char* verb = access == 1 ? "wrote" : access == 0 ? "read" : "touched";
-  const char* at = static_cast<const char*>(address);
   const char* start = static_cast<const char*>(block->address);
+  char what[160];
   if (block->isFreed) {
     char freed[48], taken[48];
     DescribeHostCall(block->freed, freed, sizeof freed);
     DescribeHostCall(block->taken, taken, sizeof taken);
-    FormatText(room, size, "%s%s a block of %lu bytes freed during %s (taken during %s)", verb,
-               access == 1 ? " to" : "", static_cast<unsigned long>(block->size), freed, taken);
-  } else if (at >= start + block->size) {
-    FormatText(room, size, "%s past the end of %s, %lu bytes after it", verb, described,
+    FormatText(what, sizeof what,
+               "%s%s a block of %lu bytes freed during %s (taken during %s), %lu bytes into it",
+               verb, access == 1 ? " to" : "", static_cast<unsigned long>(block->size), freed,
+               taken, static_cast<unsigned long>(at - start));
+  } else if (at == start + block->size) {
+    // The access may have begun inside the block: the fault names the first byte past its end.
+    FormatText(what, sizeof what, "%s past the end of %s, reaching the byte after it", verb,
+               described);
+  } else if (at > start + block->size) {
+    FormatText(what, sizeof what, "%s past the end of %s, %lu bytes after it", verb, described,
                static_cast<unsigned long>(at - start - block->size));
   } else {
-    FormatText(room, size, "%s %s before its start", verb, described);
+    FormatText(what, sizeof what, "%s before the start of %s, %lu bytes before it", verb, described,
+               static_cast<unsigned long>(start - at));
   }
+  char call[48], place[160];
+  DescribeHostCall(CurrentHostCall(), call, sizeof call);
+  DescribeCodePlace(moduleCode, place, sizeof place);
+  FormatText(room, size, "%s, during %s%s", what, call, place);
   return true;
 }

@@ -1,10 +1,11 @@
 // The module's heap as a check or a fuzz run gives it: each block the module takes, by any route
-// the heap watch sees, ends against an inaccessible page (guarded_pool.h) while the pool has
-// room, and is followed exactly in any case (heap_blocks.h), with the size the module asked for
-// and the host call it was taken during (host_call.h). A freed block is held back, inaccessible,
-// for a while; a second free, a free of a pointer no heap gave, and a write into a block's slack
-// are caught at the free and end the process with one line that names the fault. A fault on a
-// guard page or a freed block is named by the crash description, which asks DescribeHeapFault.
+// the heap watch sees, lies against an inaccessible page, at its end or at its start
+// (guarded_pool.h), while the pool has room, and is followed exactly in any case (heap_blocks.h),
+// with the size the module asked for and the host call it was taken during (host_call.h). A freed
+// block is held back, inaccessible, for a while; a second free, a free of a pointer no heap gave,
+// and a write around a block on its pages are caught at the free and end the process with one line
+// that names the fault. A fault on a guard page or a freed block is named by the crash description,
+// which asks DescribeHeapFault.
 //
 // Natively the routes are the whole malloc family (allocation_counter.cpp), and a block is the
 // module's when it is taken while the harness is inside a call into the module (a host call is
@@ -18,7 +19,7 @@
 #include "channel-host/harness/heap/heap_blocks.h"
 
 // The longest line of a heap fault.
-inline constexpr size_t MaxHeapFaultText = 200;
+inline constexpr size_t MaxHeapFaultText = 240;
 
 // In a check's or a fuzz run's process, before the module loads. With `guard` false (natively
 // under a sanitizer, whose heap it is) blocks are followed, not placed.
@@ -36,7 +37,15 @@ bool ModuleTakesNow();
 
 // A guarded block for the module, or null when the pool has no room for it: then the caller
 // takes it from the runtime and follows it with FollowBlock. Counts the allocation either way.
+// Blocks of a size lie against their guard page at their end and at their start in turn; one
+// asked for with no more than the runtime's own alignment is aligned as its size needs, so that
+// at its end it ends exactly on the guard page. Its bytes are the fresh fill, never zero: the
+// caller of an allocation that promises zeros clears them.
 void* TakeGuardedBlock(size_t size, size_t alignment);
+// What a fresh guarded block holds, so that a read of memory never written shows: checks run
+// the same calls with two fills and compare.
+inline constexpr unsigned char DefaultFreshFill = 0xCD;
+void SetFreshBlockFill(unsigned char fill);
 // A block the runtime gave the module; `release` gives it back to the runtime once the time it
 // is held freed is over (null: the runtime frees it itself, under a sanitizer). `walked`: the
 // block lies in the heap that HeapInUse walks (heap_in_use.h).
@@ -63,9 +72,11 @@ bool IsModuleBlock(const void* address, size_t* size = nullptr);
 
 // What a reallocation through a route of the heap does with a block of the module's: a new
 // block from `take(size)` (null: the old one is kept and null returned), the bytes copied, the
-// old one freed. Size 0 frees it and gives null.
+// old one freed; with `zeroGrowth` the bytes past the old size cleared. Size 0 frees it and
+// gives null.
 template <typename Take>
-void* MoveModuleBlock(void* address, size_t size, const void* caller, Take take) {
+void* MoveModuleBlock(void* address, size_t size, const void* caller, Take take,
+                      bool zeroGrowth = false) {
   const size_t old = ModuleBlockSize(address);
   void* moved = size ? take(size) : nullptr;
   if (size && !moved) return nullptr;
@@ -73,6 +84,7 @@ void* MoveModuleBlock(void* address, size_t size, const void* caller, Take take)
     const unsigned char* from = static_cast<const unsigned char*>(address);
     unsigned char* to = static_cast<unsigned char*>(moved);
     for (size_t i = 0; i < old && i < size; ++i) to[i] = from[i];
+    for (size_t i = old; zeroGrowth && i < size; ++i) to[i] = 0;
   }
   ReleaseModuleBlock(address, caller);
   return moved;
@@ -91,6 +103,9 @@ bool HeapFollowingLost();
 long ModuleBytesApartFromRuntime();
 
 // For a crash at `address`: when it lies on a guard page or in a freed block, the words that
-// name the fault ("wrote past the end of a block of 24 bytes taken during InitDLL"); `access`
-// is 0 for a read, 1 for a write, -1 unknown.
-bool DescribeHeapFault(const void* address, int access, char* room, size_t size);
+// name the fault, the block (the nearer one, for a guard page), the host call under way and
+// `moduleCode`, the place in the module's code that made the access: "wrote before the start
+// of a block of 24 bytes taken during InitDLL, 4 bytes before it, during the pass of frame 1
+// (module.so+0x1139)"; `access` is 0 for a read, 1 for a write, -1 unknown.
+bool DescribeHeapFault(const void* address, int access, const void* moduleCode, char* room,
+                       size_t size);

@@ -6,7 +6,7 @@
 #include "channel-host/harness/heap/page_memory.h"
 
 namespace {
-// What the slack between a block's end and its guard page holds while the block is live.
+// What a live block's pages hold outside it.
 const unsigned char SlackPattern = 0xA5;
 // Larger blocks would take too much of the pool; they are followed exactly, unguarded.
 const size_t LargestGuarded = 64 * 1024;
@@ -35,24 +35,23 @@ bool GuardedPool::Reserve(size_t bytes) {
   return false;
 }
 
-size_t GuardedPool::Span(size_t size, size_t alignment) const {
-  const size_t span = (size + alignment - 1) / alignment * alignment;
-  return span ? span : alignment;
+size_t GuardedPool::PageOf(const void* address) const {
+  return static_cast<size_t>(static_cast<const char*>(address) - base) / pageSize;
 }
 
-size_t GuardedPool::DataPages(size_t size, size_t alignment) const {
-  return (Span(size, alignment) + pageSize - 1) / pageSize;
+size_t GuardedPool::FirstPage(const void* block) const {
+  return PageOf(block);  // at either side, a block begins in its first page
 }
 
-size_t GuardedPool::FirstPage(const void* block, size_t size, size_t alignment) const {
-  const size_t end = static_cast<size_t>(static_cast<const char*>(block) - base) +
-                     Span(size, alignment);  // the guard page's start
-  return end / pageSize - DataPages(size, alignment);
+size_t GuardedPool::DataPages(const void* block, size_t size) const {
+  const size_t offset = static_cast<size_t>(static_cast<const char*>(block) - base) % pageSize;
+  const size_t count = (offset + (size ? size : 1) + pageSize - 1) / pageSize;
+  return count ? count : 1;
 }
 
-void GuardedPool::Mark(size_t first, size_t count, const void* owner) {
+void GuardedPool::Mark(size_t first, size_t count, bool taken, const void* owner) {
   for (size_t page = first; page < first + count; ++page) {
-    if (owner) {
+    if (taken) {
       used[page / 64] |= uint64_t(1) << (page % 64);
     } else {
       used[page / 64] &= ~(uint64_t(1) << (page % 64));
@@ -78,30 +77,34 @@ size_t GuardedPool::FindRun(size_t from, size_t to, size_t count) const {
   return NoRun;
 }
 
-void* GuardedPool::Take(size_t size, size_t alignment) {
+void* GuardedPool::Take(size_t size, size_t alignment, bool atStart, unsigned char fill) {
   if (!base || alignment > pageSize || size > LargestGuarded) return nullptr;
-  const size_t data = DataPages(size, alignment);
+  const size_t least = size ? size : 1;
+  const size_t span = (least + alignment - 1) / alignment * alignment;
+  const size_t data = (span + pageSize - 1) / pageSize;
   size_t first = FindRun(rover, pages, data + 1);
   if (first == NoRun)
     first = FindRun(0, rover + data + 1 < pages ? rover + data + 1 : pages, data + 1);
   if (first == NoRun) return nullptr;
   char* dataStart = base + first * pageSize;
   if (!MakePagesAccessible(dataStart, data * pageSize)) return nullptr;
-  // Pages made accessible are zero: a block needs no clearing.
-  char* block = dataStart + data * pageSize - Span(size, alignment);
-  memset(block + size, SlackPattern, Span(size, alignment) - size);
-  Mark(first, data + 1, block);
+  char* block = atStart ? dataStart : dataStart + data * pageSize - span;
+  memset(dataStart, SlackPattern, static_cast<size_t>(block - dataStart));
+  memset(block, fill, size);
+  memset(block + size, SlackPattern,
+         static_cast<size_t>(dataStart + data * pageSize - block) - size);
+  Mark(first, data, true, block);
+  Mark(first + data, 1, true, nullptr);
   rover = first + data + 1;
   return block;
 }
 
-void GuardedPool::Retire(const void* block, size_t size, size_t alignment) {
-  MakePagesInaccessible(base + FirstPage(block, size, alignment) * pageSize,
-                        DataPages(size, alignment) * pageSize);
+void GuardedPool::Retire(const void* block, size_t size) {
+  MakePagesInaccessible(base + FirstPage(block) * pageSize, DataPages(block, size) * pageSize);
 }
 
-void GuardedPool::GiveBack(const void* block, size_t size, size_t alignment) {
-  Mark(FirstPage(block, size, alignment), DataPages(size, alignment) + 1, nullptr);
+void GuardedPool::GiveBack(const void* block, size_t size) {
+  Mark(FirstPage(block), DataPages(block, size) + 1, false, nullptr);
 }
 
 bool GuardedPool::Holds(const void* address) const {
@@ -110,14 +113,39 @@ bool GuardedPool::Holds(const void* address) const {
 }
 
 const void* GuardedPool::BlockAt(const void* address) const {
-  if (!Holds(address)) return nullptr;
-  return owners[static_cast<size_t>(static_cast<const char*>(address) - base) / pageSize];
+  return Holds(address) ? owners[PageOf(address)] : nullptr;
 }
 
-size_t GuardedPool::WrittenPast(const void* block, size_t size, size_t alignment) const {
-  const unsigned char* slack = static_cast<const unsigned char*>(block) + size;
-  for (size_t i = Span(size, alignment) - size; i > 0; --i) {
-    if (slack[i - 1] != SlackPattern) return i;
+void GuardedPool::Neighbours(const void* address, const void** before, const void** after) const {
+  // A block is at most this many pages: an address further from any is none's.
+  const size_t Reach = LargestGuarded / pageSize + 1;
+  *before = *after = nullptr;
+  if (!Holds(address)) return;
+  const size_t page = PageOf(address);
+  for (size_t back = 1; back <= Reach && back <= page && !*before; ++back) {
+    *before = owners[page - back];
+  }
+  for (size_t ahead = 1; ahead <= Reach && page + ahead < pages && !*after; ++ahead) {
+    *after = owners[page + ahead];
+  }
+}
+
+size_t GuardedPool::WrittenPast(const void* block, size_t size) const {
+  const unsigned char* end = static_cast<const unsigned char*>(block) + size;
+  const unsigned char* pagesEnd = reinterpret_cast<const unsigned char*>(base) +
+                                  (FirstPage(block) + DataPages(block, size)) * pageSize;
+  for (size_t i = static_cast<size_t>(pagesEnd - end); i > 0; --i) {
+    if (end[i - 1] != SlackPattern) return i;
+  }
+  return 0;
+}
+
+size_t GuardedPool::WrittenBefore(const void* block) const {
+  const unsigned char* start = static_cast<const unsigned char*>(block);
+  const unsigned char* pageStart =
+      reinterpret_cast<const unsigned char*>(base) + FirstPage(block) * pageSize;
+  for (size_t i = static_cast<size_t>(start - pageStart); i > 0; --i) {
+    if (start[-static_cast<ptrdiff_t>(i)] != SlackPattern) return i;
   }
   return 0;
 }

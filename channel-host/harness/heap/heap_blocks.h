@@ -10,7 +10,6 @@
 struct HeapBlock {
   const void* address = nullptr;
   size_t size = 0;           // as the module asked for it
-  size_t alignment = 0;      // as it was given, for a pooled block
   unsigned long serial = 0;  // the how-manieth allocation it was
   HostCall taken;            // the call it was taken during
   HostCall freed;            // once freed: the call it was freed during

@@ -1,5 +1,6 @@
 // Windows: the module's heap watched by patching its imports of the C runtimes' heap functions.
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 #include "channel-host/harness/heap/guarded_heap.h"
@@ -145,6 +146,12 @@ void* TakenFromRuntime(size_t size, size_t alignment, Allocate allocate) {
 
 #define CALLER __builtin_return_address(0)
 
+// An allocation that promises zeros: a guarded block comes filled.
+void* Zeroed(void* given, size_t size) {
+  if (given && IsModuleBlock(given)) memset(given, 0, size);
+  return given;
+}
+
 // Each library's functions forward to that library's own for what the pool does not hold, so
 // that memory goes back to its heap.
 template <int Slot>
@@ -155,9 +162,10 @@ void* __cdecl SizeAllocation(size_t size) {
 template <int Slot>
 void* __cdecl CountedAllocation(size_t count, size_t size) {
   if (size && count > static_cast<size_t>(-1) / size) return nullptr;
-  return TakenFromRuntime<Slot>(count * size, Alignment, [=] {
-    return Original<void*(__cdecl*)(size_t, size_t), Slot>()(count, size);
-  });
+  return Zeroed(TakenFromRuntime<Slot>(
+                    count * size, Alignment,
+                    [=] { return Original<void*(__cdecl*)(size_t, size_t), Slot>()(count, size); }),
+                count * size);
 }
 // A reallocation: of a block of the module's, moved into a new one; of any other (one given
 // before the watch began), the runtime's own, its result the module's from then on.
@@ -178,8 +186,8 @@ void* __cdecl CountedReallocation(void* memory, size_t count, size_t size) {
   auto take = [=](size_t asked) {
     return TakenFromRuntime<Slot>(asked, Alignment, [=] { return original(nullptr, asked, 1); });
   };
-  if (!memory) return take(count * size);
-  if (IsModuleBlock(memory)) return MoveModuleBlock(memory, count * size, CALLER, take);
+  if (!memory) return Zeroed(take(count * size), count * size);
+  if (IsModuleBlock(memory)) return MoveModuleBlock(memory, count * size, CALLER, take, true);
   return TakenFromRuntime<Slot>(count * size, Alignment,
                                 [=] { return original(memory, count, size); });
 }
@@ -242,20 +250,24 @@ size_t __cdecl SizeOfAlignedBlock(void* memory, size_t alignment, size_t offset)
 
 template <int Slot>
 LPVOID WINAPI CountedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
-  return Taken(
+  void* given = Taken(
       size, Alignment,
       [=] { return Original<LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T), Slot>()(heap, flags, size); },
       ReleaseToHeap, heap);
+  return flags & HEAP_ZERO_MEMORY ? Zeroed(given, size) : given;
 }
 template <int Slot>
 LPVOID WINAPI CountedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID memory, SIZE_T size) {
   auto original = Original<LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T), Slot>();
   if (memory && IsModuleBlock(memory)) {
     if (flags & HEAP_REALLOC_IN_PLACE_ONLY) return nullptr;  // a guarded block never grows
-    return MoveModuleBlock(memory, size, CALLER, [=](size_t asked) {
-      return Taken(
-          asked, Alignment, [=] { return HeapAlloc(heap, flags, asked); }, ReleaseToHeap, heap);
-    });
+    return MoveModuleBlock(
+        memory, size, CALLER,
+        [=](size_t asked) {
+          return Taken(
+              asked, Alignment, [=] { return HeapAlloc(heap, flags, asked); }, ReleaseToHeap, heap);
+        },
+        (flags & HEAP_ZERO_MEMORY) != 0);
   }
   return Taken(
       size, Alignment, [=] { return original(heap, flags, memory, size); }, ReleaseToHeap, heap);

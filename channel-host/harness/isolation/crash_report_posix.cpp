@@ -11,13 +11,14 @@
 
 #include "channel-host/harness/heap/guarded_heap.h"
 #include "channel-host/harness/isolation/crash_report.h"
+#include "channel-host/harness/isolation/isolation_frames.h"
 #include "channel-host/harness/module_file/code_place.h"
 #include "veltrane/base/format_text.h"
 
 namespace {
 
 const int CrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-const size_t MaxDescription = 200;  // the most a crash frame keeps
+const size_t MaxDescription = MaxCrashText;
 
 void (*crashReport)(const char* description);
 
@@ -55,7 +56,9 @@ void DescribeSignal(int number, const siginfo_t* info, const void* context, char
   bool inHeap = false;
   if (number == SIGSEGV || number == SIGBUS) {
     char heap[MaxHeapFaultText];
-    inHeap = DescribeHeapFault(info->si_addr, FaultAccess(context), heap, sizeof heap);
+    inHeap = DescribeHeapFault(info->si_addr, FaultAccess(context),
+                               ModuleCodeAtFault(InstructionAddress(context), nullptr), heap,
+                               sizeof heap);
     if (inHeap) {
       used = snprintf(room, size, "%s: ", heap);
       if (used < 0 || static_cast<size_t>(used) >= size) return;

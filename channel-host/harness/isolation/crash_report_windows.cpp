@@ -5,6 +5,7 @@
 
 #include "channel-host/harness/heap/guarded_heap.h"
 #include "channel-host/harness/isolation/crash_report.h"
+#include "channel-host/harness/isolation/isolation_frames.h"
 #include "channel-host/harness/module_file/code_place.h"
 #include "veltrane/base/format_text.h"
 
@@ -51,8 +52,9 @@ unsigned long Address(const void* address) {
 // for an exception code, the address it happened at and, for access violations, what was accessed;
 // an access to a guard page or a freed block of the module's heap is named first: "wrote past the
 // end of a block of 24 bytes taken during InitDLL, 0 bytes after it: access violation at ...".
-void DescribeException(unsigned long code, const void* address, const unsigned long* information,
-                       unsigned long informationCount, char* room, size_t size) {
+void DescribeException(unsigned long code, const void* address, const void* stack,
+                       const unsigned long* information, unsigned long informationCount, char* room,
+                       size_t size) {
   const char* name = ExceptionName(code);
   char named[40];
   if (!name) {
@@ -67,7 +69,7 @@ void DescribeException(unsigned long code, const void* address, const unsigned l
                         information[0] == 1   ? 1
                         : information[0] == 0 ? 0
                                               : -1,
-                        heap, sizeof heap)) {
+                        ModuleCodeAtFault(address, stack), heap, sizeof heap)) {
     FormatText(room, size, "%s: %s at 0x%08lx%s", heap, name, Address(address), place);
   } else if (code == EXCEPTION_ACCESS_VIOLATION && informationCount >= 2) {
     const char* access = information[0] == 0   ? "reading"
@@ -82,8 +84,10 @@ void DescribeException(unsigned long code, const void* address, const unsigned l
 
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
   const EXCEPTION_RECORD* record = exception->ExceptionRecord;
-  char description[200];
-  DescribeException(record->ExceptionCode, record->ExceptionAddress,
+  char description[MaxCrashText];
+  const void* stack =
+      reinterpret_cast<const void*>(static_cast<uintptr_t>(exception->ContextRecord->Esp));
+  DescribeException(record->ExceptionCode, record->ExceptionAddress, stack,
                     reinterpret_cast<const unsigned long*>(record->ExceptionInformation),
                     record->NumberParameters, description, sizeof description);
   fflush(stdout);  // what the report said so far is kept

@@ -22,7 +22,7 @@ struct IsolatedFrameHeader {
   uint32_t kind;
   uint32_t size;
 };
-inline constexpr size_t MaxCrashText = 200;
+inline constexpr size_t MaxCrashText = 320;
 // Within a page of stack, which the Windows target does not probe.
 inline constexpr size_t SingleWriteFrame = 1024;
 

@@ -11,3 +11,8 @@ void DescribeCodePlace(const void* address, char* room, size_t size);
 // for it (natively operator delete, say); null when the stack shows none (a call the module's
 // code ended in, as a deleting destructor's call of operator delete may be).
 const void* ModuleCaller(const void* caller);
+
+// At a fault at `instruction`, with the stack pointer there: the address in the module's code
+// that made the access, past the C runtime that made it for the module (a memcpy it called);
+// `instruction` itself when none is found.
+const void* ModuleCodeAtFault(const void* instruction, const void* stack);

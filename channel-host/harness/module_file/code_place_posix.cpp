@@ -43,3 +43,10 @@ const void* ModuleCaller(const void*) {
   }
   return nullptr;
 }
+
+const void* ModuleCodeAtFault(const void* instruction, const void*) {
+  // From the signal handler the walk passes its frame, the C library's return from it and the
+  // faulting function before it reaches the module.
+  const void* caller = ModuleCaller(nullptr);
+  return caller ? caller : instruction;
+}
