@@ -215,10 +215,10 @@ TEST(Validator, BinaryInterfaceNamesWhatIsMissing) {
   // The checks it keeps from running share one reason, given once with each of them.
   EXPECT_THAT(missing.output, ::testing::HasSubstr("\nget-type-stable             skip\n"));
   EXPECT_THAT(missing.output,
-              ::testing::HasSubstr("\n27 checks skipped: get-type-stable, type-record, "));
+              ::testing::HasSubstr("\n28 checks skipped: get-type-stable, type-record, "));
   EXPECT_THAT(missing.output,
               ::testing::HasSubstr(", leaves-host-state, unload\n  because: the module did not "
-                                   "load\n29 checks: 0 passed, 2 failed, 27 skipped\n"));
+                                   "load\n30 checks: 0 passed, 2 failed, 28 skipped\n"));
   EXPECT_EQ(missing.output.find("did not load"), missing.output.rfind("did not load"));
   const Validation decorated = Validate(Sample("decorated_entry_point"));
   EXPECT_EQ(decorated.status, 2);  // without its plain entry points it is not a module
