@@ -122,14 +122,15 @@ void* __libc_pvalloc(std::size_t);
 
 #define INTERPOSED __attribute__((visibility("default")))
 INTERPOSED void* malloc(std::size_t size) {
-  return Counted(size, DefaultAlignment, [=] { return __libc_malloc(size); });
+  return Counted(size, RuntimeOwnAlignment, [=] { return __libc_malloc(size); });
 }
 INTERPOSED void* calloc(std::size_t count, std::size_t size) {
   if (size && count > static_cast<std::size_t>(-1) / size) {
     errno = ENOMEM;
     return nullptr;
   }
-  void* given = Counted(count * size, DefaultAlignment, [=] { return __libc_calloc(count, size); });
+  void* given =
+      Counted(count * size, RuntimeOwnAlignment, [=] { return __libc_calloc(count, size); });
   // A guarded block comes filled, not zeroed.
   if (given && IsModuleBlock(given)) std::memset(given, 0, count * size);
   return given;
@@ -148,7 +149,7 @@ INTERPOSED void* realloc(void* memory, std::size_t size) {
       void* moved =
           MoveModuleBlock(memory, size, __builtin_return_address(0), [](std::size_t grown) {
             return Counted(
-                grown, DefaultAlignment, [=] { return __libc_malloc(grown); }, true);
+                grown, RuntimeOwnAlignment, [=] { return __libc_malloc(grown); }, true);
           });
       if (moved || size == 0) bytesInUse.fetch_sub(static_cast<long>(moduleSize));
       return moved;

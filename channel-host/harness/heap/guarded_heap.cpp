@@ -139,11 +139,13 @@ bool NextAtStart(size_t size) {
   return atStart;
 }
 
-// The alignment a block of `size` is placed at, as RuntimeAlignment says.
+// The alignment a block of `size` is placed at: one the module named as it asked, the
+// runtime's own no more than the size needs (every object's size is a multiple of its alignment).
 size_t AlignmentFor(size_t size, size_t alignment) {
-  if (alignment > RuntimeAlignment || !size) return alignment;
+  if (alignment != RuntimeOwnAlignment) return alignment;
+  if (!size) return RuntimeAlignment;
   const size_t sizeNeeds = size & (~size + 1);  // its lowest set bit
-  return sizeNeeds < alignment ? sizeNeeds : alignment;
+  return sizeNeeds < RuntimeAlignment ? sizeNeeds : RuntimeAlignment;
 }
 
 }  // namespace

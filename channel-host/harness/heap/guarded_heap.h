@@ -37,10 +37,12 @@ bool ModuleTakesNow();
 
 // A guarded block for the module, or null when the pool has no room for it: then the caller
 // takes it from the runtime and follows it with FollowBlock. Counts the allocation either way.
-// Blocks of a size lie against their guard page at their end and at their start in turn; one
-// asked for with no more than the runtime's own alignment is aligned as its size needs, so that
-// at its end it ends exactly on the guard page. Its bytes are the fresh fill, never zero: the
-// caller of an allocation that promises zeros clears them.
+// Blocks of a size lie against their guard page at their end and at their start in turn. One
+// asked for with `RuntimeOwnAlignment` (malloc, new) is aligned only as its size needs, so that
+// at its end it ends exactly on the guard page; an alignment the module named (memalign,
+// _aligned_malloc) is kept whole. Its bytes are the fresh fill, never zero: the caller of an
+// allocation that promises zeros clears them.
+inline constexpr size_t RuntimeOwnAlignment = 0;
 void* TakeGuardedBlock(size_t size, size_t alignment);
 // What a fresh guarded block holds, so that a read of memory never written shows: checks run
 // the same calls with two fills and compare.

@@ -74,7 +74,7 @@ const int RuntimeSlots = RuntimeCount * RuntimeFunctions;
 const int SlotCount = RuntimeSlots + HeapLibraryCount * HeapFunctions;
 
 // What the C runtimes' and the process heap's blocks are aligned to on this target.
-const size_t Alignment = 8;
+const size_t DefaultAlignment = 8;
 
 bool failing;
 void* originals[SlotCount];
@@ -156,14 +156,14 @@ void* Zeroed(void* given, size_t size) {
 // that memory goes back to its heap.
 template <int Slot>
 void* __cdecl SizeAllocation(size_t size) {
-  return TakenFromRuntime<Slot>(size, Alignment,
+  return TakenFromRuntime<Slot>(size, RuntimeOwnAlignment,
                                 [=] { return Original<void*(__cdecl*)(size_t), Slot>()(size); });
 }
 template <int Slot>
 void* __cdecl CountedAllocation(size_t count, size_t size) {
   if (size && count > static_cast<size_t>(-1) / size) return nullptr;
   return Zeroed(TakenFromRuntime<Slot>(
-                    count * size, Alignment,
+                    count * size, RuntimeOwnAlignment,
                     [=] { return Original<void*(__cdecl*)(size_t, size_t), Slot>()(count, size); }),
                 count * size);
 }
@@ -173,34 +173,36 @@ template <int Slot>
 void* __cdecl Reallocation(void* memory, size_t size) {
   auto original = Original<void*(__cdecl*)(void*, size_t), Slot>();
   auto take = [=](size_t asked) {
-    return TakenFromRuntime<Slot>(asked, Alignment, [=] { return original(nullptr, asked); });
+    return TakenFromRuntime<Slot>(asked, RuntimeOwnAlignment,
+                                  [=] { return original(nullptr, asked); });
   };
   if (!memory) return take(size);
   if (IsModuleBlock(memory)) return MoveModuleBlock(memory, size, CALLER, take);
-  return TakenFromRuntime<Slot>(size, Alignment, [=] { return original(memory, size); });
+  return TakenFromRuntime<Slot>(size, RuntimeOwnAlignment, [=] { return original(memory, size); });
 }
 template <int Slot>
 void* __cdecl CountedReallocation(void* memory, size_t count, size_t size) {
   if (size && count > static_cast<size_t>(-1) / size) return nullptr;
   auto original = Original<void*(__cdecl*)(void*, size_t, size_t), Slot>();
   auto take = [=](size_t asked) {
-    return TakenFromRuntime<Slot>(asked, Alignment, [=] { return original(nullptr, asked, 1); });
+    return TakenFromRuntime<Slot>(asked, RuntimeOwnAlignment,
+                                  [=] { return original(nullptr, asked, 1); });
   };
   if (!memory) return Zeroed(take(count * size), count * size);
   if (IsModuleBlock(memory)) return MoveModuleBlock(memory, count * size, CALLER, take, true);
-  return TakenFromRuntime<Slot>(count * size, Alignment,
+  return TakenFromRuntime<Slot>(count * size, RuntimeOwnAlignment,
                                 [=] { return original(memory, count, size); });
 }
 template <int Slot>
 void* __cdecl AlignedAllocation(size_t size, size_t alignment) {
-  return TakenFromRuntime<Slot>(size, alignment > Alignment ? alignment : Alignment, [=] {
-    return Original<void*(__cdecl*)(size_t, size_t), Slot>()(size, alignment);
-  });
+  return TakenFromRuntime<Slot>(
+      size, alignment > DefaultAlignment ? alignment : DefaultAlignment,
+      [=] { return Original<void*(__cdecl*)(size_t, size_t), Slot>()(size, alignment); });
 }
 template <int Slot>
 void* __cdecl AlignedReallocation(void* memory, size_t size, size_t alignment) {
   auto original = Original<void*(__cdecl*)(void*, size_t, size_t), Slot>();
-  const size_t aligned = alignment > Alignment ? alignment : Alignment;
+  const size_t aligned = alignment > DefaultAlignment ? alignment : DefaultAlignment;
   auto take = [=](size_t asked) {
     return TakenFromRuntime<Slot>(asked, aligned,
                                   [=] { return original(nullptr, asked, alignment); });
@@ -214,7 +216,7 @@ Character* __cdecl Duplicate(const Character* text) {
   size_t length = 0;
   while (text && text[length]) ++length;
   const size_t size = (length + 1) * sizeof(Character);
-  Character* copy = static_cast<Character*>(TakenFromRuntime<Slot>(size, Alignment, [=] {
+  Character* copy = static_cast<Character*>(TakenFromRuntime<Slot>(size, RuntimeOwnAlignment, [=] {
     return Original<Character*(__cdecl*)(const Character*), Slot>()(text);
   }));
   // A block the pool gave is the copy's to fill.
@@ -251,7 +253,7 @@ size_t __cdecl SizeOfAlignedBlock(void* memory, size_t alignment, size_t offset)
 template <int Slot>
 LPVOID WINAPI CountedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
   void* given = Taken(
-      size, Alignment,
+      size, RuntimeOwnAlignment,
       [=] { return Original<LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T), Slot>()(heap, flags, size); },
       ReleaseToHeap, heap);
   return flags & HEAP_ZERO_MEMORY ? Zeroed(given, size) : given;
@@ -265,12 +267,14 @@ LPVOID WINAPI CountedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID memory, SIZE_T
         memory, size, CALLER,
         [=](size_t asked) {
           return Taken(
-              asked, Alignment, [=] { return HeapAlloc(heap, flags, asked); }, ReleaseToHeap, heap);
+              asked, RuntimeOwnAlignment, [=] { return HeapAlloc(heap, flags, asked); },
+              ReleaseToHeap, heap);
         },
         (flags & HEAP_ZERO_MEMORY) != 0);
   }
   return Taken(
-      size, Alignment, [=] { return original(heap, flags, memory, size); }, ReleaseToHeap, heap);
+      size, RuntimeOwnAlignment, [=] { return original(heap, flags, memory, size); }, ReleaseToHeap,
+      heap);
 }
 template <int Slot>
 BOOL WINAPI CountedHeapFree(HANDLE heap, DWORD flags, LPVOID memory) {
@@ -391,7 +395,7 @@ void GuardLoadedModule(const ChannelModule& module) {
 
 void* NewModuleBlock(size_t size) {
   return Taken(
-      size, Alignment, [=] { return malloc(size); }, ReleaseThrough,
+      size, RuntimeOwnAlignment, [=] { return malloc(size); }, ReleaseThrough,
       reinterpret_cast<void*>(&free));
 }
 
