@@ -1,6 +1,9 @@
 // Windows: the folder of a new module, and random bytes from the system's generator (bcrypt).
-#include <bcrypt.h>
 #include <windows.h>
+// After windows.h, whose types it takes; Wine's bcrypt.h declares no C linkage itself.
+extern "C" {
+#include <bcrypt.h>
+}
 
 #include "channel-host/commands/module_folder.h"
 #include "veltrane/base/error_text_windows.h"
