@@ -24,6 +24,13 @@ if grep -nE '(scripts|veltrane|clearscreen|channel-host|winrt|tests|bench|cmake)
   fail "the README names folders of the source tree"
 fi
 
+# Under Wine the README names the prefix, its making, the display and Windows' line ends.
+if [ -n "$compiler" ]; then
+  for words in WINEPREFIX "wine wineboot -i" "export DISPLAY" "CR LF"; do
+    grep -qF -- "$words" "$readme" || fail "the README's Wine notes do not say \"$words\""
+  done
+fi
+
 # The README's "Checking the module", for the side this check takes.
 if [ -n "$compiler" ]; then packaged=$(ls "$package"/module/*.dll); else packaged=$(ls "$package"/module/*.so); fi
 validation=$(installed_host "$package" "$work/wine-prefix" validate "$packaged")
