@@ -9,13 +9,24 @@ host=$2 sides=$3 compiler=${4:-}
 source "$(dirname "$0")/module-author.sh"
 take_package "$1"
 
-if [ "$host" = wine ]; then
-  made=$("$package/sdk/lib/cmake/ChannelSDK/run-under-wine.sh" "$work/wine-prefix" \
-         "$package/tools/channel-host.exe" new-module Glow --dir "$work/Glow" 2>&1)
-else
-  made=$("$package/tools/channel-host" new-module Glow --dir "$work/Glow" 2>&1)
-fi
+# new_module ARGUMENTS...: the package's new-module, standard error on standard output.
+new_module() {
+  if [ "$host" = wine ]; then
+    "$package/sdk/lib/cmake/ChannelSDK/run-under-wine.sh" "$work/wine-prefix" \
+      "$package/tools/channel-host.exe" new-module "$@" 2>&1
+  else
+    "$package/tools/channel-host" new-module "$@" 2>&1
+  fi
+}
+made=$(new_module Glow --dir "$work/Glow")
 [[ "$made" == "new module Glow, type GUID "* ]] || fail "new-module gave: $made"
+# A folder in use and a name that is no identifier are refused, each in one line.
+again=$(new_module Glow --dir "$work/Glow")
+[ $? -eq 2 ] && [[ "$again" == "channel-host: $work/Glow: the folder is there and not empty"* ]] ||
+  fail "new-module into its own folder again gave: $again"
+wrong=$(new_module my-module --dir "$work/other")
+[ $? -eq 2 ] && [[ "$wrong" == 'channel-host: "my-module" cannot name a module:'* ]] && [ ! -e "$work/other" ] ||
+  fail "new-module my-module gave: $wrong"
 [ -f "$work/Glow/.github/workflows/check.yml" ] && grep -q "ci/check.sh" "$work/Glow/.github/workflows/check.yml" ||
   fail "the folder holds no workflow that runs ci/check.sh"
 
