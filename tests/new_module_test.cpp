@@ -94,10 +94,11 @@ TEST_F(NewModule, RefusesWhatCannotBeAModuleOrItsFolder) {
        "channel-host: \"my-module\" cannot name a module: it may hold only letters, digits and _"},
       {"new-module _Glow" + fresh, "channel-host: \"_Glow\" cannot name a module: it must begin"},
       {"new-module class" + fresh,
-       "channel-host: \"class\" cannot name a module: C++ or the module's source already uses that "
-       "name"},
+       "channel-host: \"class\" cannot name a module: C++, CMake or the module's source already "
+       "uses that name"},
+      {"new-module test" + fresh, "channel-host: \"test\" cannot name a module: C++, CMake"},
       {"new-module Value" + fresh,
-       "channel-host: \"Value\" cannot name a module: C++ or the module's"},
+       "channel-host: \"Value\" cannot name a module: C++, CMake or the module's"},
       {"new-module " + std::string(65, 'a') + fresh,
        "cannot name a module: it is longer than 64 characters"},
       {"new-module Glow Dim" + fresh,

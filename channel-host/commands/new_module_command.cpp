@@ -20,58 +20,29 @@ const char Verb[] = "new-module";
 // The type record holds a name of up to 79 bytes; a class name that long is already unwieldy.
 const size_t LongestName = 64;
 
-// Words the module's source cannot take as its class: C++'s own, and the names the source
-// itself gives.
-const char* const TakenNames[] = {"alignas",      "alignof",
-                                  "and",          "and_eq",
-                                  "asm",          "auto",
-                                  "bitand",       "bitor",
-                                  "bool",         "break",
-                                  "case",         "catch",
-                                  "char",         "char16_t",
-                                  "char32_t",     "class",
-                                  "compl",        "const",
-                                  "const_cast",   "constexpr",
-                                  "continue",     "decltype",
-                                  "default",      "delete",
-                                  "do",           "double",
-                                  "dynamic_cast", "else",
-                                  "enum",         "explicit",
-                                  "export",       "extern",
-                                  "false",        "float",
-                                  "for",          "friend",
-                                  "goto",         "if",
-                                  "inline",       "int",
-                                  "long",         "mutable",
-                                  "namespace",    "new",
-                                  "noexcept",     "not",
-                                  "not_eq",       "nullptr",
-                                  "operator",     "or",
-                                  "or_eq",        "private",
-                                  "protected",    "public",
-                                  "register",     "reinterpret_cast",
-                                  "return",       "short",
-                                  "signed",       "sizeof",
-                                  "static",       "static_assert",
-                                  "static_cast",  "struct",
-                                  "switch",       "template",
-                                  "this",         "thread_local",
-                                  "throw",        "true",
-                                  "try",          "typedef",
-                                  "typeid",       "typename",
-                                  "union",        "unsigned",
-                                  "using",        "virtual",
-                                  "void",         "volatile",
-                                  "wchar_t",      "while",
-                                  "xor",          "xor_eq",
-                                  "TypeName",     "TypeGuid",
-                                  "LevelSlot",    "DefaultPeriod",
-                                  "CopyText",     "LevelRecord",
-                                  "GetType",      "InitDLL",
-                                  "GUID",         "Value",
-                                  "Ozm_Channel",  "DirectGraphics",
-                                  "ChannelType",  "ChildCreation",
-                                  "OzmFileSaver", "OzmFileLoader"};
+// Words the module's name cannot be, each between spaces: C++'s own, the target names CMake
+// keeps for itself, and the names the module's source itself gives.
+const char TakenNames[] =
+    " alignas alignof and and_eq asm auto bitand bitor bool break case catch char char16_t"
+    " char32_t class compl const const_cast constexpr continue decltype default delete do double"
+    " dynamic_cast else enum explicit export extern false float for friend goto if inline int"
+    " long mutable namespace new noexcept not not_eq nullptr operator or or_eq private protected"
+    " public register reinterpret_cast return short signed sizeof static static_assert"
+    " static_cast struct switch template this thread_local throw true try typedef typeid"
+    " typename union unsigned using virtual void volatile wchar_t while xor xor_eq"
+    " all ALL_BUILD clean edit_cache help install INSTALL package PACKAGE package_source"
+    " preinstall rebuild_cache RUN_TESTS test ZERO_CHECK"
+    " TypeName TypeGuid LevelSlot DefaultPeriod CopyText LevelRecord GetType InitDLL GUID Value"
+    " Ozm_Channel DirectGraphics ChannelType ChildCreation OzmFileSaver OzmFileLoader ";
+
+// Whether `name`, an identifier, is one of TakenNames.
+bool IsTaken(const char* name) {
+  const size_t length = strlen(name);
+  for (const char* at = strstr(TakenNames, name); at; at = strstr(at + 1, name)) {
+    if (at[-1] == ' ' && at[length] == ' ') return true;
+  }
+  return false;
+}
 
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -89,9 +60,7 @@ const char* NameFault(const char* name) {
     }
   }
   if (strlen(name) > LongestName) return "it is longer than 64 characters";
-  for (const char* taken : TakenNames) {
-    if (!strcmp(name, taken)) return "C++ or the module's source already uses that name";
-  }
+  if (IsTaken(name)) return "C++, CMake or the module's source already uses that name";
   return nullptr;
 }
 
