@@ -12,6 +12,7 @@
 #endif
 #include "channel-host/cli/standard_output.h"
 #include "channel-host/commands/info_command.h"
+#include "channel-host/commands/new_module_command.h"
 #include "channel-host/commands/run_command.h"
 #include "channel-host/harness/isolation/interrupts.h"
 #include "channel-host/harness/isolation/process_isolation.h"
@@ -24,6 +25,7 @@ const Command commands[] = {
     {"validate", ValidateHelp, ValidateCommand},
     {"fuzz", FuzzHelp, FuzzCommand},
     {"dump", DumpHelp, DumpCommand},
+    {"new-module", NewModuleHelp, NewModuleCommand},
 };
 const int commandCount = sizeof commands / sizeof commands[0];
 
@@ -43,6 +45,7 @@ const char Overview[] =
     "  validate MODULE   conformance checks that hold for every channel module\n"
     "  fuzz MODULE       random host-call sequences, each failure shrunk to a replay file\n"
     "  dump FILE         the channels of a channel file and each block's tag, size and bytes\n"
+    "  new-module NAME   a ready folder for a new channel module, with a type GUID of its own\n"
     "  help [COMMAND]    this text, or a command's\n"
     "\n"
     "channel-host COMMAND --help describes a command; --version prints the version.\n";
@@ -53,7 +56,8 @@ int Help(const char* text) {
 }
 
 int RunCommandLine(int argc, char** argv) {
-  if (argc < 2) return WrongUse(nullptr, "a command is needed: run, info, validate, fuzz or dump");
+  if (argc < 2)
+    return WrongUse(nullptr, "a command is needed: run, info, validate, fuzz, dump or new-module");
   const char* word = argv[1];
   if (!strcmp(word, "--help") || !strcmp(word, "-h")) return Help(Overview);
   if (!strcmp(word, "--version")) {

@@ -30,7 +30,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ClearScreen channel module and tools for 
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_COMPONENTS_ALL module tools)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)  # one package holds both
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)  # laid out as installed
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)  # the one folder is cmake/repack.py's
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
@@ -54,16 +54,30 @@ set(CPACK_REPACK_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/repack.py)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-repack.cmake
                              ${PROJECT_SOURCE_DIR}/cmake/package-checksums.cmake)
 
-# The release build also makes the Windows package, from a Windows build tree of its own.
+# The release build also makes the Windows package, from a Windows build tree of its own, and
+# puts the Windows parts into the Linux package too, so that a Linux author builds and checks the
+# DLL from that package alone (cmake/release-package-config.cmake).
 if(RELEASE_WINDOWS_TREE)
   set(CPACK_GENERATOR TGZ ZIP)
   set(CPACK_WINDOWS_TREE ${RELEASE_WINDOWS_TREE})
+  set(CPACK_NATIVE_TREE ${CMAKE_BINARY_DIR})
+  set(CPACK_NATIVE_README ${PACKAGE_README})
+  set(CPACK_README_OF_BOTH_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/package-readme-of-both.cmake)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/release-package-config.cmake)
+  # A make run from a make rule shares its jobserver only when the rule names $(MAKE); through
+  # `cmake --build` it would run alone and say "jobserver unavailable".
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(build_windows_tree $(MAKE) -C ${RELEASE_WINDOWS_TREE} clearscreen channel-host)
+  else()
+    set(build_windows_tree ${CMAKE_COMMAND} --build ${RELEASE_WINDOWS_TREE} --target clearscreen
+                           channel-host)
+  endif()
   add_custom_target(windows_release_tree ALL
     COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${RELEASE_WINDOWS_TREE}
+            -G ${CMAKE_GENERATOR}
             -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/windows-x86.toolchain.cmake
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON
-    COMMAND ${CMAKE_COMMAND} --build ${RELEASE_WINDOWS_TREE} --target clearscreen channel-host
+    COMMAND ${build_windows_tree}
     COMMENT "The Windows build tree of the release"
     VERBATIM)
 endif()

@@ -163,8 +163,8 @@ TEST_F(ChannelHost, WrongUseGetsOneLineAndStatus2) {
   };
   const Case cases[] = {
       {"",
-       "channel-host: a command is needed: run, info, validate, fuzz or dump (see channel-host "
-       "--help)"},
+       "channel-host: a command is needed: run, info, validate, fuzz, dump or new-module (see "
+       "channel-host --help)"},
       {"frob", "channel-host: unknown command \"frob\" (see channel-host --help)"},
       {"help frob", "channel-host: there is no command \"frob\" to describe"},
       {"info", "channel-host: info needs the module file (see channel-host info --help)"},

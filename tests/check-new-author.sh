@@ -1,20 +1,16 @@
 #!/usr/bin/env bash
-# check-new-author.sh BUILD_TREE SOURCE_DIR [COMPILER]
-# A new author with the packages alone: both components of BUILD_TREE installed into a fresh
-# folder, as the package unpacks; its README names no path that the package lacks; the module
+# check-new-author.sh PACKAGE SOURCE_DIR [COMPILER]
+# A new author with the packages alone: PACKAGE, a build tree whose two components are installed
+# into a fresh folder as the package lays them out, or a package file, unpacked; its README names
+# no path that the package lacks; the package's module validates as the README says; the module
 # of tests/new_author (two slots, a 4-byte and a 2-byte setting kept through the SDK's
 # wide_setting.h) built against it as the README says (for a Windows build tree with the SDK's
 # toolchain file and COMPILER), validated with no failure and no skip, its save read with dump,
 # and its settings set with run --block.
 set -uo pipefail
-build_tree=$1 source_dir=$2 compiler=${3:-}
+source_dir=$2 compiler=${3:-}
 source "$(dirname "$0")/module-author.sh"
-
-package=$work/package
-for component in module tools; do
-  logged "$work/install-$component.log" \
-    cmake --install "$build_tree" --component $component --prefix "$package"
-done
+take_package "$1"
 
 # Every path the README gives inside the package is there; none of the source tree's is named.
 readme=$package/README.md
@@ -27,6 +23,19 @@ if grep -nE '(scripts|veltrane|clearscreen|channel-host|winrt|tests|bench|cmake)
    grep -vE 'sdk/lib/cmake/' >&2; then
   fail "the README names folders of the source tree"
 fi
+
+# Under Wine the README names the prefix, its making, the display and Windows' line ends.
+if [ -n "$compiler" ]; then
+  for words in WINEPREFIX "wine wineboot -i" "export DISPLAY" "CR LF"; do
+    grep -qF -- "$words" "$readme" || fail "the README's Wine notes do not say \"$words\""
+  done
+fi
+
+# The README's "Checking the module", for the side this check takes.
+if [ -n "$compiler" ]; then packaged=$(ls "$package"/module/*.dll); else packaged=$(ls "$package"/module/*.so); fi
+validation=$(installed_host "$package" "$work/wine-prefix" validate "$packaged")
+grep -Eq "^([0-9]+) checks: \1 passed, 0 failed, 0 skipped$" <<<"$validation" ||
+  fail "the package's module does not validate: $validation"
 
 cp -r "$source_dir/tests/new_author" "$work/my-module"
 logged "$work/configure.log" configure_module my-module my-module-build "$package/sdk"

@@ -15,6 +15,40 @@ logged() {
   "$@" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 }
 
+# take_package SOURCE: the package as an author has it, its folder in `package`: a build tree's two
+# components installed into a fresh folder as the package lays them out, or a package file
+# (.tar.gz or .zip) unpacked, which must hold one folder, named after the package, and nothing
+# beside it.
+take_package() {
+  local source=$1 name top
+  case $source in
+    *.tar.gz | *.zip)
+      name=$(basename "$source")
+      name=${name%.tar.gz}
+      name=${name%.zip}
+      mkdir "$work/unpacked"
+      if [[ $source == *.zip ]]; then
+        logged "$work/unpack.log" unzip -q "$source" -d "$work/unpacked"
+      else
+        logged "$work/unpack.log" tar -xzf "$source" -C "$work/unpacked"
+      fi
+      top=$(ls -A "$work/unpacked")
+      if [ "$top" != "$name" ]; then
+        echo "FAILED: $source unpacks into \"$top\", not the one folder $name" >&2
+        exit 1
+      fi
+      package=$work/unpacked/$name
+      ;;
+    *)
+      package=$work/package
+      for component in module tools; do
+        logged "$work/install-$component.log" \
+          cmake --install "$source" --component $component --prefix "$package"
+      done
+      ;;
+  esac
+}
+
 # configure_module SOURCE BUILD SDK [OPTION...]: the first of the README's two commands, from the
 # scratch folder, with the SDK's toolchain file and `compiler` for a Windows build tree.
 configure_module() {
@@ -45,13 +79,13 @@ built_module() {
 
 # installed_host ROOT WINE_PREFIX ARGUMENTS...: channel-host of the installed tools in ROOT, with
 # standard error on standard output; for a Windows build tree through the SDK's Wine runner, in
-# WINE_PREFIX, with Wine's carriage returns taken out.
+# WINE_PREFIX, which gives plain lines.
 installed_host() {
   local root=$1 prefix=$2
   shift 2
   if [ -n "$compiler" ]; then
     "$root/sdk/lib/cmake/ChannelSDK/run-under-wine.sh" "$prefix" "$root/tools/channel-host.exe" \
-      "$@" 2>&1 | tr -d '\r'
+      "$@" 2>&1
   else
     "$root/tools/channel-host" "$@" 2>&1
   fi

@@ -5,6 +5,7 @@
 # on an Xvfb display of its own, and stops that display and the prefix's Wine processes after.
 # Each run starts the prefix's Wine server anew: a desktop left by a run on another display, or
 # on none, would keep that display for this run's devices.
+# A Windows program ends its lines in CR LF: both its streams are given here as plain lines.
 set -u
 prefix=$1
 shift
@@ -42,7 +43,10 @@ if [ ! -f "$prefix/system.reg" ]; then
   wine reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     >/dev/null 2>&1
 fi
-wine "$@"
+# The program's standard error to this one's, its output to this one's, each through tr; the
+# status is the program's (pipefail), or tr's when that fails.
+set -o pipefail
+{ wine "$@" 2>&1 1>&3 3>&- | tr -d '\r' >&2; } 3>&1 | tr -d '\r'
 status=$?
 if [ -n "$xvfb_pid" ]; then
   wineserver -k  # the prefix's processes hold the display
