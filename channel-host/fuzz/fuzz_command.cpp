@@ -9,6 +9,7 @@
 #include "channel-host/cli/given_files.h"
 #include "channel-host/cli/option_reader.h"
 #include "channel-host/fuzz/fuzz_clock.h"
+#include "channel-host/fuzz/fuzz_dictionary.h"
 #include "channel-host/fuzz/fuzz_generator.h"
 #include "channel-host/fuzz/fuzz_jobs.h"
 #include "channel-host/fuzz/fuzz_progress.h"
@@ -30,6 +31,8 @@ struct FuzzOptions {
   int timeoutSeconds = 10;
   const char* replayPath = nullptr;
   const char* saveReplayPath = nullptr;
+  const char* dictionaryPath = nullptr;
+  bool noDictionary = false;
   int jobs = 0;  // 0: one a processor
   bool json = false;
   bool trace = false;
@@ -54,6 +57,8 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
       WholeNumberOption("--timeout", 1, 86400, &options->timeoutSeconds),
       TextOption("--replay", &options->replayPath, "a file"),
       TextOption("--save-replay", &options->saveReplayPath, "a file"),
+      TextOption("--dictionary", &options->dictionaryPath, "a file"),
+      FlagOption("--no-dictionary", &options->noDictionary),
   };
   const OptionTable table{rows, sizeof rows / sizeof *rows, nullptr};
   char error[MessageRoom];
@@ -67,6 +72,10 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
   }
   if (runsGiven && options->seconds) {
     WrongUse("fuzz", "--seconds and --runs: one or the other");
+    return false;
+  }
+  if (options->dictionaryPath && options->noDictionary) {
+    WrongUse("fuzz", "--dictionary and --no-dictionary: one or the other");
     return false;
   }
   if (options->replayPath && (runsGiven || options->seconds || options->seedGiven)) {
@@ -243,8 +252,9 @@ void PrintRunJson(unsigned long seed, const FuzzOutcome& outcome, bool first) {
 bool FuzzFilesUsable(const FuzzOptions& options) {
   const NamedFile replay = {"--save-replay", options.saveReplayPath};
   const NamedFile inputs[] = {{"the module", options.modulePath},
-                              {"the file of --replay", options.replayPath}};
-  return GivenFilesUsable(&replay, 1, inputs, 2);
+                              {"the file of --replay", options.replayPath},
+                              {"the file of --dictionary", options.dictionaryPath}};
+  return GivenFilesUsable(&replay, 1, inputs, 3);
 }
 
 // The runs of a fuzzing, made from the seed as they are asked for, and told in their order until
@@ -252,6 +262,7 @@ bool FuzzFilesUsable(const FuzzOptions& options) {
 struct FuzzLoop {
   const FuzzOptions* options;
   const FuzzModuleFacts* facts;
+  const FuzzDictionary* dictionary;
   double start;
   long made;
   long runs;
@@ -280,7 +291,7 @@ bool NextRun(FuzzSequence& sequence, void* context) {
       options.seconds ? FuzzSeconds() - loop.start < options.seconds : loop.made < options.runs;
   if (!more) return false;
   GenerateFuzzSequence((options.seed + static_cast<unsigned long>(loop.made)) & 0xFFFFFFFFUL,
-                       options.steps, *loop.facts, sequence);
+                       options.steps, *loop.facts, sequence, loop.dictionary);
   ++loop.made;
   return true;
 }
@@ -301,6 +312,32 @@ bool RunEnded(const FuzzSequence& sequence, const FuzzRunEnding& ending, FuzzTra
   PrintRun(loop, loop.runs, ending.outcome, static_cast<unsigned long>(sequence.seed));
   loop.progress->Update(loop.runs, loop.steps, FuzzSeconds());
   return true;
+}
+
+// The module's constants and the values of the --dictionary file, said in a line before the
+// runs; null, with why said, when either cannot be read.
+const FuzzDictionary* TakeDictionary(const FuzzOptions& options) {
+  static FuzzDictionary dictionary;
+  char error[MessageRoom];
+  if (!TakeModuleConstants(options.modulePath, dictionary, error, sizeof error)) {
+    fprintf(stderr, "channel-host: %s\n", error);
+    return nullptr;
+  }
+  const int fromModule = dictionary.Count();
+  if (options.dictionaryPath &&
+      !ReadDictionaryFile(options.dictionaryPath, dictionary, error, sizeof error)) {
+    fprintf(stderr, "channel-host: %s\n", error);
+    return nullptr;
+  }
+  if (!options.json) {
+    printf("dictionary: %d values from the module", fromModule);
+    if (options.dictionaryPath) {
+      printf(", %d more from %s", dictionary.Count() - fromModule,
+             ShownPath(options.dictionaryPath).text);
+    }
+    printf("; %d of one byte, which its one-byte settings draw from\n", dictionary.ByteCount());
+  }
+  return &dictionary;
 }
 
 }  // namespace
@@ -326,6 +363,11 @@ int FuzzCommand(int count, char** arguments) {
   if (!options.seedGiven) {
     options.seed = static_cast<unsigned long>(FuzzSeconds() * 1e6) & 0xFFFFFFFFUL;
   }
+  const FuzzDictionary* dictionary = nullptr;
+  if (!options.noDictionary) {
+    dictionary = TakeDictionary(options);
+    if (!dictionary) return ExitWrongUse;
+  }
   if (options.json) {
     printf("{\"module\": ");
     PrintJsonText(options.modulePath);
@@ -336,6 +378,7 @@ int FuzzCommand(int count, char** arguments) {
   FuzzLoop* loop = new FuzzLoop();
   loop->options = &options;
   loop->facts = &facts;
+  loop->dictionary = dictionary;
   loop->failing = &sequence;
   const double start = loop->start = FuzzSeconds();
   // A trace is told run by run, as --verbose tells the runs.
