@@ -315,7 +315,7 @@ bool RunEnded(const FuzzSequence& sequence, const FuzzRunEnding& ending, FuzzTra
 }
 
 // The module's constants and the values of the --dictionary file, said in a line before the
-// runs; null, with why said, when either cannot be read.
+// runs when a file is given; null, with why said, when either cannot be read.
 const FuzzDictionary* TakeDictionary(const FuzzOptions& options) {
   static FuzzDictionary dictionary;
   char error[MessageRoom];
@@ -329,13 +329,12 @@ const FuzzDictionary* TakeDictionary(const FuzzOptions& options) {
     fprintf(stderr, "channel-host: %s\n", error);
     return nullptr;
   }
-  if (!options.json) {
-    printf("dictionary: %d values from the module", fromModule);
-    if (options.dictionaryPath) {
-      printf(", %d more from %s", dictionary.Count() - fromModule,
-             ShownPath(options.dictionaryPath).text);
-    }
-    printf("; %d of one byte, which its one-byte settings draw from\n", dictionary.ByteCount());
+  if (options.dictionaryPath && !options.json) {
+    printf(
+        "dictionary: %d values from the module, %d more from %s; %d of one byte, which its "
+        "one-byte settings draw from\n",
+        fromModule, dictionary.Count() - fromModule, ShownPath(options.dictionaryPath).text,
+        dictionary.ByteCount());
   }
   return &dictionary;
 }

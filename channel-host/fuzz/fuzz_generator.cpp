@@ -41,6 +41,17 @@ uint16_t DrawSettingByte(FuzzRandom& random) {
   return static_cast<uint16_t>(pick < 256 ? pick : boundaryBytes[pick % 8]);
 }
 
+// Whether the dictionary has a one-byte value other than the boundary bytes, which the
+// ordinary draw gives often enough.
+bool HasOwnValue(const FuzzDictionary& dictionary) {
+  for (int i = 0; i < dictionary.ByteCount(); ++i) {
+    bool boundary = false;
+    for (unsigned char byte : boundaryBytes) boundary = boundary || byte == dictionary.Byte(i);
+    if (!boundary) return true;
+  }
+  return false;
+}
+
 // For the setting step drawn, a step for each one-byte setting of its instance, seven in eight
 // with a value of the dictionary; false when the module has no one-byte setting.
 bool DrawDictionarySettings(FuzzRandom& random, const FuzzModuleFacts& facts,
@@ -154,9 +165,10 @@ void GenerateFuzzSequence(uint64_t seed, int stepCount, const FuzzModuleFacts& f
   while (sequence.count < stepCount) {
     FuzzStep step;
     if (!DrawStep(random, facts, drawn, step)) continue;
-    // Without a dictionary the draws are as they were, so that a seed keeps its sequence.
+    // Without a dictionary value of its own the draws are as they were, so that a seed keeps
+    // its sequence.
     const bool fromDictionary =
-        step.operation == OpSetting && dictionary && dictionary->ByteCount() && random.OneIn(2);
+        step.operation == OpSetting && dictionary && HasOwnValue(*dictionary) && random.OneIn(2);
     if (!fromDictionary ||
         !DrawDictionarySettings(random, facts, *dictionary, step, stepCount, sequence)) {
       sequence.steps[sequence.count++] = step;
