@@ -8,6 +8,7 @@
 #include "channel-host/cli/command_line.h"
 #include "channel-host/cli/given_files.h"
 #include "channel-host/cli/option_reader.h"
+#include "channel-host/fuzz/engine_input_file.h"
 #include "channel-host/fuzz/fuzz_clock.h"
 #include "channel-host/fuzz/fuzz_dictionary.h"
 #include "channel-host/fuzz/fuzz_generator.h"
@@ -32,6 +33,8 @@ struct FuzzOptions {
   const char* replayPath = nullptr;
   const char* saveReplayPath = nullptr;
   const char* dictionaryPath = nullptr;
+  const char* replayInputPath = nullptr;  // the fuzzing engines' input
+  const char* saveInputPath = nullptr;
   bool noDictionary = false;
   int jobs = 0;  // 0: one a processor
   bool json = false;
@@ -58,6 +61,8 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
       TextOption("--replay", &options->replayPath, "a file"),
       TextOption("--save-replay", &options->saveReplayPath, "a file"),
       TextOption("--dictionary", &options->dictionaryPath, "a file"),
+      TextOption("--replay-input", &options->replayInputPath, "a file"),
+      TextOption("--save-input", &options->saveInputPath, "a file"),
       FlagOption("--no-dictionary", &options->noDictionary),
   };
   const OptionTable table{rows, sizeof rows / sizeof *rows, nullptr};
@@ -76,6 +81,19 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
   }
   if (options->dictionaryPath && options->noDictionary) {
     WrongUse("fuzz", "--dictionary and --no-dictionary: one or the other");
+    return false;
+  }
+  if (options->replayPath && options->replayInputPath) {
+    WrongUse("fuzz", "--replay and --replay-input: one or the other");
+    return false;
+  }
+  if (options->saveInputPath && !options->replayPath) {
+    WrongUse("fuzz", "--save-input writes the sequence of a --replay FILE as the engines' input");
+    return false;
+  }
+  if (options->replayInputPath && (runsGiven || options->seconds || options->seedGiven)) {
+    WrongUse("fuzz",
+             "--replay-input runs its file's steps: no --seed, --seconds or --runs with it");
     return false;
   }
   if (options->replayPath && (runsGiven || options->seconds || options->seedGiven)) {
@@ -195,21 +213,55 @@ void PrintTrace(const FuzzOptions& options, const FuzzModuleFacts& facts,
   printf("%s\n  (%s)\n", line, outcome.observed);
 }
 
+// Into the file of --save-replay, or else a new one in the current folder, named in `room`.
+bool WriteReplay(const FuzzOptions& options, const FuzzModuleFacts& facts,
+                 const FuzzSequence& sequence, const char* rule, char* room, size_t roomSize,
+                 char* error, size_t errorSize) {
+  return options.saveReplayPath
+             ? WriteReplayFile(options.saveReplayPath, sequence, rule, facts, error, errorSize)
+             : WriteNewReplayFile(sequence, rule, facts, room, roomSize, error, errorSize);
+}
+
+// The replay file of an engine's input that --replay-input ran: its steps up to the one that
+// failed, and the rule broken ("none" when every step held); its name said unless in JSON.
+bool WriteInputsReplay(const FuzzOptions& options, const FuzzModuleFacts& facts,
+                       FuzzSequence& sequence, const FuzzOutcome& outcome) {
+  if (outcome.failed) sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
+  const char* rule = outcome.failed ? outcome.rule : "none";
+  char replayPath[64];
+  char error[MessageRoom];
+  const char* path = options.saveReplayPath ? options.saveReplayPath : replayPath;
+  const bool written = WriteReplay(options, facts, sequence, rule, replayPath, sizeof replayPath,
+                                   error, sizeof error);
+  if (!written) {
+    fprintf(stderr, "channel-host: %s\n", error);
+  } else if (!options.json) {
+    printf("replay file: %s\n", path);
+  }
+  return written;
+}
+
 int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
   static FuzzSequence sequence;
-  char rule[32];
+  char rule[32] = "";
   char error[MessageRoom];
-  if (!ReadReplayFile(options.replayPath, facts, sequence, rule, sizeof rule, error,
-                      sizeof error)) {
+  const bool read =
+      options.replayInputPath
+          ? ReadEngineInputFile(options.replayInputPath, facts, sequence, error, sizeof error)
+          : ReadReplayFile(options.replayPath, facts, sequence, rule, sizeof rule, error,
+                           sizeof error);
+  if (!read || (options.saveInputPath &&
+                !WriteEngineInputFile(options.saveInputPath, sequence, error, sizeof error))) {
     fprintf(stderr, "channel-host: %s\n", error);
     return ExitWrongUse;
   }
+  const char* replayed = options.replayInputPath ? options.replayInputPath : options.replayPath;
   FuzzOutcome outcome;
   FuzzTrace trace;
   RunAlone(options, facts, &sequence, 1, 1, &outcome, options.trace ? &trace : nullptr);
   if (SaidOwnFailure()) return ExitWrongUse;
   if (WasInterrupted(outcome)) {
-    printf("replay %s: interrupted by %s\n", options.replayPath, InterruptName());
+    printf("replay %s: interrupted by %s\n", replayed, InterruptName());
     return InterruptedExitStatus();
   }
   if (outcome.failed && outcome.step < 0) FindCrashingStep(options, facts, sequence, outcome);
@@ -220,8 +272,8 @@ int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
   if (options.json) {
     printf("{\"module\": ");
     PrintJsonText(options.modulePath);
-    printf(", \"replay\": ");
-    PrintJsonText(options.replayPath);
+    printf(options.replayInputPath ? ", \"replay_input\": " : ", \"replay\": ");
+    PrintJsonText(replayed);
     printf(", \"seed\": %lu, \"steps\": %d, \"result\": \"%s\"",
            static_cast<unsigned long>(sequence.seed), sequence.count,
            outcome.failed ? "failed" : "held");
@@ -230,15 +282,25 @@ int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
       PrintJsonText(outcome.rule);
       printf(", \"step\": %d, \"observed\": ", outcome.step >= 0 ? outcome.step + 1 : -1);
       PrintJsonText(outcome.observed);
-      printf(", \"same_rule\": %s", strcmp(rule, outcome.rule) ? "false" : "true");
+      if (!options.replayInputPath) {
+        printf(", \"same_rule\": %s", strcmp(rule, outcome.rule) ? "false" : "true");
+      }
     }
     printf("}\n");
-  } else if (outcome.failed) {
-    printf("replay %s: FAIL %s at %s: %s (the file's rule: %s)\n", options.replayPath, outcome.rule,
-           where, outcome.observed, rule);
   } else {
-    printf("replay %s: %d steps held (the file's rule: %s)\n", options.replayPath, sequence.count,
-           rule);
+    char fileRule[64] = "";
+    if (!options.replayInputPath)
+      FormatText(fileRule, sizeof fileRule, " (the file's rule: %s)", rule);
+    if (outcome.failed) {
+      printf("replay %s: FAIL %s at %s: %s%s\n", replayed, outcome.rule, where, outcome.observed,
+             fileRule);
+    } else {
+      printf("replay %s: %d steps held%s\n", replayed, sequence.count, fileRule);
+    }
+  }
+  // The engine's input, now a replay file of its steps up to the failing one.
+  if (options.replayInputPath && !WriteInputsReplay(options, facts, sequence, outcome)) {
+    return ExitWrongUse;
   }
   return outcome.failed ? 1 : 0;
 }
@@ -250,11 +312,13 @@ void PrintRunJson(unsigned long seed, const FuzzOutcome& outcome, bool first) {
 
 // Whether the files given are usable (the replay file to write among them), said before any run.
 bool FuzzFilesUsable(const FuzzOptions& options) {
-  const NamedFile replay = {"--save-replay", options.saveReplayPath};
+  const NamedFile outputs[] = {{"--save-replay", options.saveReplayPath},
+                               {"--save-input", options.saveInputPath}};
   const NamedFile inputs[] = {{"the module", options.modulePath},
                               {"the file of --replay", options.replayPath},
-                              {"the file of --dictionary", options.dictionaryPath}};
-  return GivenFilesUsable(&replay, 1, inputs, 3);
+                              {"the file of --dictionary", options.dictionaryPath},
+                              {"the file of --replay-input", options.replayInputPath}};
+  return GivenFilesUsable(outputs, 2, inputs, 4);
 }
 
 // The runs of a fuzzing, made from the seed as they are asked for, and told in their order until
@@ -316,16 +380,17 @@ bool RunEnded(const FuzzSequence& sequence, const FuzzRunEnding& ending, FuzzTra
 
 // The module's constants and the values of the --dictionary file, said in a line before the
 // runs when a file is given; null, with why said, when either cannot be read.
+FuzzDictionary moduleDictionary;
+
 const FuzzDictionary* TakeDictionary(const FuzzOptions& options) {
-  static FuzzDictionary dictionary;
   char error[MessageRoom];
-  if (!TakeModuleConstants(options.modulePath, dictionary, error, sizeof error)) {
+  if (!TakeModuleConstants(options.modulePath, moduleDictionary, error, sizeof error)) {
     fprintf(stderr, "channel-host: %s\n", error);
     return nullptr;
   }
-  const int fromModule = dictionary.Count();
+  const int fromModule = moduleDictionary.Count();
   if (options.dictionaryPath &&
-      !ReadDictionaryFile(options.dictionaryPath, dictionary, error, sizeof error)) {
+      !ReadDictionaryFile(options.dictionaryPath, moduleDictionary, error, sizeof error)) {
     fprintf(stderr, "channel-host: %s\n", error);
     return nullptr;
   }
@@ -333,10 +398,10 @@ const FuzzDictionary* TakeDictionary(const FuzzOptions& options) {
     printf(
         "dictionary: %d values from the module, %d more from %s; %d of one byte, which its "
         "one-byte settings draw from\n",
-        fromModule, dictionary.Count() - fromModule, ShownPath(options.dictionaryPath).text,
-        dictionary.ByteCount());
+        fromModule, moduleDictionary.Count() - fromModule, ShownPath(options.dictionaryPath).text,
+        moduleDictionary.ByteCount());
   }
-  return &dictionary;
+  return &moduleDictionary;
 }
 
 }  // namespace
@@ -357,7 +422,7 @@ int FuzzCommand(int count, char** arguments) {
     return ExitWrongUse;
   }
   const FuzzModuleFacts& facts = learned.facts;
-  if (options.replayPath) return Replay(options, facts);
+  if (options.replayPath || options.replayInputPath) return Replay(options, facts);
 
   if (!options.seedGiven) {
     options.seed = static_cast<unsigned long>(FuzzSeconds() * 1e6) & 0xFFFFFFFFUL;
@@ -464,11 +529,8 @@ int FuzzCommand(int count, char** arguments) {
     char replayPath[64];
     const char* path = options.saveReplayPath ? options.saveReplayPath : replayPath;
     char error[MessageRoom] = "";
-    const bool written =
-        options.saveReplayPath
-            ? WriteReplayFile(path, shrunk, shrunkOutcome.rule, facts, error, sizeof error)
-            : WriteNewReplayFile(shrunk, shrunkOutcome.rule, facts, replayPath, sizeof replayPath,
-                                 error, sizeof error);
+    const bool written = WriteReplay(options, facts, shrunk, shrunkOutcome.rule, replayPath,
+                                     sizeof replayPath, error, sizeof error);
     if (options.json) {
       printf("\n  ], \"failure\": {\"seed\": %lu, \"rule\": ", seed);
       PrintJsonText(outcome.rule);

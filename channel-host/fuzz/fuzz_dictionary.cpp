@@ -3,10 +3,6 @@
 
 #include <string.h>
 
-FuzzDictionary::FuzzDictionary() {
-  memset(slots, 0, sizeof slots);
-}
-
 unsigned FuzzDictionary::SlotOf(const unsigned char* bytes, unsigned size) const {
   unsigned hash = 2166136261u ^ size;  // FNV-1a
   for (unsigned i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;

@@ -16,10 +16,9 @@ struct DictionaryEntry {
 
 // Each value once; the one-byte values also in a list of their own, which a one-byte setting
 // draws from. The entries past MaxDictionaryEntries are dropped: a module's code would give them
-// only from noise.
+// only from noise. Empty when zeroed: in static storage, or value-initialized.
 class FuzzDictionary {
  public:
-  FuzzDictionary();
   // False when the entry is new but there is no room left for it; an empty one is ignored.
   bool Add(const unsigned char* bytes, unsigned size);
   bool Holds(const unsigned char* bytes, unsigned size) const;
@@ -31,10 +30,10 @@ class FuzzDictionary {
  private:
   static constexpr unsigned SlotCount = 2 * MaxDictionaryEntries;  // a power of two
   unsigned SlotOf(const unsigned char* bytes, unsigned size) const;
-  int count = 0;
+  int count;
   DictionaryEntry entries[MaxDictionaryEntries];
   short slots[SlotCount];  // index + 1 of the entry there, 0: empty
-  int byteCount = 0;
+  int byteCount;
   unsigned char oneByte[256];
 };
 
