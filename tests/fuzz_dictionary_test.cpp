@@ -87,9 +87,11 @@ TEST(ModuleConstants, HoldTheMagicValuesAndTagsOfTheModulesCode) {
   for (const char* magic : {"\x5a", "\xc3", "\x17", "\x8e"}) {
     EXPECT_TRUE(Holds(*dictionary, magic)) << "0x" << std::hex << (unsigned char)magic[0] + 0;
   }
-  // The tags its code writes, and the strings of its read-only data.
-  EXPECT_TRUE(Holds(*dictionary, "MGA0"));
-  EXPECT_TRUE(Holds(*dictionary, "MGD0"));
+  // Its tags, as its code writes them whole (optimised) or as the strings of their prefixes,
+  // and the other strings of its read-only data.
+  for (const std::string prefix : {"MGA", "MGD"}) {
+    EXPECT_TRUE(Holds(*dictionary, prefix + "0") || Holds(*dictionary, prefix)) << prefix;
+  }
   EXPECT_TRUE(Holds(*dictionary, "MagicSettings: no DirectGraphics service"));
   // Few enough one-byte values that four of them together are a matter of seconds.
   EXPECT_LT(dictionary->ByteCount(), 16);
