@@ -259,8 +259,8 @@ TEST(FuzzVerb, AModuleImportingEveryWatchedCallHolds) {
 
 // The sequence of a seed is fixed: the Windows tier expects the same steps from the DLL.
 TEST(FuzzVerb, ASeedGivesItsSequenceAndTraceShowsEveryHostCall) {
-  const Fuzzing run =
-      Fuzz(std::string(CLEARSCREEN_MODULE_PATH) + " --seed 7 --runs 1 --steps 12 --trace");
+  const Fuzzing run = Fuzz(std::string(CLEARSCREEN_MODULE_PATH) +
+                           " --seed 7 --runs 1 --steps 12 --trace --no-dictionary");
   EXPECT_EQ(run.status, 0) << run.output;
   std::string steps;
   std::istringstream lines(run.output);

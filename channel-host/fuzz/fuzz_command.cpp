@@ -8,7 +8,9 @@
 #include "channel-host/cli/command_line.h"
 #include "channel-host/cli/given_files.h"
 #include "channel-host/cli/option_reader.h"
+#include "channel-host/fuzz/engine_input_file.h"
 #include "channel-host/fuzz/fuzz_clock.h"
+#include "channel-host/fuzz/fuzz_dictionary.h"
 #include "channel-host/fuzz/fuzz_generator.h"
 #include "channel-host/fuzz/fuzz_jobs.h"
 #include "channel-host/fuzz/fuzz_progress.h"
@@ -31,6 +33,10 @@ struct FuzzOptions {
   int timeoutSeconds = 10;
   const char* replayPath = nullptr;
   const char* saveReplayPath = nullptr;
+  const char* dictionaryPath = nullptr;
+  const char* replayInputPath = nullptr;  // the fuzzing engines' input
+  const char* saveInputPath = nullptr;
+  bool noDictionary = false;
   int jobs = 0;  // 0: one a processor
   bool json = false;
   bool trace = false;
@@ -55,6 +61,10 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
       WholeNumberOption("--timeout", 1, 86400, &options->timeoutSeconds),
       TextOption("--replay", &options->replayPath, "a file"),
       TextOption("--save-replay", &options->saveReplayPath, "a file"),
+      TextOption("--dictionary", &options->dictionaryPath, "a file"),
+      TextOption("--replay-input", &options->replayInputPath, "a file"),
+      TextOption("--save-input", &options->saveInputPath, "a file"),
+      FlagOption("--no-dictionary", &options->noDictionary),
   };
   const OptionTable table{rows, sizeof rows / sizeof *rows, nullptr};
   char error[MessageRoom];
@@ -68,6 +78,23 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
   }
   if (runsGiven && options->seconds) {
     WrongUse("fuzz", "--seconds and --runs: one or the other");
+    return false;
+  }
+  if (options->dictionaryPath && options->noDictionary) {
+    WrongUse("fuzz", "--dictionary and --no-dictionary: one or the other");
+    return false;
+  }
+  if (options->replayPath && options->replayInputPath) {
+    WrongUse("fuzz", "--replay and --replay-input: one or the other");
+    return false;
+  }
+  if (options->saveInputPath && !options->replayPath) {
+    WrongUse("fuzz", "--save-input writes the sequence of a --replay FILE as the engines' input");
+    return false;
+  }
+  if (options->replayInputPath && (runsGiven || options->seconds || options->seedGiven)) {
+    WrongUse("fuzz",
+             "--replay-input runs its file's steps: no --seed, --seconds or --runs with it");
     return false;
   }
   if (options->replayPath && (runsGiven || options->seconds || options->seedGiven)) {
@@ -187,21 +214,69 @@ void PrintTrace(const FuzzOptions& options, const FuzzModuleFacts& facts,
   printf("%s\n  (%s)\n", line, outcome.observed);
 }
 
+// Into the file of --save-replay, or else a new one in the current folder, named in `room`.
+// `unshrunk`, when given, follows as lines read as nothing. `*shown` takes the file's path as
+// told: a --save-replay path as the user gave it, a name channel-host chose with its folder, the
+// one fuzz was started in (free it with `*joined`).
+bool WriteReplay(const FuzzOptions& options, const FuzzModuleFacts& facts,
+                 const FuzzSequence& sequence, const FuzzSequence* unshrunk, const char* rule,
+                 char* room, size_t roomSize, const char** shown, char** joined, char* error,
+                 size_t errorSize) {
+  *joined = nullptr;
+  if (options.saveReplayPath) {
+    *shown = options.saveReplayPath;
+    return WriteReplayFile(options.saveReplayPath, sequence, unshrunk, rule, facts, error,
+                           errorSize);
+  }
+  const bool written =
+      WriteNewReplayFile(sequence, unshrunk, rule, facts, room, roomSize, error, errorSize);
+  *joined = written ? PathInWorkingFolder(room) : nullptr;
+  *shown = *joined ? *joined : room;
+  return written;
+}
+
+// The replay file of an engine's input that --replay-input ran: its steps up to the one that
+// failed, and the rule broken ("none" when every step held); its name said unless in JSON.
+bool WriteInputsReplay(const FuzzOptions& options, const FuzzModuleFacts& facts,
+                       FuzzSequence& sequence, const FuzzOutcome& outcome) {
+  if (outcome.failed) sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
+  const char* rule = outcome.failed ? outcome.rule : "none";
+  char replayName[64];
+  char error[MessageRoom];
+  const char* path = nullptr;
+  char* joined = nullptr;
+  const bool written = WriteReplay(options, facts, sequence, nullptr, rule, replayName,
+                                   sizeof replayName, &path, &joined, error, sizeof error);
+  if (!written) {
+    fprintf(stderr, "channel-host: %s\n", error);
+  } else if (!options.json) {
+    printf("replay file: %s\n", path);
+  }
+  free(joined);
+  return written;
+}
+
 int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
   static FuzzSequence sequence;
-  char rule[32];
+  char rule[32] = "";
   char error[MessageRoom];
-  if (!ReadReplayFile(options.replayPath, facts, sequence, rule, sizeof rule, error,
-                      sizeof error)) {
+  const bool read =
+      options.replayInputPath
+          ? ReadEngineInputFile(options.replayInputPath, facts, sequence, error, sizeof error)
+          : ReadReplayFile(options.replayPath, facts, sequence, rule, sizeof rule, error,
+                           sizeof error);
+  if (!read || (options.saveInputPath &&
+                !WriteEngineInputFile(options.saveInputPath, sequence, error, sizeof error))) {
     fprintf(stderr, "channel-host: %s\n", error);
     return ExitWrongUse;
   }
+  const char* replayed = options.replayInputPath ? options.replayInputPath : options.replayPath;
   FuzzOutcome outcome;
   FuzzTrace trace;
   RunAlone(options, facts, &sequence, 1, 1, &outcome, options.trace ? &trace : nullptr);
   if (SaidOwnFailure()) return ExitWrongUse;
   if (WasInterrupted(outcome)) {
-    printf("replay %s: interrupted by %s\n", options.replayPath, InterruptName());
+    printf("replay %s: interrupted by %s\n", replayed, InterruptName());
     return InterruptedExitStatus();
   }
   if (outcome.failed && outcome.step < 0) FindCrashingStep(options, facts, sequence, outcome);
@@ -212,8 +287,8 @@ int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
   if (options.json) {
     printf("{\"module\": ");
     PrintJsonText(options.modulePath);
-    printf(", \"replay\": ");
-    PrintJsonText(options.replayPath);
+    printf(options.replayInputPath ? ", \"replay_input\": " : ", \"replay\": ");
+    PrintJsonText(replayed);
     printf(", \"seed\": %lu, \"steps\": %d, \"result\": \"%s\"",
            static_cast<unsigned long>(sequence.seed), sequence.count,
            outcome.failed ? "failed" : "held");
@@ -222,15 +297,25 @@ int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
       PrintJsonText(outcome.rule);
       printf(", \"step\": %d, \"observed\": ", outcome.step >= 0 ? outcome.step + 1 : -1);
       PrintJsonText(outcome.observed);
-      printf(", \"same_rule\": %s", strcmp(rule, outcome.rule) ? "false" : "true");
+      if (!options.replayInputPath) {
+        printf(", \"same_rule\": %s", strcmp(rule, outcome.rule) ? "false" : "true");
+      }
     }
     printf("}\n");
-  } else if (outcome.failed) {
-    printf("replay %s: FAIL %s at %s: %s (the file's rule: %s)\n", options.replayPath, outcome.rule,
-           where, outcome.observed, rule);
   } else {
-    printf("replay %s: %d steps held (the file's rule: %s)\n", options.replayPath, sequence.count,
-           rule);
+    char fileRule[64] = "";
+    if (!options.replayInputPath)
+      FormatText(fileRule, sizeof fileRule, " (the file's rule: %s)", rule);
+    if (outcome.failed) {
+      printf("replay %s: FAIL %s at %s: %s%s\n", replayed, outcome.rule, where, outcome.observed,
+             fileRule);
+    } else {
+      printf("replay %s: %d steps held%s\n", replayed, sequence.count, fileRule);
+    }
+  }
+  // The engine's input, now a replay file of its steps up to the failing one.
+  if (options.replayInputPath && !WriteInputsReplay(options, facts, sequence, outcome)) {
+    return ExitWrongUse;
   }
   return outcome.failed ? 1 : 0;
 }
@@ -242,10 +327,13 @@ void PrintRunJson(unsigned long seed, const FuzzOutcome& outcome, bool first) {
 
 // Whether the files given are usable (the replay file to write among them), said before any run.
 bool FuzzFilesUsable(const FuzzOptions& options) {
-  const NamedFile replay = {"--save-replay", options.saveReplayPath};
+  const NamedFile outputs[] = {{"--save-replay", options.saveReplayPath},
+                               {"--save-input", options.saveInputPath}};
   const NamedFile inputs[] = {{"the module", options.modulePath},
-                              {"the file of --replay", options.replayPath}};
-  return GivenFilesUsable(&replay, 1, inputs, 2);
+                              {"the file of --replay", options.replayPath},
+                              {"the file of --dictionary", options.dictionaryPath},
+                              {"the file of --replay-input", options.replayInputPath}};
+  return GivenFilesUsable(outputs, 2, inputs, 4);
 }
 
 // The runs of a fuzzing, made from the seed as they are asked for, and told in their order until
@@ -253,6 +341,7 @@ bool FuzzFilesUsable(const FuzzOptions& options) {
 struct FuzzLoop {
   const FuzzOptions* options;
   const FuzzModuleFacts* facts;
+  const FuzzDictionary* dictionary;
   double start;
   long made;
   long runs;
@@ -281,7 +370,7 @@ bool NextRun(FuzzSequence& sequence, void* context) {
       options.seconds ? FuzzSeconds() - loop.start < options.seconds : loop.made < options.runs;
   if (!more) return false;
   GenerateFuzzSequence((options.seed + static_cast<unsigned long>(loop.made)) & 0xFFFFFFFFUL,
-                       options.steps, *loop.facts, sequence);
+                       options.steps, *loop.facts, sequence, loop.dictionary);
   ++loop.made;
   return true;
 }
@@ -304,6 +393,32 @@ bool RunEnded(const FuzzSequence& sequence, const FuzzRunEnding& ending, FuzzTra
   return true;
 }
 
+// The module's constants and the values of the --dictionary file, said in a line before the
+// runs when a file is given; null, with why said, when either cannot be read.
+FuzzDictionary moduleDictionary;
+
+const FuzzDictionary* TakeDictionary(const FuzzOptions& options) {
+  char error[MessageRoom];
+  if (!TakeModuleConstants(options.modulePath, moduleDictionary, error, sizeof error)) {
+    fprintf(stderr, "channel-host: %s\n", error);
+    return nullptr;
+  }
+  const int fromModule = moduleDictionary.Count();
+  if (options.dictionaryPath &&
+      !ReadDictionaryFile(options.dictionaryPath, moduleDictionary, error, sizeof error)) {
+    fprintf(stderr, "channel-host: %s\n", error);
+    return nullptr;
+  }
+  if (options.dictionaryPath && !options.json) {
+    printf(
+        "dictionary: %d values from the module, %d more from %s; %d of one byte, which its "
+        "one-byte settings draw from\n",
+        fromModule, moduleDictionary.Count() - fromModule, ShownPath(options.dictionaryPath).text,
+        moduleDictionary.ByteCount());
+  }
+  return &moduleDictionary;
+}
+
 }  // namespace
 
 int FuzzCommand(int count, char** arguments) {
@@ -322,10 +437,15 @@ int FuzzCommand(int count, char** arguments) {
     return ExitWrongUse;
   }
   const FuzzModuleFacts& facts = learned.facts;
-  if (options.replayPath) return Replay(options, facts);
+  if (options.replayPath || options.replayInputPath) return Replay(options, facts);
 
   if (!options.seedGiven) {
     options.seed = static_cast<unsigned long>(FuzzSeconds() * 1e6) & 0xFFFFFFFFUL;
+  }
+  const FuzzDictionary* dictionary = nullptr;
+  if (!options.noDictionary) {
+    dictionary = TakeDictionary(options);
+    if (!dictionary) return ExitWrongUse;
   }
   if (options.json) {
     printf("{\"module\": ");
@@ -337,6 +457,7 @@ int FuzzCommand(int count, char** arguments) {
   FuzzLoop* loop = new FuzzLoop();
   loop->options = &options;
   loop->facts = &facts;
+  loop->dictionary = dictionary;
   loop->failing = &sequence;
   const double start = loop->start = FuzzSeconds();
   // A trace is told run by run, as --verbose tells the runs.
@@ -429,17 +550,11 @@ int FuzzCommand(int count, char** arguments) {
     const double shrinkSeconds = FuzzSeconds() - searchEnd;
     char replayName[64];
     char error[MessageRoom] = "";
+    const char* path = nullptr;
+    char* joined = nullptr;
     const bool written =
-        options.saveReplayPath
-            ? WriteReplayFile(options.saveReplayPath, shrunk, &sequence, shrunkOutcome.rule, facts,
-                              error, sizeof error)
-            : WriteNewReplayFile(shrunk, &sequence, shrunkOutcome.rule, facts, replayName,
-                                 sizeof replayName, error, sizeof error);
-    // A name channel-host chose is told with its folder: the one fuzz was started in.
-    char* joined = options.saveReplayPath ? nullptr : PathInWorkingFolder(replayName);
-    const char* path = options.saveReplayPath ? options.saveReplayPath
-                       : joined               ? joined
-                                              : replayName;
+        WriteReplay(options, facts, shrunk, &sequence, shrunkOutcome.rule, replayName,
+                    sizeof replayName, &path, &joined, error, sizeof error);
     if (options.json) {
       printf("\n  ], \"failure\": {\"seed\": %lu, \"rule\": ", seed);
       PrintJsonText(outcome.rule);

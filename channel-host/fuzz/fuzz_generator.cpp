@@ -35,6 +35,41 @@ int PickInstance(FuzzRandom& random, const Drawn& drawn, bool wantLive) {
   return count ? candidates[random.Below(static_cast<unsigned>(count))] : -1;
 }
 
+// Half the time a byte that bounds a range, whatever the setting's width and kind.
+uint16_t DrawSettingByte(FuzzRandom& random) {
+  const unsigned pick = random.Below(512);
+  return static_cast<uint16_t>(pick < 256 ? pick : boundaryBytes[pick % 8]);
+}
+
+// Whether the dictionary has a one-byte value other than the boundary bytes, which the
+// ordinary draw gives often enough.
+bool HasOwnValue(const FuzzDictionary& dictionary) {
+  for (int i = 0; i < dictionary.ByteCount(); ++i) {
+    bool boundary = false;
+    for (unsigned char byte : boundaryBytes) boundary = boundary || byte == dictionary.Byte(i);
+    if (!boundary) return true;
+  }
+  return false;
+}
+
+// For the setting step drawn, a step for each one-byte setting of its instance, seven in eight
+// with a value of the dictionary; false when the module has no one-byte setting.
+bool DrawDictionarySettings(FuzzRandom& random, const FuzzModuleFacts& facts,
+                            const FuzzDictionary& dictionary, const FuzzStep& drawn, int stepCount,
+                            FuzzSequence& sequence) {
+  bool any = false;
+  for (int setting = 0; setting < facts.settingCount && sequence.count < stepCount; ++setting) {
+    if (facts.settings[setting].size != 1) continue;
+    FuzzStep& step = sequence.steps[sequence.count++];
+    step = drawn;
+    step.slot = static_cast<uint8_t>(setting);
+    const unsigned pick = random.Below(static_cast<unsigned>(dictionary.ByteCount()));
+    step.at = random.Below(8) ? dictionary.Byte(static_cast<int>(pick)) : DrawSettingByte(random);
+    any = true;
+  }
+  return any;
+}
+
 FuzzOperation DrawOperation(FuzzRandom& random) {
   unsigned total = 0;
   for (const Weight& weight : weights) total += weight.weight;
@@ -75,9 +110,7 @@ bool DrawStep(FuzzRandom& random, const FuzzModuleFacts& facts, Drawn& drawn, Fu
     case OpSetting: {
       if (facts.settingCount == 0) return false;
       step.slot = static_cast<uint8_t>(random.Below(static_cast<unsigned>(facts.settingCount)));
-      // Half the time a byte that bounds a range, whatever the setting's width and kind.
-      const unsigned pick = random.Below(512);
-      step.at = static_cast<uint16_t>(pick < 256 ? pick : boundaryBytes[pick % 8]);
+      step.at = DrawSettingByte(random);
       break;
     }
     case OpSave:
@@ -114,7 +147,7 @@ bool DrawStep(FuzzRandom& random, const FuzzModuleFacts& facts, Drawn& drawn, Fu
 }  // namespace
 
 void GenerateFuzzSequence(uint64_t seed, int stepCount, const FuzzModuleFacts& facts,
-                          FuzzSequence& sequence) {
+                          FuzzSequence& sequence, const FuzzDictionary* dictionary) {
   FuzzRandom random(seed);
   sequence.seed = seed;
   sequence.stencilBuffer = random.Below(4) != 0;
@@ -131,6 +164,14 @@ void GenerateFuzzSequence(uint64_t seed, int stepCount, const FuzzModuleFacts& f
   drawn.live[0] = true;
   while (sequence.count < stepCount) {
     FuzzStep step;
-    if (DrawStep(random, facts, drawn, step)) sequence.steps[sequence.count++] = step;
+    if (!DrawStep(random, facts, drawn, step)) continue;
+    // Without a dictionary value of its own the draws are as they were, so that a seed keeps
+    // its sequence.
+    const bool fromDictionary =
+        step.operation == OpSetting && dictionary && HasOwnValue(*dictionary) && random.OneIn(2);
+    if (!fromDictionary ||
+        !DrawDictionarySettings(random, facts, *dictionary, step, stepCount, sequence)) {
+      sequence.steps[sequence.count++] = step;
+    }
   }
 }

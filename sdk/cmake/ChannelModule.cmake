@@ -62,3 +62,68 @@ function(add_channel_module target guid)
     endif()
   endif()
 endfunction()
+
+# add_channel_fuzz_target(NAME MODULE_TARGET)
+#
+# Natively, a fuzzing engines' target NAME for the module MODULE_TARGET (made with
+# add_channel_module): an executable whose LLVMFuzzerTestOneInput runs an input as a sequence of
+# host calls on the module, with the rules of `channel-host fuzz` after every step, and whose
+# LLVMFuzzerCustomMutator changes whole steps. It runs a copy of the module built with the
+# engine's coverage (NAME-module), from the folder NAME lies in, ${CMAKE_CURRENT_BINARY_DIR}/NAME/,
+# with the stand-in host library beside both. CHANNEL_FUZZ_ENGINE is how the target links its
+# engine (libFuzzer's -fsanitize=fuzzer by default; a service's $LIB_FUZZING_ENGINE) and
+# CHANNEL_FUZZ_COVERAGE how the module's copy is instrumented.
+set(CHANNEL_FUZZ_ENGINE "-fsanitize=fuzzer" CACHE STRING
+    "How a channel fuzz target links its fuzzing engine")
+set(CHANNEL_FUZZ_COVERAGE "-fsanitize=fuzzer-no-link" CACHE STRING
+    "How a channel fuzz target's copy of the module is instrumented")
+
+function(add_channel_fuzz_target name module)
+  if(WIN32)
+    message(FATAL_ERROR "add_channel_fuzz_target(${name}): fuzzing engines' targets are native")
+  endif()
+  if(NOT TARGET ${module})
+    message(FATAL_ERROR "add_channel_fuzz_target(${name}): ${module} is not a target")
+  endif()
+  get_target_property(sources ${module} SOURCES)
+  get_target_property(source_dir ${module} SOURCE_DIR)
+  get_target_property(file_name ${module} OUTPUT_NAME)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  set(absolute_sources)
+  foreach(source ${sources})
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${source_dir}/${source})
+    endif()
+    list(APPEND absolute_sources ${source})
+  endforeach()
+
+  # The module again, instrumented; its coverage calls are the target's, so it is linked
+  # without -z defs.
+  add_library(${name}-module MODULE ${absolute_sources})
+  foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES LINK_LIBRARIES
+                   CXX_STANDARD CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN)
+    get_target_property(value ${module} ${property})
+    if(value)
+      set_property(TARGET ${name}-module PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  separate_arguments(coverage NATIVE_COMMAND "${CHANNEL_FUZZ_COVERAGE}")
+  target_compile_options(${name}-module PRIVATE ${coverage})
+  set_target_properties(${name}-module PROPERTIES PREFIX "" OUTPUT_NAME ${file_name} SUFFIX .so
+                        LIBRARY_OUTPUT_DIRECTORY ${folder} SKIP_BUILD_RPATH ON)
+
+  set(entry ${CMAKE_CURRENT_BINARY_DIR}/${name}-module-file.cpp)
+  file(CONFIGURE OUTPUT ${entry} CONTENT
+       "// The module the target runs, beside it.\nextern const char ChannelFuzzModuleFile[];\nconst char ChannelFuzzModuleFile[] = \"${file_name}.so\";\n")
+  add_executable(${name} ${entry})
+  separate_arguments(engine NATIVE_COMMAND "${CHANNEL_FUZZ_ENGINE}")
+  # The module's coverage calls are answered by the engine's runtime in the target.
+  target_link_options(${name} PRIVATE ${engine} -rdynamic)
+  target_link_libraries(${name} PRIVATE ChannelSDK::fuzz_runner)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder}
+                        BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  add_dependencies(${name} ${name}-module)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CHANNEL_SDK_HOST_LIBRARY_WHOLE} ${folder}/
+    COMMENT "The stand-in host library beside ${name}")
+endfunction()

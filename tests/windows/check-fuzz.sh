@@ -45,7 +45,7 @@ device taken-away
 device taken-away
 ConnectChild #2 slot 2 Value inf
 CallChannel #0 same-frame"
-output=$(fuzz "$module" --seed 7 --runs 1 --steps 12 --trace)
+output=$(fuzz "$module" --seed 7 --runs 1 --steps 12 --trace --no-dictionary)
 steps=$(echo "$output" | grep -v '^  \|^run \|^fuzz:\|^status ')
 [ "$steps" = "$expected_steps" ] || fail "seed 7 gave another sequence than natively: $steps"
 grep -q "^  Clear(0, null, TARGET|ZBUFFER, 0x00000000, 1, 0) -> D3D_OK$" <<<"$output" ||

@@ -49,6 +49,14 @@ bool ListModuleImageNames(const ModuleImage& image, ModuleImageFormat format,
              : ListElfImageNames(image, receive, context, error, errorSize);
 }
 
+bool ListModuleImageSections(const ModuleImage& image, ModuleImageFormat format,
+                             ModuleSectionReceiver receive, void* context, char* error,
+                             size_t errorSize) {
+  return format == ModuleImageFormat::Pe
+             ? ListPeImageSections(image, receive, context, error, errorSize)
+             : ListElfImageSections(image, receive, context, error, errorSize);
+}
+
 bool ModuleFileFitsItsHeaders(const char* path, char* reason, size_t reasonSize) {
   InputFile input;
   // On the heap: a message names the path whole, and a page of stack is all there is.

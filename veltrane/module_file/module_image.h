@@ -46,6 +46,27 @@ VELTRANE_API bool ListModuleImageNames(const ModuleImage& image, ModuleImageForm
                                        ModuleNameReceiver receive, void* context, char* error,
                                        size_t errorSize);
 
+// A section of a module's image that the file holds, as the image's sections list gives it:
+// where its bytes lie in the file (within what is held), whether the image runs it as code, and
+// whether that code is x86-64 (else 32-bit x86, or another machine's).
+struct ModuleSection {
+  unsigned long long fileOffset;
+  unsigned long long size;
+  bool code;
+  bool writable;
+  bool x86Code;
+  bool wideCode;  // x86-64
+};
+// Takes one section; false stops the listing.
+using ModuleSectionReceiver = bool (*)(void* context, const ModuleSection& section);
+
+// Gives every section of the image with bytes in the file to `receive` (a PE image's section
+// table, an ELF object's section headers of program bits), cut to what the image holds. False,
+// with a one-line reason, when the image is not of `format` or its table lies outside it.
+VELTRANE_API bool ListModuleImageSections(const ModuleImage& image, ModuleImageFormat format,
+                                          ModuleSectionReceiver receive, void* context, char* error,
+                                          size_t errorSize);
+
 // Within the library: each format's reader (module_image_pe.cpp, module_image_elf.cpp). What
 // the first bytes say the image is; the checks of its headers take an image of their format.
 bool IsPeImage(const ModuleImage& image);
@@ -56,6 +77,10 @@ bool ListPeImageNames(const ModuleImage& image, ModuleNameReceiver receive, void
                       char* error, size_t errorSize);
 bool ListElfImageNames(const ModuleImage& image, ModuleNameReceiver receive, void* context,
                        char* error, size_t errorSize);
+bool ListPeImageSections(const ModuleImage& image, ModuleSectionReceiver receive, void* context,
+                         char* error, size_t errorSize);
+bool ListElfImageSections(const ModuleImage& image, ModuleSectionReceiver receive, void* context,
+                          char* error, size_t errorSize);
 
 // The loader's look at a module file before the platform's loader maps it, which trusts its
 // headers: the file must be a regular one (a FIFO would make it wait, a device would be read for

@@ -178,3 +178,38 @@ bool ListElfImageNames(const ModuleImage& image, ModuleNameReceiver receive, voi
   }
   return true;
 }
+
+bool ListElfImageSections(const ModuleImage& image, ModuleSectionReceiver receive, void* context,
+                          char* error, size_t errorSize) {
+  ImageBytes file = {image, false};
+  if (!IsElfImage(image) || (image.bytes[4] != ClassOf32 && image.bytes[4] != ClassOf64)) {
+    FormatText(error, errorSize, "not an ELF shared object (no ELF header)");
+    return false;
+  }
+  const ElfLayout layout = LayoutOf(file);
+  if (!file.Holds(layout.sectionTable, layout.sectionCount * layout.sectionEntry)) {
+    FormatText(error, errorSize, "its section table does not fit in the file");
+    return false;
+  }
+  const unsigned long long ProgramBits = 1;                           // SHT_PROGBITS
+  const unsigned long long Writable = 1, Loaded = 2, Executable = 4;  // SHF_*
+  const unsigned long long machine = file.Number(18, 2);              // e_machine
+  for (unsigned long long i = 0; i < layout.sectionCount; ++i) {
+    const Section entry = SectionAt(file, layout, i);
+    const unsigned long long flags =
+        file.Number(layout.sectionTable + i * layout.sectionEntry + 8, layout.word);
+    if (entry.type != ProgramBits || !(flags & Loaded) || entry.size == 0 ||
+        entry.offset >= image.held) {
+      continue;
+    }
+    const unsigned long long room = image.held - entry.offset;
+    ModuleSection section = {entry.offset,
+                             entry.size < room ? entry.size : room,
+                             (flags & Executable) != 0,
+                             (flags & Writable) != 0,
+                             machine == 3 || machine == 62,
+                             machine == 62};
+    if (!receive(context, section)) break;
+  }
+  return true;
+}

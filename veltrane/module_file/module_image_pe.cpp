@@ -282,3 +282,35 @@ bool ListPeImageNames(const ModuleImage& image, ModuleNameReceiver receive, void
          (!imports ||
           ListImports(file, sections, imports, wide, receive, context, error, errorSize));
 }
+
+bool ListPeImageSections(const ModuleImage& image, ModuleSectionReceiver receive, void* context,
+                         char* error, size_t errorSize) {
+  const ImageBytes file = {image, false};
+  const PeLayout layout = LayoutOf(file);
+  if (!IsPeImage(image) || !layout.hasSignature) {
+    FormatText(error, errorSize, "not a Windows module (no PE header)");
+    return false;
+  }
+  if (!file.Holds(layout.sectionTable, layout.sectionCount * SectionHeaderSize)) {
+    FormatText(error, errorSize, "its section table does not fit in the file");
+    return false;
+  }
+  const unsigned long long machine = file.Number(layout.peHeader + 4, 2);
+  const unsigned long long CodeContent = 0x20, Executable = 0x20000000, Writable = 0x80000000;
+  for (unsigned long long i = 0; i < layout.sectionCount; ++i) {
+    const unsigned long long header = layout.sectionTable + i * SectionHeaderSize;
+    const unsigned long long offset = file.Number(header + 20, 4);
+    unsigned long long size = file.Number(header + 16, 4);
+    const unsigned long long flags = file.Number(header + 36, 4);
+    if (size == 0 || offset >= image.held) continue;
+    if (size > image.held - offset) size = image.held - offset;
+    ModuleSection section = {offset,
+                             size,
+                             (flags & (CodeContent | Executable)) != 0,
+                             (flags & Writable) != 0,
+                             machine == 0x14c || machine == 0x8664,
+                             machine == 0x8664};
+    if (!receive(context, section)) break;
+  }
+  return true;
+}
