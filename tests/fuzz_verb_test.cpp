@@ -94,12 +94,12 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
       {{"reads_freed_block", "crash", "InitDLL #0\nSet #0 SMPL=7f\nCallChannel #0 new-frame\n"},
        "crashed: read a block of 16 bytes freed during LoadChannel (taken during InitDLL)"},
       // Found by its rule in NamesTheRuleABrokenStepBelongsTo, whose replay file is its own.
-      {{"save_leaks", "virtual-delete", ""},
-       "still virtual-delete: 1 heap block not given back once every instance was deleted: 16 "
+      {{"save_leaks", "frees-on-delete", ""},
+       "still frees-on-delete: 1 heap block not given back once every instance was deleted: 16 "
        "bytes taken during SaveChannel"},
       // Too large for the guarded pool, and counted all the same.
-      {{"leaks_large_block", "virtual-delete", "InitDLL #0\n"},
-       "still virtual-delete: 1 heap block not given back once every instance was deleted: 100000 "
+      {{"leaks_large_block", "frees-on-delete", "InitDLL #0\n"},
+       "still frees-on-delete: 1 heap block not given back once every instance was deleted: 100000 "
        "bytes taken during InitDLL"},
   };
   for (const auto& c : cases) {
@@ -164,7 +164,7 @@ TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
       {"stencil_unasked", "clear-arguments", ""},
       {"reports_twice", "no-service", ""},
       {"block_overrun", "save-load-fixed-point", ""},
-      {"save_leaks", "virtual-delete", ""},
+      {"save_leaks", "frees-on-delete", ""},
       {"undeclared_lookup", "dependencies-cover-lookups", ""},
       {"reads_undeclared_slot", "child-slots-cover-reads", ""},
       {"retries_missing_block", "timeout", " --timeout 1"},

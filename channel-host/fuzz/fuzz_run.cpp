@@ -165,7 +165,7 @@ void FuzzHost::Run(FuzzTrace* trace) {
   }
   lastRunEnd = end;
   lastRunEndKnown = true;
-  if (BrokeVirtualDelete(heapBefore, HeapInUse(), allocationsBefore, fault)) Fail(fault);
+  if (BrokeFreesOnDelete(heapBefore, HeapInUse(), allocationsBefore, fault)) Fail(fault);
 }
 
 void FuzzHost::DeleteEverything() {

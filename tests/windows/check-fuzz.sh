@@ -84,11 +84,11 @@ wait
 # What an instance's life leaves on the heap, seen through the C runtime's heap under Wine.
 # Setting a block saves the channel first, as run --block does: the setting's save is the leak.
 says="1 heap block not given back once every instance was deleted: 16 bytes taken during SaveChannel" \
-  check_fault save_leaks virtual-delete "InitDLL #0
+  check_fault save_leaks frees-on-delete "InitDLL #0
 Set #0 SMPL=4d" &
 # A block of the process heap (HeapAlloc), too large for the guarded pool, which that walk misses.
 says="1 heap block not given back once every instance was deleted: 100000 bytes taken during InitDLL" \
-  check_fault leaks_large_block virtual-delete "InitDLL #0" &
+  check_fault leaks_large_block frees-on-delete "InitDLL #0" &
 wait
 # What validate asks of copies, asked after every copy and assignment.
 check_fault assignment_rebuilds_in_place copies "InitDLL #0
