@@ -321,6 +321,18 @@ TEST(Validator, NamesHeapFaults) {
        {"dependencies-cover-lookups", "child-slots-cover-reads", "copies", "frees-on-delete",
         "leaves-host-state"},
        ", which no heap gave, during an assignment (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      // A block freed by another allocator than took it; delete of new[]'s objects frees the
+      // address of the first, past the count new[] keeps in front of them.
+      {"frees_array_with_delete",
+       "entry-points,init-dll",
+       {"init-dll"},
+       "init-dll                 FAIL  observed: crashed: freed with delete a block of 24 bytes "
+       "taken by new[] during InitDLL, during InitDLL (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      {"frees_object_array_with_delete",
+       "entry-points,init-dll",
+       {"init-dll"},
+       "observed: crashed: freed with delete a block of 40 bytes taken by new[] during InitDLL, 8 "
+       "bytes into it, past the count new[] keeps, during InitDLL ("},
       // No limit on the blocks followed: the one left of thousands is found.
       {"holds_5001_blocks",
        "",

@@ -121,14 +121,22 @@ void FuzzHost::Run(FuzzTrace* trace) {
   }
   {
     JournalPause pause;
-    Ozm_Channel* declaring = target.module.initDll();
-    if (declaring) declaring->DoDependencyInit(&dependencies);
-    if (declaring) declaredSlots = declaring->GetChildCreationCount();
+    Ozm_Channel* declaring = nullptr;
+    {
+      InHostCall call("InitDLL");
+      declaring = target.module.initDll();
+    }
+    if (declaring) {
+      InHostCall call("DoDependencyInit");
+      declaring->DoDependencyInit(&dependencies);
+      declaredSlots = declaring->GetChildCreationCount();
+    }
     // Only a run that sets them saves a new instance for them.
     if (declaring && SetsSettings(sequence)) {
       NameSavedSettings(declaring, target.module.getType()->primaryGuid, target.facts);
     }
     knowsDependencies = declaring != nullptr;
+    InHostCall call("the deleting destructor");
     delete declaring;
   }
   const long heapBefore = HeapInUse();

@@ -1,6 +1,7 @@
 // Checks of instances: construction, InitDLL, the pass, copies and deletion.
 #include <string.h>
 
+#include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/channel_rules/journal_rules.h"
 #include "channel-host/harness/channel_rules/raw_channel.h"
 #include "channel-host/harness/heap/module_heap.h"
@@ -173,21 +174,26 @@ void CheckInitDll(ValidationTarget& target, CheckResult& result) {
       break;
     }
   }
-  for (Ozm_Channel* channel : made) delete channel;
+  for (Ozm_Channel* channel : made) DeleteChannel(channel);
   if (result.outcome != CheckPassed || !ModuleHeap::CanFail()) return;
 
   Ozm_Channel* starved = nullptr;
   {
     ModuleHeap heap(target.module, ModuleHeap::Failing);
+    InHostCall call("InitDLL");
     starved = target.module.initDll();  // a crash here fails the check
   }
-  delete starved;  // made without the heap: not the host's business how
-  Ozm_Channel* again = target.module.initDll();
+  DeleteChannel(starved);  // made without the heap: not the host's business how
+  Ozm_Channel* again = nullptr;
+  {
+    InHostCall call("InitDLL");
+    again = target.module.initDll();
+  }
   if (!again) {
     Fail(result, "InitDLL gave null once its heap had memory again", "a new channel");
     return;
   }
-  delete again;
+  DeleteChannel(again);
 }
 
 // On a service of its own on the heap, so that a destructor that deletes the borrowed service

@@ -84,13 +84,16 @@
 #define FAULT_UNEXPORTED_CLASS 220  // exports no class, so no copy operations to check
 #define FAULT_SHOWS_WINE_DEBUG 221  // writes the WINEDEBUG it was started with, for the host's test
 // Faults of the module's heap, which the guarded heap names.
-#define FAULT_WRITES_PAST_INSTANCE 100    // the constructor writes 7 bytes past its own block
-#define FAULT_WRITES_INTO_GUARD_PAGE 101  // the constructor writes a byte 16 past its own block
-#define FAULT_READS_FREED_BLOCK 102       // a load frees its label, which the next pass reads
-#define FAULT_COPIES_SHARE_BUFFER 103     // a copy takes its source's scratch block: freed twice
-#define FAULT_FREES_STATIC_NAME 104       // assignment frees a name that is still the static one
-#define FAULT_HOLDS_5001_BLOCKS 105       // holds 5,001 blocks and never frees the last
-#define FAULT_HOLDS_100000_BLOCKS 106     // holds 100,000 blocks and never frees the last
+#define FAULT_WRITES_PAST_INSTANCE 100     // the constructor writes 7 bytes past its own block
+#define FAULT_WRITES_INTO_GUARD_PAGE 101   // the constructor writes a byte 16 past its own block
+#define FAULT_READS_FREED_BLOCK 102        // a load frees its label, which the next pass reads
+#define FAULT_COPIES_SHARE_BUFFER 103      // a copy takes its source's scratch block: freed twice
+#define FAULT_FREES_STATIC_NAME 104        // assignment frees a name that is still the static one
+#define FAULT_HOLDS_5001_BLOCKS 105        // holds 5,001 blocks and never frees the last
+#define FAULT_HOLDS_100000_BLOCKS 106      // holds 100,000 blocks and never frees the last
+#define FAULT_FREES_ARRAY_WITH_DELETE 350  // the constructor frees new[]'s bytes with delete
+// The constructor frees with delete a new[] of objects with a destructor: delete sees the first.
+#define FAULT_FREES_OBJECT_ARRAY_WITH_DELETE 351
 // Not a fault: InitDLL asks each heap it takes from the size of a block of its own, and gives no
 // instance when the answer is wrong.
 #define FAULT_ASKS_BLOCK_SIZES 320
@@ -315,6 +318,16 @@ void* volatile saveScratch;
 #if SAMPLE_FAULT == FAULT_LEAKS_LARGE_BLOCK
 void* volatile keptBlock;  // nothing frees it
 #endif
+#if SAMPLE_FAULT == FAULT_FREES_ARRAY_WITH_DELETE
+char* volatile scratchBytes;  // out of the compiler's sight, which would name the mismatch
+#endif
+#if SAMPLE_FAULT == FAULT_FREES_OBJECT_ARRAY_WITH_DELETE
+struct Part {
+  int value = 0;
+  ~Part() { lastGrey = static_cast<unsigned char>(value); }
+};
+Part* volatile parts;
+#endif
 
 #if SAMPLE_FAULT == FAULT_WIDE_SETTING_ONE_BYTE
 typedef unsigned Level;  // saved in four bytes
@@ -516,6 +529,14 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #endif
 #if SAMPLE_FAULT == FAULT_WRITES_INTO_GUARD_PAGE
     reinterpret_cast<volatile char*>(this)[sizeof *this + 16] = 0;
+#endif
+#if SAMPLE_FAULT == FAULT_FREES_ARRAY_WITH_DELETE
+    scratchBytes = new (std::nothrow) char[24];
+    delete scratchBytes;
+#endif
+#if SAMPLE_FAULT == FAULT_FREES_OBJECT_ARRAY_WITH_DELETE
+    parts = new (std::nothrow) Part[8];
+    delete parts;
 #endif
 #if SAMPLE_FAULT == FAULT_READS_FREED_BLOCK
     label = static_cast<char*>(malloc(16));

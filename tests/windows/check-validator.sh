@@ -90,6 +90,12 @@ says="freed a block twice: a block of 64 bytes taken during InitDLL, freed first
   "dependencies-cover-lookups,child-slots-cover-reads,pass-allocates-nothing,pass-real-time,many-frames,copies,frees-on-delete,leaves-host-state"
 says=", which no heap gave, during an assignment ($sample.dll+0x" \
   expect "$samples/frees_static_name/$sample.dll" "dependencies-cover-lookups,child-slots-cover-reads,copies,frees-on-delete,leaves-host-state"
+# The SDK's runtime takes and frees through msvcrt.dll's operators, so a free by another
+# allocator than took the block is named; delete of new[]'s objects frees past their count.
+says="freed with delete a block of 24 bytes taken by new[] during InitDLL, during InitDLL ($sample.dll+0x" \
+  expect "$samples/frees_array_with_delete/$sample.dll" "init-dll" --only entry-points,init-dll
+says="freed with delete a block of 36 bytes taken by new[] during InitDLL, 4 bytes into it, past the count new[] keeps, during InitDLL (" \
+  expect "$samples/frees_object_array_with_delete/$sample.dll" "init-dll" --only entry-points,init-dll
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
   expect "$samples/holds_5001_blocks/$sample.dll" "frees-on-delete"
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "channel-host/harness/heap/guarded_pool.h"
 #include "channel-host/harness/heap/page_memory.h"
@@ -41,6 +42,24 @@ struct Lock {
   ~Lock() { __atomic_clear(&busy, __ATOMIC_RELEASE); }
 };
 
+// How far before its first element a block of new[]'s begins at most: new[] of objects with a
+// destructor keeps their count in front of them.
+const size_t ArrayCountRoom = 2 * sizeof(size_t);
+
+// The live block of new[]'s whose first element `address` may be, freed by another allocator:
+// the pooled block `owner` holding it, or one just before it.
+const HeapBlock* ArrayAround(const void* address, const void* owner, Allocator freer) {
+  if (freer == Allocator::NewArray) return nullptr;
+  const char* at = static_cast<const char*>(address);
+  const HeapBlock* block = owner ? blocks.Find(owner) : nullptr;
+  for (size_t before = sizeof(size_t); !block && before <= ArrayCountRoom; before *= 2) {
+    block = blocks.Find(at - before);
+  }
+  if (!block || block->isFreed || block->allocator != Allocator::NewArray) return nullptr;
+  const char* start = static_cast<const char*>(block->address);
+  return at > start && at <= start + ArrayCountRoom ? block : nullptr;
+}
+
 unsigned long Address(const void* address) {
   return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address));
 }
@@ -51,6 +70,27 @@ void DescribeBlock(const HeapBlock& block, char* room, size_t size) {
   DescribeHostCall(block.taken, taken, sizeof taken);
   FormatText(room, size, "a block of %lu byte%s taken during %s",
              static_cast<unsigned long>(block.size), block.size == 1 ? "" : "s", taken);
+}
+
+// What takes and what frees an allocator's blocks: "new[]", "delete[]".
+const char* TakerOf(Allocator allocator) {
+  return allocator == Allocator::New        ? "new"
+         : allocator == Allocator::NewArray ? "new[]"
+                                            : "malloc";
+}
+const char* FreerOf(Allocator allocator) {
+  return allocator == Allocator::New        ? "delete"
+         : allocator == Allocator::NewArray ? "delete[]"
+                                            : "free";
+}
+
+// "freed with delete a block of 40 bytes taken by new[] during InitDLL".
+void DescribeMismatch(const HeapBlock& block, Allocator freer, char* room, size_t size) {
+  char taken[48];
+  DescribeHostCall(block.taken, taken, sizeof taken);
+  FormatText(room, size, "freed with %s a block of %lu byte%s taken by %s during %s",
+             FreerOf(freer), static_cast<unsigned long>(block.size), block.size == 1 ? "" : "s",
+             TakerOf(block.allocator), taken);
 }
 
 // Ends the process with the line of a fault found at a call of the heap.
@@ -101,7 +141,7 @@ void Hold(const void* address) {
 }
 
 void Follow(const void* address, size_t size, size_t alignment, bool pooled, bool walked,
-            void (*release)(void*, void*), void* context) {
+            void (*release)(void*, void*), void* context, Allocator allocator) {
   HeapBlock block;
   block.address = address;
   block.size = size;
@@ -112,6 +152,7 @@ void Follow(const void* address, size_t size, size_t alignment, bool pooled, boo
   block.walked = walked;
   block.release = release;
   block.context = context;
+  block.allocator = allocator;
   if (blocks.Add(block)) bytesApartFromWalk += ApartFromWalk(block);
 }
 
@@ -145,7 +186,7 @@ bool ModuleTakesNow() {
   return watches > 0 || (started && CurrentHostCall().name);
 }
 
-void* TakeGuardedBlock(size_t size, size_t alignment) {
+void* TakeGuardedBlock(size_t size, size_t alignment, Allocator allocator) {
   Lock lock;
   ++allocations;
   if (!guarding) return nullptr;
@@ -154,15 +195,15 @@ void* TakeGuardedBlock(size_t size, size_t alignment) {
     GiveBackOldest();
     given = pool.Take(size, alignment);
   }
-  if (given) Follow(given, size, alignment, true, false, nullptr, nullptr);
+  if (given) Follow(given, size, alignment, true, false, nullptr, nullptr, allocator);
   return given;
 }
 
 void FollowBlock(void* address, size_t size, void (*release)(void*, void*), void* context,
-                 bool walked) {
+                 bool walked, Allocator allocator) {
   if (!address) return;
   Lock lock;
-  Follow(address, size, 0, false, walked, release, context);
+  Follow(address, size, 0, false, walked, release, context, allocator);
 }
 
 void CountAllocation() {
@@ -170,7 +211,7 @@ void CountAllocation() {
   ++allocations;
 }
 
-bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
+bool ReleaseModuleBlock(void* address, const void* caller, size_t* size, Allocator allocator) {
   if (!address) return false;
   // The fault, told in words once the heap is let go: finding the module's frame reads the stack
   // and the loader's tables, which must not wait on the heap.
@@ -181,7 +222,10 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
     const void* owner = block ? nullptr : pool.BlockAt(address);
     char described[96] = "a block";
     if (block) DescribeBlock(*block, described, sizeof described);
-    if (block && !block->isFreed) {
+    if (block && !block->isFreed && block->allocator != allocator) {
+      DescribeMismatch(*block, allocator, what, sizeof what - 1);
+      strcat(what, ",");
+    } else if (block && !block->isFreed) {
       const size_t past =
           block->pooled ? pool.WrittenPast(address, block->size, block->alignment) : 0;
       if (!past) {
@@ -206,6 +250,12 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
       DescribeHostCall(block->freed, first, sizeof first);
       FormatText(what, sizeof what, "freed a block twice: %s, freed first during %s, again",
                  described, first);
+    } else if (const HeapBlock* array = ArrayAround(address, owner, allocator)) {
+      char mismatch[120];
+      DescribeMismatch(*array, allocator, mismatch, sizeof mismatch);
+      FormatText(what, sizeof what, "%s, %ld bytes into it, past the count new[] keeps,", mismatch,
+                 static_cast<long>(static_cast<const char*>(address) -
+                                   static_cast<const char*>(array->address)));
     } else if (owner) {
       if (const HeapBlock* held = blocks.Find(owner)) {
         DescribeBlock(*held, described, sizeof described);

@@ -36,12 +36,12 @@ bool ModuleTakesNow();
 
 // A guarded block for the module, or null when the pool has no room for it: then the caller
 // takes it from the runtime and follows it with FollowBlock. Counts the allocation either way.
-void* TakeGuardedBlock(size_t size, size_t alignment);
+void* TakeGuardedBlock(size_t size, size_t alignment, Allocator allocator = Allocator::Malloc);
 // A block the runtime gave the module; `release` gives it back to the runtime once the time it
 // is held freed is over (null: the runtime frees it itself, under a sanitizer). `walked`: the
 // block lies in the heap that HeapInUse walks (heap_in_use.h).
 void FollowBlock(void* address, size_t size, void (*release)(void* address, void* context),
-                 void* context, bool walked = false);
+                 void* context, bool walked = false, Allocator allocator = Allocator::Malloc);
 // An allocation the module asked for that no TakeGuardedBlock counted: refused, or given by the
 // runtime alone.
 void CountAllocation();
@@ -49,8 +49,9 @@ void CountAllocation();
 // At a free of `address` through a route of the heap, called from `caller`: true when it was a
 // block of the module's, now held freed (the caller must not give it to the runtime), with its
 // size; false when the heap watch has no such block, for the runtime to free. A fault ends the
-// process here.
-bool ReleaseModuleBlock(void* address, const void* caller, size_t* size = nullptr);
+// process here; a free by another allocator than the block's is one (`allocator` frees it).
+bool ReleaseModuleBlock(void* address, const void* caller, size_t* size = nullptr,
+                        Allocator allocator = Allocator::Malloc);
 // Under a sanitizer, whose free has taken the block.
 void ForgetModuleBlock(const void* address);
 

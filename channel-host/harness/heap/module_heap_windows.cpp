@@ -124,23 +124,36 @@ bool InWalkedHeap(void (*release)(void*, void*), void* context) {
                                        context == reinterpret_cast<void*>(&_aligned_free));
 }
 
+// The allocator whose blocks a runtime's function takes or frees: the language's operators
+// apart (which the SDK's runtime imports for its own), the malloc family and the system's heaps.
+template <int Slot>
+constexpr Allocator AllocatorOf() {
+  constexpr int function = Slot < RuntimeSlots ? Slot % RuntimeFunctions : -1;
+  if (function == OperatorNew || function == OperatorDelete || function == OperatorDeleteSized)
+    return Allocator::New;
+  if (function == OperatorNewArray || function == OperatorDeleteArray) return Allocator::NewArray;
+  return Allocator::Malloc;
+}
+
 // A block of `size` for the module: guarded where the pool has room, else what `allocate` gives,
 // followed; null while failing.
 template <typename Allocate>
 void* Taken(size_t size, size_t alignment, Allocate allocate,
-            void (*release)(void* memory, void* context), void* context) {
+            void (*release)(void* memory, void* context), void* context,
+            Allocator allocator = Allocator::Malloc) {
   if (failing) {
     CountAllocation();
     return nullptr;
   }
-  if (void* given = TakeGuardedBlock(size, alignment)) return given;
+  if (void* given = TakeGuardedBlock(size, alignment, allocator)) return given;
   void* given = allocate();
-  FollowBlock(given, size, release, context, InWalkedHeap(release, context));
+  FollowBlock(given, size, release, context, InWalkedHeap(release, context), allocator);
   return given;
 }
 template <int Slot, typename Allocate>
 void* TakenFromRuntime(size_t size, size_t alignment, Allocate allocate) {
-  return Taken(size, alignment, allocate, ReleaseThrough, RuntimeRelease<Slot>());
+  return Taken(size, alignment, allocate, ReleaseThrough, RuntimeRelease<Slot>(),
+               AllocatorOf<Slot>());
 }
 
 #define CALLER __builtin_return_address(0)
@@ -217,11 +230,13 @@ Character* __cdecl Duplicate(const Character* text) {
 }
 template <int Slot>
 void __cdecl Release(void* memory) {
-  if (!ReleaseModuleBlock(memory, CALLER)) Original<void(__cdecl*)(void*), Slot>()(memory);
+  if (!ReleaseModuleBlock(memory, CALLER, nullptr, AllocatorOf<Slot>())) {
+    Original<void(__cdecl*)(void*), Slot>()(memory);
+  }
 }
 template <int Slot>
 void __cdecl SizedRelease(void* memory, size_t size) {
-  if (!ReleaseModuleBlock(memory, CALLER)) {
+  if (!ReleaseModuleBlock(memory, CALLER, nullptr, AllocatorOf<Slot>())) {
     Original<void(__cdecl*)(void*, size_t), Slot>()(memory, size);
   }
 }
