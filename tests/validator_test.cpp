@@ -392,6 +392,10 @@ TEST(Validator, NamesWhatAModuleChangedAndWhatItsPassCalled) {
        "observed: loading the module: the handler of SIGFPE was replaced; "},
       {"redirects_output", "leaves-host-state",
        "observed: DoDependencyInit: standard output went to another file; "},
+      {"blocks_interrupt", "leaves-host-state",
+       "observed: InitDLL: the calling thread's signal mask now blocks SIGINT; "},
+      {"buffers_output_in_instance", "leaves-host-state",
+       "observed: InitDLL: stdout's buffer went from the C library's to 4096 bytes at 0x"},
       {"writes_line_in_pass", "pass-real-time", "observed: the pass of frame 1 called write; "},
       // printf, or the puts the compiler may make of it.
       {"prints_in_pass", "pass-real-time", "observed: the pass of frame 1 called p"},

@@ -94,6 +94,9 @@
 #define FAULT_FREES_ARRAY_WITH_DELETE 350  // the constructor frees new[]'s bytes with delete
 // The constructor frees with delete a new[] of objects with a destructor: delete sees the first.
 #define FAULT_FREES_OBJECT_ARRAY_WITH_DELETE 351
+// What a module shares with the host, changed by its constructor and never set back.
+#define FAULT_BLOCKS_INTERRUPT 352            // blocks SIGINT; on Windows sets the error mode
+#define FAULT_BUFFERS_OUTPUT_IN_INSTANCE 353  // gives stdout a buffer inside the instance
 // Not a fault: InitDLL asks each heap it takes from the size of a block of its own, and gives no
 // instance when the answer is wrong.
 #define FAULT_ASKS_BLOCK_SIZES 320
@@ -219,6 +222,14 @@ bool OwnBlockSizesTold() {
 #else
 #include <pthread.h>
 #include <unistd.h>
+#endif
+#endif
+
+#if SAMPLE_FAULT == FAULT_BLOCKS_INTERRUPT
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <signal.h>
 #endif
 #endif
 
@@ -529,6 +540,19 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #endif
 #if SAMPLE_FAULT == FAULT_WRITES_INTO_GUARD_PAGE
     reinterpret_cast<volatile char*>(this)[sizeof *this + 16] = 0;
+#endif
+#if SAMPLE_FAULT == FAULT_BLOCKS_INTERRUPT
+#if defined(_WIN32)
+    SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
+#else
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+#endif
+#endif
+#if SAMPLE_FAULT == FAULT_BUFFERS_OUTPUT_IN_INSTANCE
+    setvbuf(stdout, outputRoom, _IOFBF, sizeof outputRoom);
 #endif
 #if SAMPLE_FAULT == FAULT_FREES_ARRAY_WITH_DELETE
     scratchBytes = new (std::nothrow) char[24];
@@ -883,6 +907,9 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #if SAMPLE_FAULT == FAULT_READS_FREED_BLOCK
   char* label = nullptr;
   const char* volatile freedLabel = nullptr;
+#endif
+#if SAMPLE_FAULT == FAULT_BUFFERS_OUTPUT_IN_INSTANCE
+  char outputRoom[4096];
 #endif
 #if SAMPLE_FAULT == FAULT_FREES_STATIC_NAME
   char* name = defaultName;

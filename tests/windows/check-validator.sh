@@ -149,6 +149,10 @@ says="loading the module: the vectored exception handlers went from " \
   expect "$samples/adds_fault_handler/$sample.dll" "leaves-host-state"
 says="DoDependencyInit: standard output went to another file" \
   expect "$samples/redirects_output/$sample.dll" "leaves-host-state"
+says="InitDLL: the error mode went from" \
+  expect "$samples/blocks_interrupt/$sample.dll" "leaves-host-state"
+says="InitDLL: stdout's buffer went from the C library's to 4096 bytes at 0x" \
+  expect "$samples/buffers_output_in_instance/$sample.dll" "leaves-host-state"
 says="the pass of frame 1 called WriteFile" \
   expect "$samples/writes_line_in_pass/$sample.dll" "pass-real-time"
 # printf, or the puts the compiler may make of it.
