@@ -333,6 +333,12 @@ TEST(Validator, NamesHeapFaults) {
        {"init-dll"},
        "observed: crashed: freed with delete a block of 40 bytes taken by new[] during InitDLL, 8 "
        "bytes into it, past the count new[] keeps, during InitDLL ("},
+      // A block a static constructor took at load is guarded as any other.
+      {"writes_freed_at_unload",
+       "entry-points,unload",
+       {"unload"},
+       "unload                   FAIL  observed: crashed while the module was unloaded: wrote to a "
+       "block of 16 bytes freed during the module's unload (taken during the module's load): "},
       // No limit on the blocks followed: the one left of thousands is found.
       {"holds_5001_blocks",
        "",

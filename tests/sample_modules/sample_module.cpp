@@ -97,6 +97,8 @@
 // What a module shares with the host, changed by its constructor and never set back.
 #define FAULT_BLOCKS_INTERRUPT 352            // blocks SIGINT; on Windows sets the error mode
 #define FAULT_BUFFERS_OUTPUT_IN_INSTANCE 353  // gives stdout a buffer inside the instance
+// A static object's destructor frees the block its constructor took at load, then writes into it.
+#define FAULT_WRITES_FREED_AT_UNLOAD 354
 // Not a fault: InitDLL asks each heap it takes from the size of a block of its own, and gives no
 // instance when the answer is wrong.
 #define FAULT_ASKS_BLOCK_SIZES 320
@@ -292,6 +294,17 @@ void AtUnload() {
 struct DestroyedAtUnload {
   ~DestroyedAtUnload() { AtUnload(); }
 } destroyedAtUnload;
+#endif
+
+#if SAMPLE_FAULT == FAULT_WRITES_FREED_AT_UNLOAD
+struct KeptAtLoad {
+  KeptAtLoad() : room(static_cast<char*>(malloc(16))) {}
+  ~KeptAtLoad() {
+    free(room);
+    if (room) room[0] = 0;
+  }
+  char* volatile room;
+} keptAtLoad;
 #endif
 
 #if SAMPLE_FAULT == FAULT_RECURSES_IN_PASS
@@ -543,7 +556,7 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #endif
 #if SAMPLE_FAULT == FAULT_BLOCKS_INTERRUPT
 #if defined(_WIN32)
-    SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
+    SetErrorMode(GetErrorMode() ^ SEM_NOOPENFILEERRORBOX);
 #else
     sigset_t interrupt;
     sigemptyset(&interrupt);

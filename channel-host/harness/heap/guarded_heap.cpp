@@ -222,7 +222,8 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size, Allocat
     const void* owner = block ? nullptr : pool.BlockAt(address);
     char described[96] = "a block";
     if (block) DescribeBlock(*block, described, sizeof described);
-    if (block && !block->isFreed && block->allocator != allocator) {
+    if (block && !block->isFreed && block->allocator != allocator &&
+        block->allocator != Allocator::Any) {
       DescribeMismatch(*block, allocator, what, sizeof what - 1);
       strcat(what, ",");
     } else if (block && !block->isFreed) {

@@ -8,8 +8,10 @@
 #include "channel-host/harness/channel_rules/host_call.h"
 
 // The allocator a block was taken by: the malloc family (and the system's heaps), or the
-// language's new or new[]; only its own free, delete or delete[] may give the block back.
-enum class Allocator : unsigned char { Malloc, New, NewArray };
+// language's new or new[]; only its own free, delete or delete[] may give the block back. Any:
+// a block the host took for an instance of the module's (a copy), given back by whatever the
+// module's delete ends in.
+enum class Allocator : unsigned char { Malloc, New, NewArray, Any };
 
 struct HeapBlock {
   const void* address = nullptr;

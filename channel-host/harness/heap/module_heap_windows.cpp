@@ -1,6 +1,7 @@
 // Windows: the module's heap watched by patching its imports of the C runtimes' heap functions.
 #include <stdlib.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include "channel-host/harness/heap/guarded_heap.h"
 #include "channel-host/harness/heap/module_heap.h"
@@ -391,10 +392,55 @@ void PatchImports(void* module) {
   FindRuntimeFrees();
 }
 
+// What the loader tells of a module it has mapped and bound, before its static constructors and
+// DllMain run (the loaded notification's data, as ntdll.dll gives it).
+struct LoadedModule {
+  ULONG flags;
+  const UNICODE_STRING* fullName;
+  const UNICODE_STRING* baseName;
+  void* base;
+  ULONG size;
+};
+typedef void(CALLBACK* LoadNotification)(ULONG reason, const LoadedModule* loaded, void* context);
+typedef LONG(NTAPI* RegisterLoadNotification)(ULONG flags, LoadNotification notification,
+                                              void* context, void** cookie);
+const ULONG ModuleLoaded = 1;
+
+WCHAR Lower(WCHAR c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<WCHAR>(c - 'A' + 'a') : c;
+}
+
+// Whether `path` lies in the system's folder, whose libraries are the host's, not the module's.
+bool SystemLibrary(const UNICODE_STRING& path) {
+  WCHAR system[MAX_PATH];
+  const UINT length = GetWindowsDirectoryW(system, MAX_PATH);
+  if (!length || length >= MAX_PATH || path.Length / sizeof(wchar_t) < length) return false;
+  for (UINT i = 0; i < length; ++i) {
+    if (Lower(path.Buffer[i]) != Lower(system[i])) return false;
+  }
+  return true;
+}
+
+// Every library loaded once the heap is guarded, but the system's, is the module's or one it
+// brought: patched before its own code runs, so that the blocks its static constructors and
+// DllMain take are guarded too.
+void CALLBACK PatchAtLoad(ULONG reason, const LoadedModule* loaded, void*) {
+  if (reason == ModuleLoaded && loaded && loaded->fullName && !SystemLibrary(*loaded->fullName)) {
+    PatchImports(loaded->base);
+  }
+}
+
 }  // namespace
 
 void StartModuleHeap() {
   StartGuardedHeap(true);
+  static void* cookie;
+  if (cookie) return;
+  const auto registerNotification =
+      reinterpret_cast<RegisterLoadNotification>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleA("ntdll.dll"), "LdrRegisterDllNotification")));
+  // Without it, the module's imports are patched once it has loaded (GuardLoadedModule).
+  if (registerNotification) registerNotification(0, PatchAtLoad, nullptr, &cookie);
 }
 
 void GuardLoadedModule(const ChannelModule& module) {
@@ -402,9 +448,10 @@ void GuardLoadedModule(const ChannelModule& module) {
 }
 
 void* NewModuleBlock(size_t size) {
+  // The module's runtime may end its delete in free or in msvcrt.dll's operator.
   return Taken(
-      size, Alignment, [=] { return malloc(size); }, ReleaseThrough,
-      reinterpret_cast<void*>(&free));
+      size, Alignment, [=] { return malloc(size); }, ReleaseThrough, reinterpret_cast<void*>(&free),
+      Allocator::Any);
 }
 
 ModuleHeap::ModuleHeap(const ChannelModule& module, Behaviour behaviour)

@@ -7,11 +7,11 @@
 
 #if !defined(_WIN32)
 #include <signal.h>
-#endif
 
 namespace {
 const int MaskedSignals = 64;
 }  // namespace
+#endif
 
 void SignalMask::Take() {
   blocked = 0;
