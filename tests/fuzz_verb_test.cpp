@@ -150,6 +150,42 @@ TEST(FuzzVerb, NamesTheStepThatChangedTheHostState) {
   }
 }
 
+// What InitDLL changes, and a fault of its heap while fuzz learns what the module declares, are
+// the module's failures, named as validate names them.
+TEST(FuzzVerb, NamesWhatEveryInitDllDoesWrong) {
+  const struct {
+    const char* variant;
+    const char* named;
+  } cases[] = {
+      {"blocks_interrupt",
+       "FAIL leaves-host-state at step 1 of seed 1: the calling thread's signal mask now blocks "
+       "SIGINT\n"},
+      {"buffers_output_in_instance",
+       "FAIL leaves-host-state at step 1 of seed 1: stdout's buffer went from the C library's to "
+       "4096 bytes at 0x"},
+      {"frees_array_with_delete",
+       "FAIL crash while learning what the module declares: crashed: freed with delete a block of "
+       "24 bytes taken by new[] during InitDLL, during InitDLL ("},
+      {"frees_object_array_with_delete",
+       "FAIL crash while learning what the module declares: crashed: freed with delete a block of "
+       "40 bytes taken by new[] during InitDLL, 8 bytes into it, past the count new[] keeps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    // The sanitizer's heap names a mismatched free itself.
+    if (std::string(c.named).find("crash") != std::string::npos) continue;
+#endif
+#endif
+    const ScratchFolder scratch("init");
+    const Fuzzing found = Fuzz(Sample(c.variant) + " --seed 1 --runs 20 --save-replay " +
+                               scratch.Path("init.replay"));
+    EXPECT_EQ(found.status, 1) << found.output;
+    EXPECT_THAT(found.output, ::testing::HasSubstr(c.named));
+  }
+}
+
 // Faults validate finds are found too, each named by the check it belongs to; a hang by the time
 // a run may take.
 TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {

@@ -333,6 +333,12 @@ TEST(Validator, NamesHeapFaults) {
        {"init-dll"},
        "observed: crashed: freed with delete a block of 40 bytes taken by new[] during InitDLL, 8 "
        "bytes into it, past the count new[] keeps, during InitDLL ("},
+      // init-dll's last InitDLL, after one given no memory, is guarded as every other: a write
+      // of a heap header faults there, in the module's code, not later in the C library's.
+      {"overwrites_header_after_no_memory",
+       "entry-points,init-dll",
+       {"init-dll"},
+       "init-dll                 FAIL  observed: crashed: wrote "},
       // A block a static constructor took at load is guarded as any other.
       {"writes_freed_at_unload",
        "entry-points,unload",

@@ -99,6 +99,9 @@
 #define FAULT_BUFFERS_OUTPUT_IN_INSTANCE 353  // gives stdout a buffer inside the instance
 // A static object's destructor frees the block its constructor took at load, then writes into it.
 #define FAULT_WRITES_FREED_AT_UNLOAD 354
+// Once an InitDLL was given no memory, each constructor writes a heap header: the 8 bytes before
+// a 4096-byte block, which it then frees.
+#define FAULT_OVERWRITES_HEADER_AFTER_NO_MEMORY 355
 // Not a fault: InitDLL asks each heap it takes from the size of a block of its own, and gives no
 // instance when the answer is wrong.
 #define FAULT_ASKS_BLOCK_SIZES 320
@@ -296,6 +299,9 @@ struct DestroyedAtUnload {
 } destroyedAtUnload;
 #endif
 
+#if SAMPLE_FAULT == FAULT_OVERWRITES_HEADER_AFTER_NO_MEMORY
+bool givenNoMemory;
+#endif
 #if SAMPLE_FAULT == FAULT_WRITES_FREED_AT_UNLOAD
 struct KeptAtLoad {
   KeptAtLoad() : room(static_cast<char*>(malloc(16))) {}
@@ -566,6 +572,15 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #endif
 #if SAMPLE_FAULT == FAULT_BUFFERS_OUTPUT_IN_INSTANCE
     setvbuf(stdout, outputRoom, _IOFBF, sizeof outputRoom);
+#endif
+#if SAMPLE_FAULT == FAULT_OVERWRITES_HEADER_AFTER_NO_MEMORY
+    if (givenNoMemory) {
+      if (char* block = static_cast<char*>(malloc(4096))) {
+        volatile char* header = block - 8;
+        for (int i = 0; i < 8; ++i) header[i] = 0;
+        free(block);
+      }
+    }
 #endif
 #if SAMPLE_FAULT == FAULT_FREES_ARRAY_WITH_DELETE
     scratchBytes = new (std::nothrow) char[24];
@@ -1064,6 +1079,10 @@ extern "C" HOST_EXPORT Ozm_Channel* InitDLL() {
   return ::new (::operator new(sizeof(SampleChannel), std::nothrow)) SampleChannel;
 #elif SAMPLE_FAULT == FAULT_ASKS_BLOCK_SIZES
   return OwnBlockSizesTold() ? new (std::nothrow) SampleChannel : nullptr;
+#elif SAMPLE_FAULT == FAULT_OVERWRITES_HEADER_AFTER_NO_MEMORY
+  SampleChannel* made = new (std::nothrow) SampleChannel;
+  if (!made) givenNoMemory = true;
+  return made;
 #else
   return new (std::nothrow) SampleChannel;
 #endif

@@ -107,7 +107,17 @@ Set #0 SMPL=7f
 CallChannel #0 new-frame" &
 check_fault reads_undeclared_slot child-slots-cover-reads "InitDLL #0
 CallChannel #0 new-frame" &
+# What InitDLL changes shows in the instance made before the run, which counts as its first step.
+says="the error mode went from" check_fault blocks_interrupt leaves-host-state "" &
+says="stdout's buffer went from the C library's to 4096 bytes at 0x" \
+  check_fault buffers_output_in_instance leaves-host-state "" &
 wait
+# A fault while fuzz learns what the module declares is the module's: its line, and status 1.
+for variant in frees_array_with_delete frees_object_array_with_delete; do
+  output=$(fuzz "$samples/$variant/$sample" --seed 1 --runs 20)
+  grep -q "^FAIL crash while learning what the module declares: crashed: freed with delete a block of .* taken by new\[\] during InitDLL" <<<"$output" &&
+    grep -q "^status 1$" <<<"$output" || fail "$variant: not the module's failure: $output"
+done
 # A change of the host state, found by a process of many runs at a run's end and named at its
 # step by a process of its own.
 says="FAIL leaves-host-state at step 3 of seed 1: the x87 control word went from" \

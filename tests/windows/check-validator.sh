@@ -96,6 +96,9 @@ says="freed with delete a block of 24 bytes taken by new[] during InitDLL, durin
   expect "$samples/frees_array_with_delete/$sample.dll" "init-dll" --only entry-points,init-dll
 says="freed with delete a block of 36 bytes taken by new[] during InitDLL, 4 bytes into it, past the count new[] keeps, during InitDLL (" \
   expect "$samples/frees_object_array_with_delete/$sample.dll" "init-dll" --only entry-points,init-dll
+# init-dll's last InitDLL, after one given no memory, is guarded as every other.
+says="init-dll                 FAIL  observed: crashed: wrote " \
+  expect "$samples/overwrites_header_after_no_memory/$sample.dll" "init-dll" --only entry-points,init-dll
 # The module's imports are patched as the loader binds them, before its static constructors run.
 says="wrote to a block of 16 bytes freed during the module's unload (taken during the module's load): access violation" \
   expect "$samples/writes_freed_at_unload/$sample.dll" "unload" --only entry-points,unload
