@@ -107,17 +107,20 @@ Set #0 SMPL=7f
 CallChannel #0 new-frame" &
 check_fault reads_undeclared_slot child-slots-cover-reads "InitDLL #0
 CallChannel #0 new-frame" &
-# What InitDLL changes shows in the instance made before the run, which counts as its first step.
-says="the error mode went from" check_fault blocks_interrupt leaves-host-state "" &
-says="stdout's buffer went from the C library's to 4096 bytes at 0x" \
-  check_fault buffers_output_in_instance leaves-host-state "" &
 wait
-# A fault while fuzz learns what the module declares is the module's: its line, and status 1.
-for variant in frees_array_with_delete frees_object_array_with_delete; do
-  output=$(fuzz "$samples/$variant/$sample" --seed 1 --runs 20)
-  grep -q "^FAIL crash while learning what the module declares: crashed: freed with delete a block of .* taken by new\[\] during InitDLL" <<<"$output" &&
-    grep -q "^status 1$" <<<"$output" || fail "$variant: not the module's failure: $output"
-done
+# What InitDLL changes shows in the instance made before the run, which counts as its first
+# step; a fault while fuzz learns what the module declares is the module's. Each with status 1.
+found_as() {
+  local output
+  output=$(fuzz "$samples/$1/$sample" --seed 1 --runs 20)
+  grep -qF -- "$2" <<<"$output" && grep -q "^status 1$" <<<"$output" ||
+    fail "$1: not found saying \"$2\": $output"
+}
+found_as blocks_interrupt "FAIL leaves-host-state at step 1 of seed 1: the error mode went from"
+found_as buffers_output_in_instance \
+  "FAIL leaves-host-state at step 1 of seed 1: stdout's buffer went from the C library's to 4096 bytes at 0x"
+found_as frees_array_with_delete "FAIL crash while learning what the module declares: crashed: freed with delete a block of 24 bytes taken by new[] during InitDLL, during InitDLL ("
+found_as frees_object_array_with_delete "FAIL crash while learning what the module declares: crashed: freed with delete a block of 36 bytes taken by new[] during InitDLL, 4 bytes into it, past the count new[] keeps"
 # A change of the host state, found by a process of many runs at a run's end and named at its
 # step by a process of its own.
 says="FAIL leaves-host-state at step 3 of seed 1: the x87 control word went from" \
