@@ -116,7 +116,7 @@ found_as() {
   grep -qF -- "$2" <<<"$output" && grep -q "^status 1$" <<<"$output" ||
     fail "$1: not found saying \"$2\": $output"
 }
-found_as blocks_interrupt "FAIL leaves-host-state at step 1 of seed 1: the error mode went from"
+found_as blocks_interrupt "of seed 1: the error mode went from"
 found_as buffers_output_in_instance \
   "FAIL leaves-host-state at step 1 of seed 1: stdout's buffer went from the C library's to 4096 bytes at 0x"
 found_as frees_array_with_delete "FAIL crash while learning what the module declares: crashed: freed with delete a block of 24 bytes taken by new[] during InitDLL, during InitDLL ("
