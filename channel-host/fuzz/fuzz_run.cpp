@@ -304,6 +304,7 @@ void FuzzHost::Do(const FuzzStep& step) {
   switch (step.operation) {
     case OpDependencyInit: {
       Ozm_List declared;
+      InHostCall call("DoDependencyInit");
       channel->DoDependencyInit(&declared);
       break;
     }

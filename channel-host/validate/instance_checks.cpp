@@ -122,7 +122,10 @@ void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result) {
   ValueChildren children(channel);
   Pass(channel);
   JournalReset();
-  channel->CallChannel();  // the same frame again
+  {
+    InPass call;
+    channel->CallChannel();  // the same frame again
+  }
   const int clear = FindJournalRecord(JournaledCall::Clear);
   if (clear >= 0) Fail(result, JournalLine(clear), "no Clear in a frame already rendered");
   delete channel;
@@ -141,6 +144,7 @@ bool PassesAllocateNothing(ValidationTarget& target, Ozm_Channel* channel, const
     ModuleHeap heap(target.module, ModuleHeap::Counting);
     for (; frame < ManyFrames && allocations == 0; ++frame) {
       BeginFrame();
+      InPass call;
       channel->CallChannel();
       allocations = heap.Allocations();
     }

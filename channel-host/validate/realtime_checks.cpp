@@ -1,5 +1,6 @@
 // The pass as the host runs it, against the clock of a frame: it calls nothing that writes,
 // reads, opens, sleeps, waits or starts a thread.
+#include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/realtime/realtime_watch.h"
 #include "channel-host/validate/check_functions.h"
 #include "channel-host/validate/check_helpers.h"
@@ -19,6 +20,7 @@ bool PassesCallNothingBlocking(ValidationTarget& target, Ozm_Channel* channel, c
     RealTimeWatch watch(target.module);
     for (; frame < ManyFrames && !called; ++frame) {
       BeginFrame();
+      InPass call;
       channel->CallChannel();
       called = watch.FirstCall();
     }
