@@ -121,12 +121,12 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
       {{"reads_freed_block", "crash", "InitDLL #0\nSet #0 SMPL=7f\nCallChannel #0 new-frame\n"},
        "crashed: read a block of 16 bytes freed during LoadChannel (taken during InitDLL)"},
       // Found by its rule in NamesTheRuleABrokenStepBelongsTo, whose replay file is its own.
-      {{"save_leaks", "virtual-delete", ""},
-       "still virtual-delete: 1 heap block not given back once every instance was deleted: 16 "
+      {{"save_leaks", "frees-on-delete", ""},
+       "still frees-on-delete: 1 heap block not given back once every instance was deleted: 16 "
        "bytes taken during SaveChannel"},
       // Too large for the guarded pool, and counted all the same.
-      {{"leaks_large_block", "virtual-delete", "InitDLL #0\n"},
-       "still virtual-delete: 1 heap block not given back once every instance was deleted: 100000 "
+      {{"leaks_large_block", "frees-on-delete", "InitDLL #0\n"},
+       "still frees-on-delete: 1 heap block not given back once every instance was deleted: 100000 "
        "bytes taken during InitDLL"},
   };
   for (const auto& c : cases) {
@@ -177,6 +177,42 @@ TEST(FuzzVerb, NamesTheStepThatChangedTheHostState) {
   }
 }
 
+// What InitDLL changes, and a fault of its heap while fuzz learns what the module declares, are
+// the module's failures, named as validate names them.
+TEST(FuzzVerb, NamesWhatEveryInitDllDoesWrong) {
+  const struct {
+    const char* variant;
+    const char* named;
+  } cases[] = {
+      {"blocks_interrupt",
+       "FAIL leaves-host-state at step 1 of seed 1: the calling thread's signal mask now blocks "
+       "SIGINT\n"},
+      {"buffers_output_in_instance",
+       "FAIL leaves-host-state at step 1 of seed 1: stdout's buffer went from the C library's to "
+       "4096 bytes at 0x"},
+      {"frees_array_with_delete",
+       "FAIL crash while learning what the module declares: crashed: freed with delete a block of "
+       "24 bytes taken by new[] during InitDLL, during InitDLL ("},
+      {"frees_object_array_with_delete",
+       "FAIL crash while learning what the module declares: crashed: freed with delete a block of "
+       "40 bytes taken by new[] during InitDLL, 8 bytes into it, past the count new[] keeps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    // The sanitizer's heap names a mismatched free itself.
+    if (std::string(c.named).find("crash") != std::string::npos) continue;
+#endif
+#endif
+    const ScratchFolder scratch("init");
+    const Fuzzing found = Fuzz(Sample(c.variant) + " --seed 1 --runs 20 --save-replay " +
+                               scratch.Path("init.replay"));
+    EXPECT_EQ(found.status, 1) << found.output;
+    EXPECT_THAT(found.output, ::testing::HasSubstr(c.named));
+  }
+}
+
 // Faults validate finds are found too, each named by the check it belongs to; a hang by the time
 // a run may take.
 TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
@@ -191,7 +227,7 @@ TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
       {"stencil_unasked", "clear-arguments", ""},
       {"reports_twice", "no-service", ""},
       {"block_overrun", "save-load-fixed-point", ""},
-      {"save_leaks", "virtual-delete", ""},
+      {"save_leaks", "frees-on-delete", ""},
       {"undeclared_lookup", "dependencies-cover-lookups", ""},
       {"reads_undeclared_slot", "child-slots-cover-reads", ""},
       {"retries_missing_block", "timeout", " --timeout 1"},

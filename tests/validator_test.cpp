@@ -396,6 +396,31 @@ TEST(Validator, NamesHeapFaults) {
        {"dependencies-cover-lookups", "child-slots-cover-reads", "copies", "frees-on-delete",
         "leaves-host-state"},
        ", which no heap gave, during an assignment (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      // A block freed by another allocator than took it; delete of new[]'s objects frees the
+      // address of the first, past the count new[] keeps in front of them.
+      {"frees_array_with_delete",
+       "entry-points,init-dll",
+       {"init-dll"},
+       "init-dll                    FAIL  observed: crashed: freed with delete a block of 24 bytes "
+       "taken by new[] during InitDLL, during InitDLL (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      {"frees_object_array_with_delete",
+       "entry-points,init-dll",
+       {"init-dll"},
+       "observed: crashed: freed with delete a block of 40 bytes taken by new[] during InitDLL, 8 "
+       "bytes into it, past the count new[] keeps, during InitDLL ("},
+      // init-dll's last InitDLL, after one given no memory, is guarded as every other: a write
+      // of a heap header faults there, in the module's code, not later in the C library's.
+      {"overwrites_header_after_no_memory",
+       "entry-points,init-dll",
+       {"init-dll"},
+       "init-dll                    FAIL  observed: crashed: wrote "},
+      // A block a static constructor took at load is guarded as any other.
+      {"writes_freed_at_unload",
+       "entry-points,unload",
+       {"unload"},
+       "unload                      FAIL  observed: crashed while the module was unloaded: wrote "
+       "to a "
+       "block of 16 bytes freed during the module's unload (taken during the module's load): "},
       // No limit on the blocks followed: the one left of thousands is found.
       {"holds_5001_blocks",
        "",
@@ -456,6 +481,10 @@ TEST(Validator, NamesWhatAModuleChangedAndWhatItsPassCalled) {
        "observed: loading the module: the handler of SIGFPE was replaced; "},
       {"redirects_output", "leaves-host-state",
        "observed: DoDependencyInit: standard output went to another file; "},
+      {"blocks_interrupt", "leaves-host-state",
+       "observed: InitDLL: the calling thread's signal mask now blocks SIGINT; "},
+      {"buffers_output_in_instance", "leaves-host-state",
+       "observed: InitDLL: stdout's buffer went from the C library's to 4096 bytes at 0x"},
       {"writes_line_in_pass", "pass-real-time", "observed: the pass of frame 1 called write; "},
       // printf, or the puts the compiler may make of it.
       {"prints_in_pass", "pass-real-time", "observed: the pass of frame 1 called p"},

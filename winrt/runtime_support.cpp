@@ -1,35 +1,35 @@
 // What a C runtime's start-up library gives every binary: the floating-point marker and the heap
-// operators that may give null, on msvcrt.dll's malloc and free. Each binary has its own, so
-// memory is freed by the binary that allocated it.
-#include <stdlib.h>
-
+// operators that may give null, on msvcrt.dll's (runtime_operators.h). Each binary has its own,
+// so memory is freed by the binary that allocated it.
 #include <new>
+
+#include "winrt/runtime_operators.h"
 
 extern "C" int _fltused = 0;
 
 const std::nothrow_t std::nothrow{};
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  return malloc(size ? size : 1);
+  return runtimeNew(size ? size : 1);
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  return malloc(size ? size : 1);
+  return runtimeNewArray(size ? size : 1);
 }
 void operator delete(void* memory) noexcept {
-  free(memory);
+  runtimeDelete(memory);
 }
 void operator delete[](void* memory) noexcept {
-  free(memory);
+  runtimeDeleteArray(memory);
 }
 void operator delete(void* memory, size_t) noexcept {
-  free(memory);
+  runtimeDelete(memory);
 }
 void operator delete[](void* memory, size_t) noexcept {
-  free(memory);
+  runtimeDeleteArray(memory);
 }
 void operator delete(void* memory, const std::nothrow_t&) noexcept {
-  free(memory);
+  runtimeDelete(memory);
 }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-  free(memory);
+  runtimeDeleteArray(memory);
 }

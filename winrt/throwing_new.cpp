@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "winrt/runtime_operators.h"
+
 namespace {
 [[noreturn]] void OutOfMemory(size_t size) {
   fprintf(stderr, "out of memory: %lu bytes could not be allocated\n",
@@ -11,16 +13,16 @@ namespace {
   _exit(3);
 }
 
-void* AllocateOrEnd(size_t size) {
-  void* memory = malloc(size ? size : 1);
+void* AllocateOrEnd(RuntimeTake take, size_t size) {
+  void* memory = take(size ? size : 1);
   if (!memory) OutOfMemory(size);
   return memory;
 }
 }  // namespace
 
 void* operator new(size_t size) {
-  return AllocateOrEnd(size);
+  return AllocateOrEnd(runtimeNew, size);
 }
 void* operator new[](size_t size) {
-  return AllocateOrEnd(size);
+  return AllocateOrEnd(runtimeNewArray, size);
 }

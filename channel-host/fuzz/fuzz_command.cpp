@@ -432,6 +432,11 @@ int FuzzCommand(int count, char** arguments) {
     fprintf(stderr, "channel-host: interrupted by %s before the first run\n", InterruptName());
     return InterruptedExitStatus();
   }
+  if (!answered && learned.rule[0]) {
+    // The module's own failure, before any run: the facts are learned by calling it too.
+    printf("FAIL %s while learning what the module declares: %s\n", learned.rule, learned.error);
+    return 1;
+  }
   if (!answered || !learned.loaded) {
     fprintf(stderr, "channel-host: %s\n", learned.error);
     return ExitWrongUse;

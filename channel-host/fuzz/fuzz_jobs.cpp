@@ -178,6 +178,14 @@ void RunSequences(int count, const char* const* words) {
 const IsolatedWork fuzzFactsWork = {"fuzz-facts", LearnFacts};
 const IsolatedWork fuzzRunWork = {"fuzz-run", RunSequences};
 
+const char* RuleOfEnding(IsolatedEnding ending) {
+  return ending == IsolatedTimedOut      ? "timeout"
+         : ending == IsolatedOutOfMemory ? "out-of-memory"
+         : ending == IsolatedInterrupted ? InterruptedRule
+         : ending == IsolatedNotStarted  ? ""
+                                         : "crash";
+}
+
 bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& result) {
   result = FuzzFactsResult();
   IsolationLimits limits;
@@ -186,6 +194,14 @@ bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& r
       RunIsolatedOnWord(fuzzFactsWork, path, &result, sizeof result, limits);
   if (outcome.ending == IsolatedAnswered && outcome.resultSize == sizeof result) {
     return result.loaded;
+  }
+  const bool modulesFailure = outcome.ending != IsolatedAnswered &&
+                              outcome.ending != IsolatedInterrupted &&
+                              RuleOfEnding(outcome.ending)[0];
+  if (modulesFailure) {
+    FormatText(result.rule, sizeof result.rule, "%s", RuleOfEnding(outcome.ending));
+    FormatText(result.error, sizeof result.error, "%s", outcome.reason);
+    return false;
   }
   FormatText(result.error, sizeof result.error, "%s: learning what the module declares: %s",
              ShownPath(path).text,
@@ -232,12 +248,7 @@ FuzzRunEnding EndingOf(const IsolatedTask& task, const FuzzSequence& sequence, F
   outcome.step = -1;
   outcome.stepsRun = sequence.count;
   ending.ownFailure = ended.ending == IsolatedNotStarted;
-  FormatText(outcome.rule, sizeof outcome.rule, "%s",
-             ended.ending == IsolatedTimedOut      ? "timeout"
-             : ended.ending == IsolatedOutOfMemory ? "out-of-memory"
-             : ended.ending == IsolatedInterrupted ? InterruptedRule
-             : ending.ownFailure                   ? ""
-                                                   : "crash");
+  FormatText(outcome.rule, sizeof outcome.rule, "%s", RuleOfEnding(ended.ending));
   FormatText(outcome.observed, sizeof outcome.observed, "%s",
              ended.ending == IsolatedAnswered ? "a result of another size" : ended.reason);
   return ending;

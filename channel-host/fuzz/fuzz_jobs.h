@@ -20,6 +20,10 @@ struct FuzzFactsResult {
   bool loaded;
   FuzzModuleFacts facts;
   char error[MessageRoom];
+  // The module's failure while its facts were learned (a crash, a heap fault, a hang): the rule
+  // its ending is named for, as a run's would be, with the ending in `error`; empty when the
+  // failure, if any, was not its.
+  char rule[24];
 };
 
 // Learns the facts of the module at `path`; false, with why in `result.error`, when the module
@@ -28,6 +32,10 @@ bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& r
 
 // The rule of a run that an interrupt ended before it did: it held nothing, and broke nothing.
 inline constexpr char InterruptedRule[] = "interrupted";
+
+// The rule a process of the module's that ended without its answer fails: "crash", "timeout",
+// "out-of-memory"; empty when channel-host could not make or feed it.
+const char* RuleOfEnding(IsolatedEnding ending);
 
 // How a run ended, as the host tells it: a crash or a run past the time limit fails the rule of
 // that name ("crash", "timeout"); a run channel-host itself could not make (no process, its

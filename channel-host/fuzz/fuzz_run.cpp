@@ -121,14 +121,22 @@ void FuzzHost::Run(FuzzTrace* trace) {
   }
   {
     JournalPause pause;
-    Ozm_Channel* declaring = target.module.initDll();
-    if (declaring) declaring->DoDependencyInit(&dependencies);
-    if (declaring) declaredSlots = declaring->GetChildCreationCount();
+    Ozm_Channel* declaring = nullptr;
+    {
+      InHostCall call("InitDLL");
+      declaring = target.module.initDll();
+    }
+    if (declaring) {
+      InHostCall call("DoDependencyInit");
+      declaring->DoDependencyInit(&dependencies);
+      declaredSlots = declaring->GetChildCreationCount();
+    }
     // Only a run that sets them saves a new instance for them.
     if (declaring && SetsSettings(sequence)) {
       NameSavedSettings(declaring, target.module.getType()->primaryGuid, target.facts);
     }
     knowsDependencies = declaring != nullptr;
+    InHostCall call("the deleting destructor");
     delete declaring;
   }
   const long heapBefore = HeapInUse();
@@ -165,7 +173,7 @@ void FuzzHost::Run(FuzzTrace* trace) {
   }
   lastRunEnd = end;
   lastRunEndKnown = true;
-  if (BrokeVirtualDelete(heapBefore, HeapInUse(), allocationsBefore, fault)) Fail(fault);
+  if (BrokeFreesOnDelete(heapBefore, HeapInUse(), allocationsBefore, fault)) Fail(fault);
 }
 
 void FuzzHost::DeleteEverything() {
@@ -296,6 +304,7 @@ void FuzzHost::Do(const FuzzStep& step) {
   switch (step.operation) {
     case OpDependencyInit: {
       Ozm_List declared;
+      InHostCall call("DoDependencyInit");
       channel->DoDependencyInit(&declared);
       break;
     }

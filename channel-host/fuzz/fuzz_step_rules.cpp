@@ -112,18 +112,18 @@ bool BrokeDeclarations(const Ozm_List& dependencies, int declaredSlots, FuzzFaul
   return false;
 }
 
-bool BrokeVirtualDelete(long heapBefore, long heapAfter, unsigned long allocationsBefore,
+bool BrokeFreesOnDelete(long heapBefore, long heapAfter, unsigned long allocationsBefore,
                         FuzzFault& fault) {
   if (heapBefore < 0 || heapAfter <= heapBefore) return false;
   // The module's blocks, told by their size and the call they were taken during, where the watch
   // followed them.
   char blocks[160];
   if (const int kept = LiveBlocksSince(allocationsBefore, blocks, sizeof blocks)) {
-    return Broke(fault, "virtual-delete",
+    return Broke(fault, "frees-on-delete",
                  "%d heap block%s not given back once every instance was deleted: %s", kept,
                  kept == 1 ? "" : "s", blocks);
   }
-  return Broke(fault, "virtual-delete",
+  return Broke(fault, "frees-on-delete",
                "%ld bytes of the heap not given back once every instance was deleted",
                heapAfter - heapBefore);
 }

@@ -46,5 +46,5 @@ bool BrokeHostState(const HostState& before, const HostState& after, const char*
 bool BrokeDeclarations(const Ozm_List& dependencies, int declaredSlots, FuzzFault& fault);
 
 // At the run's end, once every instance was deleted: the module's heap as it was at the start.
-bool BrokeVirtualDelete(long heapBefore, long heapAfter, unsigned long allocationsBefore,
+bool BrokeFreesOnDelete(long heapBefore, long heapAfter, unsigned long allocationsBefore,
                         FuzzFault& fault);

@@ -43,8 +43,14 @@ void NameSavedSettings(Ozm_Channel* channel, const GUID& typeGuid, FuzzModuleFac
 bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_t errorSize) {
   facts = FuzzModuleFacts();
   SetDebugMessageReceiver(KeepMessageInJournal);
+  // Guarded as in a run: a fault of the module's heap here is named, and its own.
+  StartModuleHeap();
   ChannelModule module;
-  if (!LoadChannelModule(path, &module, error, errorSize)) return false;
+  {
+    InHostCall call("the module's load");
+    if (!LoadChannelModule(path, &module, error, errorSize)) return false;
+  }
+  GuardLoadedModule(module);
   GraphicsSettings settings;
   settings.width = settings.height = 8;
   StandInDirectGraphics graphics(settings);
@@ -59,7 +65,11 @@ bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_
     FormatText(facts.copyAssignment, sizeof facts.copyAssignment, "%s", type.assignmentName);
     facts.instanceSize = static_cast<unsigned long>(type.instanceSize);
   }
-  Ozm_Channel* first = module.initDll();
+  Ozm_Channel* first = nullptr;
+  {
+    InHostCall call("InitDLL");
+    first = module.initDll();
+  }
   ShareChannel(DirectGraphicsTypeGuid, nullptr);
   if (!first) {
     FormatText(error, errorSize, "InitDLL gave no instance to learn the module's child slots from");
@@ -68,6 +78,7 @@ bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_
   const int slots = first->GetChildCreationCount();
   facts.slotCount = slots < 0 ? 0 : slots > MaxFuzzSlots ? MaxFuzzSlots : slots;
   NameSavedSettings(first, module.getType()->primaryGuid, facts);
+  InHostCall call("the deleting destructor");
   delete first;
   return true;
 }

@@ -122,7 +122,10 @@ void CheckPassInRenderedFrame(ValidationTarget& target, CheckResult& result) {
   ValueChildren children(channel);
   Pass(channel);
   JournalReset();
-  channel->CallChannel();  // the same frame again
+  {
+    InPass call;
+    channel->CallChannel();  // the same frame again
+  }
   const int clear = FindJournalRecord(JournaledCall::Clear);
   if (clear >= 0) Fail(result, JournalLine(clear), "no Clear in a frame already rendered");
   delete channel;
@@ -177,21 +180,26 @@ void CheckInitDll(ValidationTarget& target, CheckResult& result) {
       break;
     }
   }
-  for (Ozm_Channel* channel : made) delete channel;
+  for (Ozm_Channel* channel : made) DeleteChannel(channel);
   if (result.outcome != CheckPassed || !ModuleHeap::CanFail()) return;
 
   Ozm_Channel* starved = nullptr;
   {
     ModuleHeap heap(target.module, ModuleHeap::Failing);
+    InHostCall call("InitDLL");
     starved = target.module.initDll();  // a crash here fails the check
   }
-  delete starved;  // made without the heap: not the host's business how
-  Ozm_Channel* again = target.module.initDll();
+  DeleteChannel(starved);  // made without the heap: not the host's business how
+  Ozm_Channel* again = nullptr;
+  {
+    InHostCall call("InitDLL");
+    again = target.module.initDll();
+  }
   if (!again) {
     Fail(result, "InitDLL gave null once its heap had memory again", "a new channel");
     return;
   }
-  delete again;
+  DeleteChannel(again);
 }
 
 // On a service of its own on the heap, so that a destructor that deletes the borrowed service

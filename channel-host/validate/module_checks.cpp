@@ -1,6 +1,7 @@
 // Checks of the module file and its type record.
 #include <string.h>
 
+#include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/channel_rules/journal_rules.h"
 #include "channel-host/harness/channel_rules/known_types.h"
 #include "channel-host/harness/channel_rules/raw_channel.h"
@@ -56,8 +57,11 @@ void CheckFileName(ValidationTarget& target, CheckResult& result) {
 void CheckDependencies(ValidationTarget& target, CheckResult& result) {
   Ozm_Channel* channel = NewChannel(target);
   Ozm_List dependencies;
-  channel->DoDependencyInit(&dependencies);
-  delete channel;
+  {
+    InHostCall call("DoDependencyInit");
+    channel->DoDependencyInit(&dependencies);
+  }
+  DeleteChannel(channel);
   for (int i = 0; i < dependencies.Count(); ++i) {
     if (HostProvidesType(dependencies.At(i))) continue;
     char guidText[GuidTextSize];

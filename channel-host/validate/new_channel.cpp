@@ -1,4 +1,4 @@
-// A new instance for a check, or the check's end when InitDLL gives none.
+// A new instance for a check, or the check's end when InitDLL gives none; and its deletion.
 #include "channel-host/validate/new_channel.h"
 
 #include "channel-host/harness/channel_rules/host_call.h"
@@ -22,4 +22,9 @@ Ozm_Channel* NewChannel(ValidationTarget& target) {
     EndCheck(result);
   }
   return channel;
+}
+
+void DeleteChannel(Ozm_Channel* channel) {
+  InHostCall call("the deleting destructor");
+  delete channel;
 }

@@ -94,7 +94,8 @@ const ValidationCheck validationChecks[] = {
                                   nullptr)}},
     {"leaves-host-state",
      "loading and every call leave the floating point, locale, working folder, fault handlers, "
-     "environment, umask, thread's scheduling and standard streams as found",
+     "environment, umask, thread's scheduling and signal mask, and standard streams and their "
+     "buffering as found",
      CheckLeavesHostState, NeedsEntryPoints | NeedsDevice},
     {"unload",
      "unloading the module once its instances are deleted ends, without a crash, and leaves no "

@@ -84,13 +84,24 @@
 #define FAULT_UNEXPORTED_CLASS 220  // exports no class, so no copy operations to check
 #define FAULT_SHOWS_WINE_DEBUG 221  // writes the WINEDEBUG it was started with, for the host's test
 // Faults of the module's heap, which the guarded heap names.
-#define FAULT_WRITES_PAST_INSTANCE 100    // the constructor writes 7 bytes past its own block
-#define FAULT_WRITES_INTO_GUARD_PAGE 101  // the constructor writes a byte 16 past its own block
-#define FAULT_READS_FREED_BLOCK 102       // a load frees its label, which the next pass reads
-#define FAULT_COPIES_SHARE_BUFFER 103     // a copy takes its source's scratch block: freed twice
-#define FAULT_FREES_STATIC_NAME 104       // assignment frees a name that is still the static one
-#define FAULT_HOLDS_5001_BLOCKS 105       // holds 5,001 blocks and never frees the last
-#define FAULT_HOLDS_100000_BLOCKS 106     // holds 100,000 blocks and never frees the last
+#define FAULT_WRITES_PAST_INSTANCE 100     // the constructor writes 7 bytes past its own block
+#define FAULT_WRITES_INTO_GUARD_PAGE 101   // the constructor writes a byte 16 past its own block
+#define FAULT_READS_FREED_BLOCK 102        // a load frees its label, which the next pass reads
+#define FAULT_COPIES_SHARE_BUFFER 103      // a copy takes its source's scratch block: freed twice
+#define FAULT_FREES_STATIC_NAME 104        // assignment frees a name that is still the static one
+#define FAULT_HOLDS_5001_BLOCKS 105        // holds 5,001 blocks and never frees the last
+#define FAULT_HOLDS_100000_BLOCKS 106      // holds 100,000 blocks and never frees the last
+#define FAULT_FREES_ARRAY_WITH_DELETE 360  // the constructor frees new[]'s bytes with delete
+// The constructor frees with delete a new[] of objects with a destructor: delete sees the first.
+#define FAULT_FREES_OBJECT_ARRAY_WITH_DELETE 361
+// What a module shares with the host, changed by its constructor and never set back.
+#define FAULT_BLOCKS_INTERRUPT 362            // blocks SIGINT; on Windows sets the error mode
+#define FAULT_BUFFERS_OUTPUT_IN_INSTANCE 363  // gives stdout a buffer inside the instance
+// A static object's destructor frees the block its constructor took at load, then writes into it.
+#define FAULT_WRITES_FREED_AT_UNLOAD 364
+// Once an InitDLL was given no memory, each constructor writes a heap header: the 8 bytes before
+// a 4096-byte block, which it then frees.
+#define FAULT_OVERWRITES_HEADER_AFTER_NO_MEMORY 365
 // Not a fault: InitDLL asks each heap it takes from the size of a block of its own, and gives no
 // instance when the answer is wrong.
 #define FAULT_ASKS_BLOCK_SIZES 320
@@ -228,6 +239,14 @@ bool OwnBlockSizesTold() {
 #endif
 #endif
 
+#if SAMPLE_FAULT == FAULT_BLOCKS_INTERRUPT
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
+#endif
+
 #if SAMPLE_FAULT >= FAULT_REPLACES_CRASH_HANDLERS && SAMPLE_FAULT <= FAULT_REDIRECTS_OUTPUT
 #if defined(_WIN32)
 #include <io.h>
@@ -289,6 +308,20 @@ struct DestroyedAtUnload {
 } destroyedAtUnload;
 #endif
 
+#if SAMPLE_FAULT == FAULT_OVERWRITES_HEADER_AFTER_NO_MEMORY
+bool givenNoMemory;
+#endif
+#if SAMPLE_FAULT == FAULT_WRITES_FREED_AT_UNLOAD
+struct KeptAtLoad {
+  KeptAtLoad() : room(static_cast<char*>(malloc(16))) {}
+  ~KeptAtLoad() {
+    free(room);
+    if (room) room[0] = 0;
+  }
+  char* volatile room;
+} keptAtLoad;
+#endif
+
 #if SAMPLE_FAULT == FAULT_RECURSES_IN_PASS
 // Each call keeps a kilobyte of its own and calls again: there is no depth it stops at.
 unsigned Recurse(unsigned depth) {
@@ -323,6 +356,16 @@ void* volatile saveScratch;
 #endif
 #if SAMPLE_FAULT == FAULT_LEAKS_LARGE_BLOCK
 void* volatile keptBlock;  // nothing frees it
+#endif
+#if SAMPLE_FAULT == FAULT_FREES_ARRAY_WITH_DELETE
+char* volatile scratchBytes;  // out of the compiler's sight, which would name the mismatch
+#endif
+#if SAMPLE_FAULT == FAULT_FREES_OBJECT_ARRAY_WITH_DELETE
+struct Part {
+  int value = 0;
+  ~Part() { lastGrey = static_cast<unsigned char>(value); }
+};
+Part* volatile parts;
 #endif
 
 #if SAMPLE_FAULT == FAULT_WIDE_SETTING_ONE_BYTE
@@ -534,6 +577,36 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #endif
 #if SAMPLE_FAULT == FAULT_WRITES_INTO_GUARD_PAGE
     reinterpret_cast<volatile char*>(this)[sizeof *this + 16] = 0;
+#endif
+#if SAMPLE_FAULT == FAULT_BLOCKS_INTERRUPT
+#if defined(_WIN32)
+    SetErrorMode(GetErrorMode() ^ SEM_NOOPENFILEERRORBOX);
+#else
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+#endif
+#endif
+#if SAMPLE_FAULT == FAULT_BUFFERS_OUTPUT_IN_INSTANCE
+    setvbuf(stdout, outputRoom, _IOFBF, sizeof outputRoom);
+#endif
+#if SAMPLE_FAULT == FAULT_OVERWRITES_HEADER_AFTER_NO_MEMORY
+    if (givenNoMemory) {
+      if (char* block = static_cast<char*>(malloc(4096))) {
+        volatile char* header = block - 8;
+        for (int i = 0; i < 8; ++i) header[i] = 0;
+        free(block);
+      }
+    }
+#endif
+#if SAMPLE_FAULT == FAULT_FREES_ARRAY_WITH_DELETE
+    scratchBytes = new (std::nothrow) char[24];
+    delete scratchBytes;
+#endif
+#if SAMPLE_FAULT == FAULT_FREES_OBJECT_ARRAY_WITH_DELETE
+    parts = new (std::nothrow) Part[8];
+    delete parts;
 #endif
 #if SAMPLE_FAULT == FAULT_READS_FREED_BLOCK
     label = static_cast<char*>(malloc(16));
@@ -904,6 +977,9 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
   char* label = nullptr;
   const char* volatile freedLabel = nullptr;
 #endif
+#if SAMPLE_FAULT == FAULT_BUFFERS_OUTPUT_IN_INSTANCE
+  char outputRoom[4096];
+#endif
 #if SAMPLE_FAULT == FAULT_FREES_STATIC_NAME
   char* name = defaultName;
 #endif
@@ -1044,6 +1120,10 @@ extern "C" HOST_EXPORT Ozm_Channel* InitDLL() {
   return ::new (::operator new(sizeof(SampleChannel), std::nothrow)) SampleChannel;
 #elif SAMPLE_FAULT == FAULT_ASKS_BLOCK_SIZES
   return OwnBlockSizesTold() ? new (std::nothrow) SampleChannel : nullptr;
+#elif SAMPLE_FAULT == FAULT_OVERWRITES_HEADER_AFTER_NO_MEMORY
+  SampleChannel* made = new (std::nothrow) SampleChannel;
+  if (!made) givenNoMemory = true;
+  return made;
 #else
   return new (std::nothrow) SampleChannel;
 #endif

@@ -102,11 +102,11 @@ wait
 # What an instance's life leaves on the heap, seen through the C runtime's heap under Wine.
 # Setting a block saves the channel first, as run --block does: the setting's save is the leak.
 says="1 heap block not given back once every instance was deleted: 16 bytes taken during SaveChannel" \
-  check_fault save_leaks virtual-delete "InitDLL #0
+  check_fault save_leaks frees-on-delete "InitDLL #0
 Set #0 SMPL=4d" &
 # A block of the process heap (HeapAlloc), too large for the guarded pool, which that walk misses.
 says="1 heap block not given back once every instance was deleted: 100000 bytes taken during InitDLL" \
-  check_fault leaks_large_block virtual-delete "InitDLL #0" &
+  check_fault leaks_large_block frees-on-delete "InitDLL #0" &
 wait
 # What validate asks of copies, asked after every copy and assignment.
 check_fault assignment_rebuilds_in_place copies "InitDLL #0
@@ -126,6 +126,19 @@ CallChannel #0 new-frame" &
 check_fault reads_undeclared_slot child-slots-cover-reads "InitDLL #0
 CallChannel #0 new-frame" &
 wait
+# What InitDLL changes shows in the instance made before the run, which counts as its first
+# step; a fault while fuzz learns what the module declares is the module's. Each with status 1.
+found_as() {
+  local output
+  output=$(fuzz "$samples/$1/$sample" --seed 1 --runs 20)
+  grep -qF -- "$2" <<<"$output" && grep -q "^status 1$" <<<"$output" ||
+    fail "$1: not found saying \"$2\": $output"
+}
+found_as blocks_interrupt "of seed 1: the error mode went from"
+found_as buffers_output_in_instance \
+  "FAIL leaves-host-state at step 1 of seed 1: stdout's buffer went from the C library's to 4096 bytes at 0x"
+found_as frees_array_with_delete "FAIL crash while learning what the module declares: crashed: freed with delete a block of 24 bytes taken by new[] during InitDLL, during InitDLL ("
+found_as frees_object_array_with_delete "FAIL crash while learning what the module declares: crashed: freed with delete a block of 36 bytes taken by new[] during InitDLL, 4 bytes into it, past the count new[] keeps"
 # A change of the host state, found by a process of many runs at a run's end and named at its
 # step by a process of its own.
 says="FAIL leaves-host-state at step 3 of seed 1: the x87 control word went from" \

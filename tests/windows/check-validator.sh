@@ -108,6 +108,18 @@ says="freed a block twice: a block of 64 bytes taken during InitDLL, freed first
   "dependencies-cover-lookups,child-slots-cover-reads,pass-allocates-nothing,pass-real-time,many-frames,copies,frees-on-delete,reads-written-memory,leaves-host-state"
 says=", which no heap gave, during an assignment ($sample.dll+0x" \
   expect "$samples/frees_static_name/$sample.dll" "dependencies-cover-lookups,child-slots-cover-reads,copies,frees-on-delete,leaves-host-state"
+# The SDK's runtime takes and frees through msvcrt.dll's operators, so a free by another
+# allocator than took the block is named; delete of new[]'s objects frees past their count.
+says="freed with delete a block of 24 bytes taken by new[] during InitDLL, during InitDLL ($sample.dll+0x" \
+  expect "$samples/frees_array_with_delete/$sample.dll" "init-dll" --only entry-points,init-dll
+says="freed with delete a block of 36 bytes taken by new[] during InitDLL, 4 bytes into it, past the count new[] keeps, during InitDLL (" \
+  expect "$samples/frees_object_array_with_delete/$sample.dll" "init-dll" --only entry-points,init-dll
+# init-dll's last InitDLL, after one given no memory, is guarded as every other.
+says="init-dll                    FAIL  observed: crashed: wrote " \
+  expect "$samples/overwrites_header_after_no_memory/$sample.dll" "init-dll" --only entry-points,init-dll
+# The module's imports are patched as the loader binds them, before its static constructors run.
+says="wrote to a block of 16 bytes freed during the module's unload (taken during the module's load): access violation" \
+  expect "$samples/writes_freed_at_unload/$sample.dll" "unload" --only entry-points,unload
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
   expect "$samples/holds_5001_blocks/$sample.dll" "frees-on-delete"
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
@@ -161,6 +173,10 @@ says="loading the module: the vectored exception handlers went from " \
   expect "$samples/adds_fault_handler/$sample.dll" "leaves-host-state"
 says="DoDependencyInit: standard output went to another file" \
   expect "$samples/redirects_output/$sample.dll" "leaves-host-state"
+says="InitDLL: the error mode went from" \
+  expect "$samples/blocks_interrupt/$sample.dll" "leaves-host-state"
+says="InitDLL: stdout's buffer went from the C library's to 4096 bytes at 0x" \
+  expect "$samples/buffers_output_in_instance/$sample.dll" "leaves-host-state"
 says="the pass of frame 1 called WriteFile" \
   expect "$samples/writes_line_in_pass/$sample.dll" "pass-real-time"
 # printf, or the puts the compiler may make of it.

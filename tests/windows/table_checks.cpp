@@ -98,7 +98,8 @@ void* __cdecl NoMemory(size_t) {
 // calls nothing of the host, and once the heap is back it makes channels again.
 void CheckInitDllWithoutMemory(const ChannelModule& module) {
   {
-    ImportPatch failingHeap(module.handle, "msvcrt.dll", "malloc",
+    // The SDK runtime's operator new takes through msvcrt.dll's.
+    ImportPatch failingHeap(module.handle, "msvcrt.dll", "??2@YAPAXI@Z",
                             reinterpret_cast<void*>(&NoMemory));
     CHECK(failingHeap.Applied());
     JournalReset();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "channel-host/harness/heap/allocation_counter.h"
 #include "channel-host/harness/heap/guarded_heap.h"
@@ -72,18 +73,24 @@ std::size_t LibraryUsableSize(void* memory) {
   return found(memory);
 }
 
+// The allocator of the next block this thread takes: the language's operators say so before the
+// C++ library's own take the block from malloc, whose call takes it back.
+thread_local Allocator nextAllocator = Allocator::Malloc;
+
 // An allocation of `size`, refused while failing; the module's (a block taken now, unless told)
 // is guarded where the pool has room, or taken by `allocate` and followed; anyone else's taken
 // by `allocate`.
 template <typename Allocate>
 void* Counted(std::size_t size, std::size_t alignment, Allocate allocate,
               bool module = ModuleTakesNow()) {
+  const Allocator allocator = nextAllocator;
+  nextAllocator = Allocator::Malloc;
   NoteAllocation();
   if (failing) {
     if (module) CountAllocation();
     return nullptr;
   }
-  void* given = module ? TakeGuardedBlock(size, alignment) : nullptr;
+  void* given = module ? TakeGuardedBlock(size, alignment, allocator) : nullptr;
   if (given) {
     bytesInUse.fetch_add(static_cast<long>(size));
     return given;
@@ -91,7 +98,7 @@ void* Counted(std::size_t size, std::size_t alignment, Allocate allocate,
   given = allocate();
   if (!given) return nullptr;
   if (module) {
-    FollowBlock(given, size, GiveToRuntime, nullptr);
+    FollowBlock(given, size, GiveToRuntime, nullptr, false, allocator);
     bytesInUse.fetch_add(static_cast<long>(size));
   } else {
     bytesInUse.fetch_add(static_cast<long>(LibraryUsableSize(given)));
@@ -99,14 +106,22 @@ void* Counted(std::size_t size, std::size_t alignment, Allocate allocate,
   return given;
 }
 
-// A free of a block of the module's: held by the guarded heap, which ends the process at a
-// fault. False for anyone else's.
-bool ModuleFreed(void* memory, const void* caller) {
+// A free of a block of the module's by `allocator`: held by the guarded heap, which ends the
+// process at a fault. False for anyone else's.
+bool ModuleFreed(void* memory, const void* caller, Allocator allocator) {
   std::size_t size = 0;
   if (!GuardedHeapStarted() && !ModuleTakesNow() && !IsModuleBlock(memory)) return false;
-  if (!ReleaseModuleBlock(memory, caller, &size)) return false;
+  if (!ReleaseModuleBlock(memory, caller, &size, allocator)) return false;
   bytesInUse.fetch_sub(static_cast<long>(size));
   return true;
+}
+
+void Freed(void* memory, const void* caller, Allocator allocator) {
+  if (!memory) return;
+  NoteFree(memory);
+  if (ModuleFreed(memory, caller, allocator)) return;
+  bytesInUse.fetch_sub(static_cast<long>(LibraryUsableSize(memory)));
+  __libc_free(memory);
 }
 }  // namespace
 
@@ -205,11 +220,7 @@ INTERPOSED void* pvalloc(std::size_t size) {
   return Counted(size, 4096, [=] { return __libc_pvalloc(size); });
 }
 INTERPOSED void free(void* memory) {
-  if (!memory) return;
-  NoteFree(memory);
-  if (ModuleFreed(memory, __builtin_return_address(0))) return;
-  bytesInUse.fetch_sub(static_cast<long>(LibraryUsableSize(memory)));
-  __libc_free(memory);
+  Freed(memory, __builtin_return_address(0), Allocator::Malloc);
 }
 // A block of the module's is as large as it asked: a pooled one has no header the C library
 // could read.
@@ -218,6 +229,116 @@ INTERPOSED std::size_t malloc_usable_size(void* memory) {
   if (memory && IsModuleBlock(memory, &size)) return size;
   return LibraryUsableSize(memory);
 }
+}
+
+// The language's allocation operators, every form, so that a block is given back only by the
+// allocator that took it. Each takes its block through the C++ library's own operator (by its
+// name in the Itanium ABI), which throws or gives null as the language says when malloc has none.
+namespace {
+// The library's operators that take, and their names.
+enum LibraryOperator {
+  PlainNew,
+  PlainNewArray,
+  NothrowNew,
+  NothrowNewArray,
+  AlignedNew,
+  AlignedNewArray,
+  AlignedNothrowNew,
+  AlignedNothrowNewArray,
+  LibraryOperators
+};
+const char* const LibraryOperatorNames[LibraryOperators] = {"_Znwm",
+                                                            "_Znam",
+                                                            "_ZnwmRKSt9nothrow_t",
+                                                            "_ZnamRKSt9nothrow_t",
+                                                            "_ZnwmSt11align_val_t",
+                                                            "_ZnamSt11align_val_t",
+                                                            "_ZnwmSt11align_val_tRKSt9nothrow_t",
+                                                            "_ZnamSt11align_val_tRKSt9nothrow_t"};
+std::atomic<void*> libraryOperators[LibraryOperators];
+
+// A block taken by `allocator` through the library's `taker`, found at its first call.
+template <typename... Arguments>
+void* TakenBy(Allocator allocator, LibraryOperator taker, Arguments... arguments) {
+  void* library = libraryOperators[taker].load(std::memory_order_relaxed);
+  if (!library) {
+    library = dlsym(RTLD_NEXT, LibraryOperatorNames[taker]);
+    libraryOperators[taker].store(library, std::memory_order_relaxed);
+  }
+  // The library's new[] takes through operator new: the outer operator names the block.
+  if (nextAllocator == Allocator::Malloc) nextAllocator = allocator;
+  return reinterpret_cast<void* (*)(Arguments...)>(library)(arguments...);
+}
+using Nothrow = const std::nothrow_t&;
+const Allocator New = Allocator::New;
+const Allocator NewArray = Allocator::NewArray;
+}  // namespace
+
+#define CALLER __builtin_return_address(0)
+
+INTERPOSED void* operator new(std::size_t size) {
+  return TakenBy(New, PlainNew, size);
+}
+INTERPOSED void* operator new[](std::size_t size) {
+  return TakenBy(NewArray, PlainNewArray, size);
+}
+INTERPOSED void* operator new(std::size_t size, Nothrow nothrow) noexcept {
+  return TakenBy<std::size_t, Nothrow>(New, NothrowNew, size, nothrow);
+}
+INTERPOSED void* operator new[](std::size_t size, Nothrow nothrow) noexcept {
+  return TakenBy<std::size_t, Nothrow>(NewArray, NothrowNewArray, size, nothrow);
+}
+INTERPOSED void* operator new(std::size_t size, std::align_val_t alignment) {
+  return TakenBy(New, AlignedNew, size, alignment);
+}
+INTERPOSED void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return TakenBy(NewArray, AlignedNewArray, size, alignment);
+}
+INTERPOSED void* operator new(std::size_t size, std::align_val_t alignment,
+                              Nothrow nothrow) noexcept {
+  return TakenBy<std::size_t, std::align_val_t, Nothrow>(New, AlignedNothrowNew, size, alignment,
+                                                         nothrow);
+}
+INTERPOSED void* operator new[](std::size_t size, std::align_val_t alignment,
+                                Nothrow nothrow) noexcept {
+  return TakenBy<std::size_t, std::align_val_t, Nothrow>(NewArray, AlignedNothrowNewArray, size,
+                                                         alignment, nothrow);
+}
+INTERPOSED void operator delete(void* memory) noexcept {
+  Freed(memory, CALLER, New);
+}
+INTERPOSED void operator delete[](void* memory) noexcept {
+  Freed(memory, CALLER, NewArray);
+}
+INTERPOSED void operator delete(void* memory, std::size_t) noexcept {
+  Freed(memory, CALLER, New);
+}
+INTERPOSED void operator delete[](void* memory, std::size_t) noexcept {
+  Freed(memory, CALLER, NewArray);
+}
+INTERPOSED void operator delete(void* memory, Nothrow) noexcept {
+  Freed(memory, CALLER, New);
+}
+INTERPOSED void operator delete[](void* memory, Nothrow) noexcept {
+  Freed(memory, CALLER, NewArray);
+}
+INTERPOSED void operator delete(void* memory, std::align_val_t) noexcept {
+  Freed(memory, CALLER, New);
+}
+INTERPOSED void operator delete[](void* memory, std::align_val_t) noexcept {
+  Freed(memory, CALLER, NewArray);
+}
+INTERPOSED void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
+  Freed(memory, CALLER, New);
+}
+INTERPOSED void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
+  Freed(memory, CALLER, NewArray);
+}
+INTERPOSED void operator delete(void* memory, std::align_val_t, Nothrow) noexcept {
+  Freed(memory, CALLER, New);
+}
+INTERPOSED void operator delete[](void* memory, std::align_val_t, Nothrow) noexcept {
+  Freed(memory, CALLER, NewArray);
 }
 #endif
 

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "channel-host/harness/heap/guarded_pool.h"
 #include "channel-host/harness/heap/page_memory.h"
@@ -19,9 +20,9 @@ const size_t PoolBytes = 64 << 20;
 #endif
 // Freed blocks held back, inaccessible, before their memory is given again.
 const size_t QuarantineRoom = 4096;
-// The alignment the runtimes' heaps give any block. A block asked for with no more is aligned
-// only as its size needs (the largest power of two dividing it, as every object's size is a
-// multiple of its alignment), so that it ends exactly on its guard page.
+// The alignment the runtimes' heaps give any block. A block asked for with it is aligned only
+// as its size needs (the largest power of two dividing it, as every object's size is a multiple
+// of its alignment), so that it ends exactly on its guard page.
 #if defined(_WIN32)
 const size_t RuntimeAlignment = 8;
 #else
@@ -55,6 +56,24 @@ struct Lock {
   ~Lock() { __atomic_clear(&busy, __ATOMIC_RELEASE); }
 };
 
+// How far before its first element a block of new[]'s begins at most: new[] of objects with a
+// destructor keeps their count in front of them.
+const size_t ArrayCountRoom = 2 * sizeof(size_t);
+
+// The live block of new[]'s whose first element `address` may be, freed by another allocator:
+// the pooled block `owner` holding it, or one just before it.
+const HeapBlock* ArrayAround(const void* address, const void* owner, Allocator freer) {
+  if (freer == Allocator::NewArray) return nullptr;
+  const char* at = static_cast<const char*>(address);
+  const HeapBlock* block = owner ? blocks.Find(owner) : nullptr;
+  for (size_t before = sizeof(size_t); !block && before <= ArrayCountRoom; before *= 2) {
+    block = blocks.Find(at - before);
+  }
+  if (!block || block->isFreed || block->allocator != Allocator::NewArray) return nullptr;
+  const char* start = static_cast<const char*>(block->address);
+  return at > start && at <= start + ArrayCountRoom ? block : nullptr;
+}
+
 unsigned long Address(const void* address) {
   return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address));
 }
@@ -65,6 +84,27 @@ void DescribeBlock(const HeapBlock& block, char* room, size_t size) {
   DescribeHostCall(block.taken, taken, sizeof taken);
   FormatText(room, size, "a block of %lu byte%s taken during %s",
              static_cast<unsigned long>(block.size), block.size == 1 ? "" : "s", taken);
+}
+
+// What takes and what frees an allocator's blocks: "new[]", "delete[]".
+const char* TakerOf(Allocator allocator) {
+  return allocator == Allocator::New        ? "new"
+         : allocator == Allocator::NewArray ? "new[]"
+                                            : "malloc";
+}
+const char* FreerOf(Allocator allocator) {
+  return allocator == Allocator::New        ? "delete"
+         : allocator == Allocator::NewArray ? "delete[]"
+                                            : "free";
+}
+
+// "freed with delete a block of 40 bytes taken by new[] during InitDLL".
+void DescribeMismatch(const HeapBlock& block, Allocator freer, char* room, size_t size) {
+  char taken[48];
+  DescribeHostCall(block.taken, taken, sizeof taken);
+  FormatText(room, size, "freed with %s a block of %lu byte%s taken by %s during %s",
+             FreerOf(freer), static_cast<unsigned long>(block.size), block.size == 1 ? "" : "s",
+             TakerOf(block.allocator), taken);
 }
 
 // Ends the process with the line of a fault found at a call of the heap.
@@ -115,7 +155,7 @@ void Hold(const void* address) {
 }
 
 void Follow(const void* address, size_t size, bool pooled, bool walked,
-            void (*release)(void*, void*), void* context) {
+            void (*release)(void*, void*), void* context, Allocator allocator) {
   HeapBlock block;
   block.address = address;
   block.size = size;
@@ -125,6 +165,7 @@ void Follow(const void* address, size_t size, bool pooled, bool walked,
   block.walked = walked;
   block.release = release;
   block.context = context;
+  block.allocator = allocator;
   if (blocks.Add(block)) bytesApartFromWalk += ApartFromWalk(block);
 }
 
@@ -178,7 +219,7 @@ bool ModuleTakesNow() {
   return watches > 0 || (started && CurrentHostCall().name);
 }
 
-void* TakeGuardedBlock(size_t size, size_t alignment) {
+void* TakeGuardedBlock(size_t size, size_t alignment, Allocator allocator) {
   Lock lock;
   ++allocations;
   if (!guarding) return nullptr;
@@ -189,7 +230,7 @@ void* TakeGuardedBlock(size_t size, size_t alignment) {
     GiveBackOldest();
     given = pool.Take(size, aligned, atStart, freshFill);
   }
-  if (given) Follow(given, size, true, false, nullptr, nullptr);
+  if (given) Follow(given, size, true, false, nullptr, nullptr, allocator);
   return given;
 }
 
@@ -199,10 +240,10 @@ void SetFreshBlockFill(unsigned char fill) {
 }
 
 void FollowBlock(void* address, size_t size, void (*release)(void*, void*), void* context,
-                 bool walked) {
+                 bool walked, Allocator allocator) {
   if (!address) return;
   Lock lock;
-  Follow(address, size, false, walked, release, context);
+  Follow(address, size, false, walked, release, context, allocator);
 }
 
 void CountAllocation() {
@@ -210,7 +251,7 @@ void CountAllocation() {
   ++allocations;
 }
 
-bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
+bool ReleaseModuleBlock(void* address, const void* caller, size_t* size, Allocator allocator) {
   if (!address) return false;
   // The fault, told in words once the heap is let go: finding the module's frame reads the stack
   // and the loader's tables, which must not wait on the heap.
@@ -221,7 +262,11 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
     const void* owner = block ? nullptr : pool.BlockAt(address);
     char described[96] = "a block";
     if (block) DescribeBlock(*block, described, sizeof described);
-    if (block && !block->isFreed) {
+    if (block && !block->isFreed && block->allocator != allocator &&
+        block->allocator != Allocator::Any) {
+      DescribeMismatch(*block, allocator, what, sizeof what - 1);
+      strcat(what, ",");
+    } else if (block && !block->isFreed) {
       const size_t past = block->pooled ? pool.WrittenPast(address, block->size) : 0;
       const size_t before = block->pooled ? pool.WrittenBefore(address) : 0;
       if (!past && !before) {
@@ -248,6 +293,12 @@ bool ReleaseModuleBlock(void* address, const void* caller, size_t* size) {
       DescribeHostCall(block->freed, first, sizeof first);
       FormatText(what, sizeof what, "freed a block twice: %s, freed first during %s, again",
                  described, first);
+    } else if (const HeapBlock* array = ArrayAround(address, owner, allocator)) {
+      char mismatch[120];
+      DescribeMismatch(*array, allocator, mismatch, sizeof mismatch);
+      FormatText(what, sizeof what, "%s, %ld bytes into it, past the count new[] keeps,", mismatch,
+                 static_cast<long>(static_cast<const char*>(address) -
+                                   static_cast<const char*>(array->address)));
     } else if (owner) {
       if (const HeapBlock* held = blocks.Find(owner)) {
         DescribeBlock(*held, described, sizeof described);

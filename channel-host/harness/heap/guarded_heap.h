@@ -43,7 +43,7 @@ bool ModuleTakesNow();
 // _aligned_malloc) is kept whole. Its bytes are the fresh fill, never zero: the caller of an
 // allocation that promises zeros clears them.
 inline constexpr size_t RuntimeOwnAlignment = 0;
-void* TakeGuardedBlock(size_t size, size_t alignment);
+void* TakeGuardedBlock(size_t size, size_t alignment, Allocator allocator = Allocator::Malloc);
 // What a fresh guarded block holds, so that a read of memory never written shows: checks run
 // the same calls with two fills and compare.
 inline constexpr unsigned char DefaultFreshFill = 0xCD;
@@ -52,7 +52,7 @@ void SetFreshBlockFill(unsigned char fill);
 // is held freed is over (null: the runtime frees it itself, under a sanitizer). `walked`: the
 // block lies in the heap that HeapInUse walks (heap_in_use.h).
 void FollowBlock(void* address, size_t size, void (*release)(void* address, void* context),
-                 void* context, bool walked = false);
+                 void* context, bool walked = false, Allocator allocator = Allocator::Malloc);
 // An allocation the module asked for that no TakeGuardedBlock counted: refused, or given by the
 // runtime alone.
 void CountAllocation();
@@ -60,8 +60,9 @@ void CountAllocation();
 // At a free of `address` through a route of the heap, called from `caller`: true when it was a
 // block of the module's, now held freed (the caller must not give it to the runtime), with its
 // size; false when the heap watch has no such block, for the runtime to free. A fault ends the
-// process here.
-bool ReleaseModuleBlock(void* address, const void* caller, size_t* size = nullptr);
+// process here; a free by another allocator than the block's is one (`allocator` frees it).
+bool ReleaseModuleBlock(void* address, const void* caller, size_t* size = nullptr,
+                        Allocator allocator = Allocator::Malloc);
 // Under a sanitizer, whose free has taken the block.
 void ForgetModuleBlock(const void* address);
 

@@ -7,6 +7,12 @@
 
 #include "channel-host/harness/channel_rules/host_call.h"
 
+// The allocator a block was taken by: the malloc family (and the system's heaps), or the
+// language's new or new[]; only its own free, delete or delete[] may give the block back. Any:
+// a block the host took for an instance of the module's (a copy), given back by whatever the
+// module's delete ends in.
+enum class Allocator : unsigned char { Malloc, New, NewArray, Any };
+
 struct HeapBlock {
   const void* address = nullptr;
   size_t size = 0;           // as the module asked for it
@@ -16,6 +22,7 @@ struct HeapBlock {
   bool isFreed = false;      // freed, held back for a while before it is given back
   bool pooled = false;       // in the guarded pool, against an inaccessible page
   bool walked = false;       // not pooled, and in the heap that HeapInUse walks
+  Allocator allocator = Allocator::Malloc;
   // How a block the runtime gave goes back to it, once its time held back is over; null for a
   // pooled block, and for one the runtime frees itself (under a sanitizer).
   void (*release)(void* address, void* context) = nullptr;

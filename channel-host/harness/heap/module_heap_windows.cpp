@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include "channel-host/harness/heap/guarded_heap.h"
 #include "channel-host/harness/heap/module_heap.h"
@@ -125,23 +126,36 @@ bool InWalkedHeap(void (*release)(void*, void*), void* context) {
                                        context == reinterpret_cast<void*>(&_aligned_free));
 }
 
+// The allocator whose blocks a runtime's function takes or frees: the language's operators
+// apart (which the SDK's runtime imports for its own), the malloc family and the system's heaps.
+template <int Slot>
+constexpr Allocator AllocatorOf() {
+  constexpr int function = Slot < RuntimeSlots ? Slot % RuntimeFunctions : -1;
+  if (function == OperatorNew || function == OperatorDelete || function == OperatorDeleteSized)
+    return Allocator::New;
+  if (function == OperatorNewArray || function == OperatorDeleteArray) return Allocator::NewArray;
+  return Allocator::Malloc;
+}
+
 // A block of `size` for the module: guarded where the pool has room, else what `allocate` gives,
 // followed; null while failing.
 template <typename Allocate>
 void* Taken(size_t size, size_t alignment, Allocate allocate,
-            void (*release)(void* memory, void* context), void* context) {
+            void (*release)(void* memory, void* context), void* context,
+            Allocator allocator = Allocator::Malloc) {
   if (failing) {
     CountAllocation();
     return nullptr;
   }
-  if (void* given = TakeGuardedBlock(size, alignment)) return given;
+  if (void* given = TakeGuardedBlock(size, alignment, allocator)) return given;
   void* given = allocate();
-  FollowBlock(given, size, release, context, InWalkedHeap(release, context));
+  FollowBlock(given, size, release, context, InWalkedHeap(release, context), allocator);
   return given;
 }
 template <int Slot, typename Allocate>
 void* TakenFromRuntime(size_t size, size_t alignment, Allocate allocate) {
-  return Taken(size, alignment, allocate, ReleaseThrough, RuntimeRelease<Slot>());
+  return Taken(size, alignment, allocate, ReleaseThrough, RuntimeRelease<Slot>(),
+               AllocatorOf<Slot>());
 }
 
 #define CALLER __builtin_return_address(0)
@@ -227,11 +241,13 @@ Character* __cdecl Duplicate(const Character* text) {
 }
 template <int Slot>
 void __cdecl Release(void* memory) {
-  if (!ReleaseModuleBlock(memory, CALLER)) Original<void(__cdecl*)(void*), Slot>()(memory);
+  if (!ReleaseModuleBlock(memory, CALLER, nullptr, AllocatorOf<Slot>())) {
+    Original<void(__cdecl*)(void*), Slot>()(memory);
+  }
 }
 template <int Slot>
 void __cdecl SizedRelease(void* memory, size_t size) {
-  if (!ReleaseModuleBlock(memory, CALLER)) {
+  if (!ReleaseModuleBlock(memory, CALLER, nullptr, AllocatorOf<Slot>())) {
     Original<void(__cdecl*)(void*, size_t), Slot>()(memory, size);
   }
 }
@@ -383,10 +399,55 @@ void PatchImports(void* module) {
   FindRuntimeFrees();
 }
 
+// What the loader tells of a module it has mapped and bound, before its static constructors and
+// DllMain run (the loaded notification's data, as ntdll.dll gives it).
+struct LoadedModule {
+  ULONG flags;
+  const UNICODE_STRING* fullName;
+  const UNICODE_STRING* baseName;
+  void* base;
+  ULONG size;
+};
+typedef void(CALLBACK* LoadNotification)(ULONG reason, const LoadedModule* loaded, void* context);
+typedef LONG(NTAPI* RegisterLoadNotification)(ULONG flags, LoadNotification notification,
+                                              void* context, void** cookie);
+const ULONG ModuleLoaded = 1;
+
+WCHAR Lower(WCHAR c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<WCHAR>(c - 'A' + 'a') : c;
+}
+
+// Whether `path` lies in the system's folder, whose libraries are the host's, not the module's.
+bool SystemLibrary(const UNICODE_STRING& path) {
+  WCHAR system[MAX_PATH];
+  const UINT length = GetWindowsDirectoryW(system, MAX_PATH);
+  if (!length || length >= MAX_PATH || path.Length / sizeof(wchar_t) < length) return false;
+  for (UINT i = 0; i < length; ++i) {
+    if (Lower(path.Buffer[i]) != Lower(system[i])) return false;
+  }
+  return true;
+}
+
+// Every library loaded once the heap is guarded, but the system's, is the module's or one it
+// brought: patched before its own code runs, so that the blocks its static constructors and
+// DllMain take are guarded too.
+void CALLBACK PatchAtLoad(ULONG reason, const LoadedModule* loaded, void*) {
+  if (reason == ModuleLoaded && loaded && loaded->fullName && !SystemLibrary(*loaded->fullName)) {
+    PatchImports(loaded->base);
+  }
+}
+
 }  // namespace
 
 void StartModuleHeap() {
   StartGuardedHeap(true);
+  static void* cookie;
+  if (cookie) return;
+  const auto registerNotification =
+      reinterpret_cast<RegisterLoadNotification>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleA("ntdll.dll"), "LdrRegisterDllNotification")));
+  // Without it, the module's imports are patched once it has loaded (GuardLoadedModule).
+  if (registerNotification) registerNotification(0, PatchAtLoad, nullptr, &cookie);
 }
 
 void GuardLoadedModule(const ChannelModule& module) {
@@ -394,9 +455,10 @@ void GuardLoadedModule(const ChannelModule& module) {
 }
 
 void* NewModuleBlock(size_t size) {
+  // The module's runtime may end its delete in free or in msvcrt.dll's operator.
   return Taken(
       size, RuntimeOwnAlignment, [=] { return malloc(size); }, ReleaseThrough,
-      reinterpret_cast<void*>(&free));
+      reinterpret_cast<void*>(&free), Allocator::Any);
 }
 
 ModuleHeap::ModuleHeap(const ChannelModule& module, Behaviour behaviour)

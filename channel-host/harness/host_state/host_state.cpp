@@ -47,7 +47,9 @@ void HostState::Take(bool takeWhole) {
   fileCreationMask = FileCreationMask();
   handlers.Take();
   scheduling.Take();
+  signalMask.Take();
   streams.Take();
+  buffering.Take();
 }
 
 bool HostState::Differs(const HostState& later, char* what, unsigned long whatSize) const {
@@ -70,7 +72,9 @@ bool HostState::Differs(const HostState& later, char* what, unsigned long whatSi
                later.fileCreationMask);
   } else if (!handlers.Differs(later.handlers, what, whatSize) &&
              !scheduling.Differs(later.scheduling, what, whatSize) &&
-             !streams.Differs(later.streams, what, whatSize)) {
+             !signalMask.Differs(later.signalMask, what, whatSize) &&
+             !streams.Differs(later.streams, what, whatSize) &&
+             !buffering.Differs(later.buffering, what, whatSize)) {
     return false;
   }
   return true;

@@ -1,12 +1,15 @@
 // What a host relies on a module's calls to leave as they found it, taken at one moment: the
 // floating-point control (the x87 control word and the SSE control bits, not their flags of
 // what happened), the C library's locale, the working folder, the fault handlers, the
-// environment, the file-creation mask, the calling thread's scheduling and the standard streams.
+// environment, the file-creation mask, the calling thread's scheduling and signal mask, and the
+// standard streams and their buffering.
 #pragma once
 
 #include "channel-host/harness/host_state/environment_state.h"
 #include "channel-host/harness/host_state/exception_handlers.h"
+#include "channel-host/harness/host_state/signal_mask.h"
 #include "channel-host/harness/host_state/standard_streams.h"
+#include "channel-host/harness/host_state/stream_buffering.h"
 #include "channel-host/harness/host_state/thread_scheduling.h"
 
 struct HostState {
@@ -18,7 +21,9 @@ struct HostState {
   EnvironmentState environment;
   unsigned fileCreationMask;
   ThreadScheduling scheduling;
+  SignalMask signalMask;
   StandardStreams streams;
+  StreamBuffering buffering;
   // Whether all of it was taken, or only the floating-point control and the locale, read from
   // the processor and the C library: the rest asks the system (under Wine, some of it its
   // server) or copies the environment, too slow to take after every call of a long run.

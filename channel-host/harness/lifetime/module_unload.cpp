@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/host_state/host_state.h"
 #include "channel-host/harness/lifetime/thread_watch.h"
 #include "veltrane/base/format_text.h"
@@ -55,6 +56,7 @@ bool UnloadModuleWatched(ChannelModule* module, char* what, size_t whatSize) {
 #if defined(_WIN32)
     const FirstChanceCrashes faults;
 #endif
+    InHostCall call("the module's unload");
     UnloadChannelModule(module);
   }
   const ThreadSet threadsAfter;
