@@ -34,6 +34,9 @@ reported.update(re.findall(r'\bFail\("([a-z-]+)"', runs))
 jobs = open(f"{fuzz_sources}/fuzz_jobs.cpp", encoding="utf-8").read()
 for named in re.findall(r"FormatText\(outcome\.rule,.*?\);", jobs, re.S):
     reported.update(re.findall(r'"([a-z][a-z-]+)"', named))
+# How a run's process ended, named by RuleOfEnding.
+for named in re.findall(r"RuleOfEnding\(IsolatedEnding ending\) \{(.*?)\n\}", jobs, re.S):
+    reported.update(re.findall(r'"([a-z][a-z-]+)"', named))
 if len(reported) < 10:
     fail(f"only {sorted(reported)} found as fuzz's rules in {fuzz_sources}: the sources moved?")
 

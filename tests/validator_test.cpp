@@ -420,7 +420,8 @@ TEST(Validator, NamesHeapFaults) {
        {"unload"},
        "unload                      FAIL  observed: crashed while the module was unloaded: wrote "
        "to a "
-       "block of 16 bytes freed during the module's unload (taken during the module's load): "},
+       "block of 16 bytes freed during the module's unload (taken during the module's load), 0 "
+       "bytes into it, during the module's unload ("},
       // No limit on the blocks followed: the one left of thousands is found.
       {"holds_5001_blocks",
        "",

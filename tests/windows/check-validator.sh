@@ -118,7 +118,7 @@ says="freed with delete a block of 36 bytes taken by new[] during InitDLL, 4 byt
 says="init-dll                    FAIL  observed: crashed: wrote " \
   expect "$samples/overwrites_header_after_no_memory/$sample.dll" "init-dll" --only entry-points,init-dll
 # The module's imports are patched as the loader binds them, before its static constructors run.
-says="wrote to a block of 16 bytes freed during the module's unload (taken during the module's load): access violation" \
+says="wrote to a block of 16 bytes freed during the module's unload (taken during the module's load), 0 bytes into it, during the module's unload ($sample.dll+0x" \
   expect "$samples/writes_freed_at_unload/$sample.dll" "unload" --only entry-points,unload
 says="kept 1 heap block after it was deleted: 16 bytes taken during InitDLL" \
   expect "$samples/holds_5001_blocks/$sample.dll" "frees-on-delete"
