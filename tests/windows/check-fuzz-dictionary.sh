@@ -28,7 +28,8 @@ grep -q "^status 1$" <<<"$output" || fail "the replay held: $output"
 output=$(fuzz "$module" --replay-input found.input --save-replay back.replay)
 grep -q "^replay found.input: FAIL crash at step " <<<"$output" &&
   grep -q "^replay file: back.replay$" <<<"$output" || fail "the input did not replay: $output"
-diff <(tail -n +5 found.replay) <(tail -n +5 back.replay) >&2 ||
+# The steps alone: the found file also keeps the sequence before shrinking, as lines read as nothing.
+diff <(tail -n +5 found.replay | grep -v '^#') <(tail -n +5 back.replay | grep -v '^#') >&2 ||
   fail "the input's replay file has other steps"
 
 printf '"ok"\nname=value\n' >bad.dict
