@@ -7,12 +7,13 @@
 #include <stdint.h>
 
 // The operands of one comparison the module's code made that did not hold, and their width in
-// bytes (1, 2, 4 or 8; a memcmp's or strcmp's first differing bytes as up to 8 bytes).
+// bytes (1, 2, 4 or 8; a memcmp's or strcmp's first differing bytes as up to 8 bytes). Where one
+// is a constant of the code, it is `left`, and the table keeps one entry a constant.
 struct ModuleCompare {
   uint64_t left;
   uint64_t right;
   uint32_t width;
-  uint32_t unused;
+  uint32_t constant;  // 1: `left` is a constant of the code
 };
 
 inline constexpr uint32_t ModuleCoverageLayout = 1;

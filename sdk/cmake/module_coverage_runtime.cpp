@@ -31,16 +31,19 @@ const uint32_t CompareRoom = 1024;
 ModuleCompare compares[CompareRoom];
 ModuleCoverage coverage;
 
-void Compared(uint64_t left, uint64_t right, uint32_t width) {
+void Compared(uint64_t left, uint64_t right, uint32_t width, uint32_t constant) {
   if (left == right) return;
-  // The pair in either order lands in the same place: one entry a comparison.
-  const uint64_t low = left < right ? left : right, high = left < right ? right : left;
+  // A constant's comparisons share one entry, whatever they were compared with; other pairs in
+  // either order land in the same place.
+  const uint64_t low = constant || left < right ? left : right;
+  const uint64_t high = constant ? 0 : left < right ? right : left;
   uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high + 0x632BE59BD9B4E019ull) ^ width;
   hash ^= hash >> 29;
   ModuleCompare& entry = compares[static_cast<uint32_t>(hash) & (CompareRoom - 1)];
   entry.left = left;
   entry.right = right;
   entry.width = width;
+  entry.constant = constant;
 }
 
 // The first up-to-8 bytes where two texts differ, from their first difference on.
@@ -56,7 +59,7 @@ void ComparedBytes(const unsigned char* left, const unsigned char* right, size_t
     a |= static_cast<uint64_t>(left[i]) << (8 * width);
     b |= static_cast<uint64_t>(right[i]) << (8 * width);
   }
-  Compared(a, b, width);
+  Compared(a, b, width, 0);
 }
 
 size_t TextLength(const char* text, size_t limit) {
@@ -84,34 +87,34 @@ COVERAGE_EXPORT ModuleCoverage* ChannelModuleCoverage() {
 void __sanitizer_cov_8bit_counters_init(uint8_t*, uint8_t*) {}
 
 void __sanitizer_cov_trace_cmp1(uint8_t a, uint8_t b) {
-  Compared(a, b, 1);
+  Compared(a, b, 1, 0);
 }
 void __sanitizer_cov_trace_cmp2(uint16_t a, uint16_t b) {
-  Compared(a, b, 2);
+  Compared(a, b, 2, 0);
 }
 void __sanitizer_cov_trace_cmp4(uint32_t a, uint32_t b) {
-  Compared(a, b, 4);
+  Compared(a, b, 4, 0);
 }
 void __sanitizer_cov_trace_cmp8(uint64_t a, uint64_t b) {
-  Compared(a, b, 8);
+  Compared(a, b, 8, 0);
 }
 void __sanitizer_cov_trace_const_cmp1(uint8_t a, uint8_t b) {
-  Compared(a, b, 1);
+  Compared(a, b, 1, 1);
 }
 void __sanitizer_cov_trace_const_cmp2(uint16_t a, uint16_t b) {
-  Compared(a, b, 2);
+  Compared(a, b, 2, 1);
 }
 void __sanitizer_cov_trace_const_cmp4(uint32_t a, uint32_t b) {
-  Compared(a, b, 4);
+  Compared(a, b, 4, 1);
 }
 void __sanitizer_cov_trace_const_cmp8(uint64_t a, uint64_t b) {
-  Compared(a, b, 8);
+  Compared(a, b, 8, 1);
 }
 
 // cases[0]: how many; cases[1]: the width in bits; then the case values.
 void __sanitizer_cov_trace_switch(uint64_t value, uint64_t* cases) {
   const uint32_t width = static_cast<uint32_t>(cases[1] / 8);
-  for (uint64_t i = 0; i < cases[0]; ++i) Compared(value, cases[2 + i], width ? width : 8);
+  for (uint64_t i = 0; i < cases[0]; ++i) Compared(cases[2 + i], value, width ? width : 8, 1);
 }
 
 // The module's comparisons of bytes and texts, which the build sends here in place of the C

@@ -1,8 +1,9 @@
 // Deep, a channel module whose one fault lies deeper than random host calls reach: behind magic
 // values of four one-byte settings in a copy (DEEP_FAULT 1), behind a magic value of a four-byte
-// setting (2), or behind one order of host calls on an instance: copy-constructed, assigned,
-// loaded, assigned, loaded, then its pass (3). Otherwise correct: it clears the colour buffer
-// with a grey of its settings once a frame. Built with coverage, for fuzz to follow.
+// setting (2), or behind one order of host calls on an instance, with no pass, assignment, load
+// or DoDependencyInit of it between them (saves may come between): copy-constructed, then
+// assigned and loaded five times over, then its pass (3). Otherwise correct: it clears the colour
+// buffer with a grey of its settings once a frame. Built with coverage, for fuzz to follow.
 #include <new>
 
 #include "host/direct_graphics.h"
@@ -49,7 +50,24 @@ void Fault() {
 }
 
 // How far an instance has come along the order of calls that faults.
-enum Order : unsigned char { Fresh, Copied, Assigned, Loaded, AssignedAgain, LoadedAgain };
+enum Order : unsigned char {
+  Fresh,
+  Copied,
+  Assigned1,
+  Loaded1,
+  Assigned2,
+  Loaded2,
+  Assigned3,
+  Loaded3,
+  Assigned4,
+  Loaded4,
+  Assigned5,
+  Loaded5,
+  OrderStages
+};
+
+// How often instances reached each stage, kept for the module's own statistics.
+volatile unsigned stagesReached[OrderStages];
 
 }  // namespace
 
@@ -73,7 +91,25 @@ class HOST_EXPORT Deep : public Ozm_Channel {
     for (int i = 0; i < 4; ++i) keys[i] = source.keys[i];
     limit = source.limit;
     copy = source.copy;
-    order = order == Copied ? Assigned : order == Loaded ? AssignedAgain : Fresh;
+    switch (order) {
+      case Copied:
+        Reach(Assigned1);
+        break;
+      case Loaded1:
+        Reach(Assigned2);
+        break;
+      case Loaded2:
+        Reach(Assigned3);
+        break;
+      case Loaded3:
+        Reach(Assigned4);
+        break;
+      case Loaded4:
+        Reach(Assigned5);
+        break;
+      default:
+        order = Fresh;
+    }
     return *this;
   }
   ~Deep() override {}
@@ -85,7 +121,7 @@ class HOST_EXPORT Deep : public Ozm_Channel {
 #elif DEEP_FAULT == DEEP_MAGIC_WIDE
     if (limit == 0x5EA1C0DEu) Fault();
 #elif DEEP_FAULT == DEEP_CALL_ORDER
-    if (order == LoadedAgain) Fault();
+    if (order == Loaded5) Fault();
 #endif
     order = Fresh;
     double level = 0;
@@ -97,6 +133,7 @@ class HOST_EXPORT Deep : public Ozm_Channel {
     if (device) device->Clear(0, nullptr, D3DCLEAR_TARGET, grey << 16 | grey << 8 | grey, 1.0f, 0);
   }
   void DoDependencyInit(Ozm_List* dependencies) override {
+    order = Fresh;
     AddChannelGuidDepend(DirectGraphicsTypeGuid, dependencies);
   }
   bool SaveChannel(OzmFileSaver& saver) override {
@@ -110,11 +147,34 @@ class HOST_EXPORT Deep : public Ozm_Channel {
     if (!Ozm_Channel::LoadChannel(loader, group)) return false;
     for (int i = 0; i < 4; ++i) LoadWideSetting(loader, KeyPrefixes[i], keys[i]);
     LoadWideSetting(loader, "LIM", limit);
-    order = order == Assigned ? Loaded : order == AssignedAgain ? LoadedAgain : Fresh;
+    switch (order) {
+      case Assigned1:
+        Reach(Loaded1);
+        break;
+      case Assigned2:
+        Reach(Loaded2);
+        break;
+      case Assigned3:
+        Reach(Loaded3);
+        break;
+      case Assigned4:
+        Reach(Loaded4);
+        break;
+      case Assigned5:
+        Reach(Loaded5);
+        break;
+      default:
+        order = Fresh;
+    }
     return true;
   }
 
  private:
+  void Reach(Order stage) {
+    ++stagesReached[stage];
+    order = stage;
+  }
+
   DirectGraphics* graphics;
   unsigned char keys[4] = {};
   unsigned limit = 0;
