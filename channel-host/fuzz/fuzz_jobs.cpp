@@ -161,7 +161,7 @@ void RunSequences(int count, const char* const* words) {
   }
   const ThreadStarts starts(target.module);
   const bool tracing = !strcmp(words[WordTrace], "trace");
-  static RunCoverage coverage;
+  RunCoverage coverage;
   const bool covered = !strcmp(words[WordCoverage], "coverage") && coverage.Attach(target.module);
   static FuzzCoverageReport report;
   static unsigned char input[MaxSequenceBytes];
