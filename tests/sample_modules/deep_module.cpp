@@ -2,8 +2,8 @@
 // values of four one-byte settings in a copy (DEEP_FAULT 1), behind a magic value of a four-byte
 // setting (2), or behind one order of host calls on an instance, with no pass, assignment, load
 // or DoDependencyInit of it between them (saves may come between): copy-constructed, then
-// assigned and loaded five times over, then its pass (3). Otherwise correct: it clears the colour
-// buffer with a grey of its settings once a frame. Built with coverage, for fuzz to follow.
+// assigned and loaded five times over, then its pass (3); with none (0), correct throughout. It
+// clears the colour buffer with a grey of its settings once a frame. Built with coverage.
 #include <new>
 
 #include "host/direct_graphics.h"
@@ -43,11 +43,13 @@ ChildCreation LevelRecord() {
 }
 const ChildCreation levelRecord = LevelRecord();
 
+#if DEEP_FAULT
 // The fault: a write through a null pointer, in the module's own code.
 void Fault() {
   volatile int* nowhere = nullptr;
   *nowhere = 1;
 }
+#endif
 
 // How far an instance has come along the order of calls that faults.
 enum Order : unsigned char {
