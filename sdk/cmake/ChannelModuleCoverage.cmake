@@ -24,7 +24,9 @@ function(channel_module_coverage target interface_target)
   if(WIN32)
     target_compile_options(${runtime} PRIVATE -fno-exceptions -fno-rtti)
   endif()
+  # Each case of a switch stays a branch of its own, an edge, not a load from a table.
   target_compile_options(${target} PRIVATE -fsanitize-coverage=inline-8bit-counters,trace-cmp
-    -fno-builtin-memcmp -fno-builtin-bcmp -fno-builtin-strcmp -fno-builtin-strncmp)
+    -fno-jump-tables -fno-builtin-memcmp -fno-builtin-bcmp -fno-builtin-strcmp
+    -fno-builtin-strncmp)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:${runtime}>)
 endfunction()
