@@ -74,8 +74,10 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
     WrongUse("fuzz", "--seconds and --runs: one or the other");
     return false;
   }
-  if (options->replayPath && (runsGiven || options->seconds || options->seedGiven)) {
-    WrongUse("fuzz", "--replay runs its file's sequence: no --seed, --seconds or --runs with it");
+  if (options->replayPath &&
+      (runsGiven || options->seconds || options->seedGiven || options->corpusPath)) {
+    WrongUse("fuzz",
+             "--replay runs its file's sequence: no --seed, --seconds, --runs or --corpus with it");
     return false;
   }
   if (options->corpusPath && options->noCoverage) {
