@@ -9,7 +9,8 @@ namespace {
 
 // Past these the corpus and the operands keep what they have: enough for a module's own code.
 const int MaxCorpus = 1 << 14;
-const int MaxOperands = 1 << 12;
+const int MaxOperands = 1 << 11;
+const int RecentOperands = 16;
 const uint32_t OperandHashBits = 1u << 16;
 
 }  // namespace
@@ -19,22 +20,36 @@ FuzzCorpus::~FuzzCorpus() {
   delete[] entries;
   free(features);
   free(edges);
-  free(operands);
-  free(operandHashes);
+  for (Operands& operands : kept) {
+    free(operands.values);
+    free(operands.hashes);
+  }
 }
 
-void FuzzCorpus::KeepOperand(uint64_t value, uint32_t width) {
-  if (operandCount == MaxOperands) return;
+void FuzzCorpus::KeepOperand(Operands& operands, uint64_t value, uint32_t width) {
   uint64_t hash = (value + width) * 0x9E3779B97F4A7C15ull;
   hash ^= hash >> 29;
   const uint32_t bit = static_cast<uint32_t>(hash) & (OperandHashBits - 1);
   const unsigned char mask = static_cast<unsigned char>(1u << (bit & 7));
-  if (operandHashes[bit >> 3] & mask) return;
-  operandHashes[bit >> 3] |= mask;
-  ModuleCompare& kept = operands[operandCount++];
-  kept = ModuleCompare();
-  kept.left = value;
-  kept.width = width;
+  if (operands.hashes[bit >> 3] & mask) return;
+  operands.hashes[bit >> 3] |= mask;
+  const int at = operands.count < MaxOperands ? operands.count++
+                                              : static_cast<int>(replacing.Below(MaxOperands));
+  ModuleCompare& entry = operands.values[at];
+  entry = ModuleCompare();
+  entry.left = value;
+  entry.width = width;
+}
+
+const ModuleCompare& FuzzCorpus::DrawOperand(FuzzRandom& random) const {
+  const Operands& from = !kept[1].count || (kept[0].count && !random.OneIn(4)) ? kept[0] : kept[1];
+  // Half the time one of the latest: those of code the corpus has only just reached.
+  const int latest = from.count < RecentOperands ? from.count : RecentOperands;
+  if (random.OneIn(2)) {
+    return from
+        .values[from.count - 1 - static_cast<int>(random.Below(static_cast<unsigned>(latest)))];
+  }
+  return from.values[random.Below(static_cast<unsigned>(from.count))];
 }
 
 bool FuzzCorpus::Learn(const FuzzSequence& sequence, const FuzzCoverageReport& report) {
@@ -42,17 +57,24 @@ bool FuzzCorpus::Learn(const FuzzSequence& sequence, const FuzzCoverageReport& r
   if (!edgeCount) {
     features = static_cast<unsigned char*>(calloc(report.edgeCount, FeatureBuckets));
     edges = static_cast<unsigned char*>(calloc(report.edgeCount, 1));
-    operands = static_cast<ModuleCompare*>(calloc(MaxOperands, sizeof(ModuleCompare)));
-    operandHashes = static_cast<unsigned char*>(calloc(OperandHashBits / 8, 1));
-    if (!features || !edges || !operands || !operandHashes) return false;
+    bool made = features && edges;
+    for (Operands& operands : kept) {
+      operands.values = static_cast<ModuleCompare*>(calloc(MaxOperands, sizeof(ModuleCompare)));
+      operands.hashes = static_cast<unsigned char*>(calloc(OperandHashBits / 8, 1));
+      made = made && operands.values && operands.hashes;
+    }
+    if (!made) return false;
     edgeCount = report.edgeCount;
   }
   if (report.edgeCount != edgeCount) return false;  // another module's: not ours to follow
   for (int i = 0; i < report.compareCount; ++i) {
-    KeepOperand(report.compares[i].left, report.compares[i].width);
+    const ModuleCompare& compare = report.compares[i];
     // What a constant was compared with is the run's own value, not one to aim for.
-    if (!report.compares[i].constant) {
-      KeepOperand(report.compares[i].right, report.compares[i].width);
+    if (compare.constant) {
+      KeepOperand(kept[0], compare.left, compare.width);
+    } else {
+      KeepOperand(kept[1], compare.left, compare.width);
+      KeepOperand(kept[1], compare.right, compare.width);
     }
   }
   bool reachedNew = false;

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "channel-host/fuzz/fuzz_coverage.h"
+#include "channel-host/fuzz/fuzz_random.h"
 #include "channel-host/fuzz/fuzz_steps.h"
 
 struct CorpusEntry {
@@ -31,12 +32,21 @@ class FuzzCorpus {
   bool Covered() const { return edgeCount != 0; }
   uint32_t EdgesReached() const { return edgesReached; }
   uint32_t EdgeCount() const { return edgeCount; }
-  int OperandCount() const { return operandCount; }
-  // A value a comparison was seen with, and its width in bytes.
-  const ModuleCompare& Operand(int index) const { return operands[index]; }
+  bool HasOperands() const { return kept[0].count || kept[1].count; }
+  // A value a comparison was seen with (in `left`), and its width in bytes: three times in four a
+  // constant of the code's where there are any, else what else was compared (addresses among
+  // them, which are many and rarely what a setting needs).
+  const ModuleCompare& DrawOperand(FuzzRandom& random) const;
 
  private:
-  void KeepOperand(uint64_t value, uint32_t width);
+  // Distinct values, each kind (0: constants, 1: the rest) to its room; past it, a new value
+  // takes the place of one drawn at random.
+  struct Operands {
+    ModuleCompare* values;
+    int count;
+    unsigned char* hashes;  // a bit a hash of a kept value
+  };
+  void KeepOperand(Operands& operands, uint64_t value, uint32_t width);
 
   CorpusEntry* entries = nullptr;
   int count = 0;
@@ -45,7 +55,6 @@ class FuzzCorpus {
   uint32_t edgesReached = 0;
   unsigned char* features = nullptr;  // a byte a feature: reached
   unsigned char* edges = nullptr;     // a byte an edge
-  ModuleCompare* operands = nullptr;
-  int operandCount = 0;
-  unsigned char* operandHashes = nullptr;  // a bit a hash of a kept operand
+  Operands kept[2] = {};
+  FuzzRandom replacing{1};
 };

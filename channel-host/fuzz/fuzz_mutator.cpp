@@ -14,6 +14,7 @@ const unsigned changeWeights[ChangeCount] = {3, 2, 2, 1, 4, 2, 1};
 const int MaxRun = 4;
 // The length of the fresh sequence whose steps an insertion takes.
 const int FreshSteps = 32;
+const int RecentEntries = 8;
 
 Change DrawChange(FuzzRandom& random) {
   unsigned total = 0;
@@ -169,9 +170,8 @@ int PlaceFor(FuzzRandom& random, const FuzzModuleFacts& facts, int width) {
 // in the order the bytes lie in memory (or now and then the other).
 void SetCompared(FuzzRandom& random, const FuzzCorpus& corpus, const FuzzModuleFacts& facts,
                  int stepLimit, FuzzSequence& sequence) {
-  if (!facts.settingCount || !corpus.OperandCount()) return;
-  const ModuleCompare& operand =
-      corpus.Operand(static_cast<int>(random.Below(static_cast<unsigned>(corpus.OperandCount()))));
+  if (!facts.settingCount || !corpus.HasOperands()) return;
+  const ModuleCompare& operand = corpus.DrawOperand(random);
   uint64_t value = operand.left;
   // Its significant bytes, or now and then its whole width.
   int width = 1;
@@ -205,7 +205,13 @@ void SetCompared(FuzzRandom& random, const FuzzCorpus& corpus, const FuzzModuleF
 
 void MutateFuzzSequence(FuzzRandom& random, const FuzzCorpus& corpus, const FuzzModuleFacts& facts,
                         int stepLimit, FuzzSequence& sequence) {
-  const CorpusEntry& base = corpus.Entry(static_cast<int>(random.Below(corpus.Size())));
+  // Half the time one of the latest entries, where the corpus has only just reached.
+  const int latest = corpus.Size() < RecentEntries ? corpus.Size() : RecentEntries;
+  const int pick =
+      random.OneIn(2)
+          ? corpus.Size() - 1 - static_cast<int>(random.Below(static_cast<unsigned>(latest)))
+          : static_cast<int>(random.Below(static_cast<unsigned>(corpus.Size())));
+  const CorpusEntry& base = corpus.Entry(pick);
   sequence.seed = base.seed;
   sequence.stencilBuffer = base.stencilBuffer;
   sequence.count = base.count < stepLimit ? base.count : stepLimit;
