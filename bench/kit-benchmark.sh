@@ -13,7 +13,8 @@
 # 300 s; "-" when it did not), both sides.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-native=${1:-$root/build/native} windows=${2:-$root/build/windows-x86} seconds=${3:-30}
+native=$(realpath -m "${1:-$root/build/native}") windows=$(realpath -m "${2:-$root/build/windows-x86}")
+seconds=${3:-30}
 module=AB37DFCA-32A2-4A4B-9DD9-09282EE3037A
 wine_run=$root/tests/windows/wine-run.sh wine_tier=$root/tests/windows/wine-tier.sh
 prefix=$windows/bench-wine-prefix
