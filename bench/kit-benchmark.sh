@@ -6,9 +6,15 @@
 # build/native and build/windows-x86 by default, both built. Under Wine it runs in a prefix of its
 # own beside the tier's (so that a Wine tier running meanwhile is left alone), on the X display in
 # DISPLAY or else on an Xvfb of its own, and stops both when it ends.
+#
+# Then coverage-guided fuzz, on the deep samples built with coverage (tests/sample_modules): its
+# steps per second beside --no-coverage's on the one without a fault, the edges it reaches in a
+# minute there, and the seconds it takes to find each deep sample's fault from seed 1 (at most
+# 300 s; "-" when it did not), both sides.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-native=${1:-$root/build/native} windows=${2:-$root/build/windows-x86} seconds=${3:-30}
+native=$(realpath -m "${1:-$root/build/native}") windows=$(realpath -m "${2:-$root/build/windows-x86}")
+seconds=${3:-30}
 module=AB37DFCA-32A2-4A4B-9DD9-09282EE3037A
 wine_run=$root/tests/windows/wine-run.sh wine_tier=$root/tests/windows/wine-tier.sh
 prefix=$windows/bench-wine-prefix
@@ -22,11 +28,32 @@ trap '"$wine_tier" stop "$prefix" >/dev/null' EXIT
 
 native_host() { "$native/host-install/channel-host" "$@"; }
 wine_host() { "$wine_run" "$prefix" "$windows/host-install" "$windows/host-install/channel-host.exe" "$@"; }
+deep=6D1E4A30-2B7C-4E85-9A13-5F08C27741D6
+native_deep() { echo "$native/tests/sample_modules/deep_$1/$deep.so"; }
+wine_deep() { echo "$windows/tests/sample_modules/deep_$1/$deep.dll"; }
 
-# fuzz_rate SIDE FILE: the steps per second of the fuzz end line.
+# fuzz_rate SIDE FILE [OPTION...]: the steps per second of the fuzz end line.
 fuzz_rate() {
-  "$1" fuzz "$2" --seed 1 --seconds "$seconds" | tr -d '\r' |
-    sed -n 's/^fuzz: .* \([0-9]*\) steps\/s; every run held$/\1/p'
+  local side=$1 file=$2
+  shift 2
+  "$side" fuzz "$file" --seed 1 --seconds "$seconds" "$@" | tr -d '\r' |
+    sed -n 's/^fuzz: .* \([0-9]*\) steps\/s; every run held\(;.*\)\{0,1\}$/\1/p'
+}
+
+# edges_in_a_minute SIDE FILE: "31 of 40", the edges coverage-guided fuzz reaches in 60 s.
+edges_in_a_minute() {
+  "$1" fuzz "$2" --seed 1 --seconds 60 | tr -d '\r' |
+    sed -n 's/^fuzz: .*; edges \([0-9]* of [0-9]*\), corpus .*$/\1/p'
+}
+
+# time_to_find SIDE FILE: the seconds until the fault was found, or "-".
+time_to_find() {
+  local folder found
+  folder=$(mktemp -d)
+  found=$(cd "$folder" && "$1" fuzz "$2" --seed 1 --seconds 300 | tr -d '\r' |
+    sed -n 's/^fuzz: .* steps in \([0-9.]*\) s, .*; 1 failed.*$/\1/p')
+  rm -rf "$folder"
+  echo "${found:--}"
 }
 
 # validate_seconds SIDE FILE: the fastest of three runs, every check passing.
@@ -54,4 +81,23 @@ printf '%-36s %12s %12s %8s\n' "fuzz steps/s (default jobs, ${seconds} s)" "$nat
   "$wine_steps" "$(echo "scale=1; $native_steps / $wine_steps" | bc)"
 printf '%-36s %12s %12s %8s\n' "validate seconds (best of 3)" "$native_validate" "$wine_validate" \
   "$(echo "scale=1; $wine_validate / $native_validate" | bc)"
+
+for side in native wine; do
+  [ -f "$("${side}_deep" holds)" ] || { echo "kit-benchmark: the deep samples are not built" >&2; exit 2; }
+done
+native_guided=$(fuzz_rate native_host "$(native_deep holds)")
+native_plain=$(fuzz_rate native_host "$(native_deep holds)" --no-coverage)
+wine_guided=$(fuzz_rate wine_host "$(wine_deep holds)")
+wine_plain=$(fuzz_rate wine_host "$(wine_deep holds)" --no-coverage)
+[ -n "$native_guided" ] && [ -n "$native_plain" ] && [ -n "$wine_guided" ] && [ -n "$wine_plain" ] ||
+  { echo "kit-benchmark: a coverage-guided fuzz run failed" >&2; exit 1; }
+printf '%-36s %12s %12s\n' "deep samples, built with coverage" native "Wine (DLL)"
+printf '%-36s %12s %12s\n' "fuzz steps/s, coverage-guided" "$native_guided" "$wine_guided"
+printf '%-36s %12s %12s\n' "fuzz steps/s, --no-coverage" "$native_plain" "$wine_plain"
+printf '%-36s %12s %12s\n' "edges reached in a minute" "$(edges_in_a_minute native_host "$(native_deep holds)")" \
+  "$(edges_in_a_minute wine_host "$(wine_deep holds)")"
+for sample in magic_bytes magic_wide call_order; do
+  printf '%-36s %12s %12s\n' "seconds to find: $sample" \
+    "$(time_to_find native_host "$(native_deep $sample)")" "$(time_to_find wine_host "$(wine_deep $sample)")"
+done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -12,6 +12,7 @@
 #include "channel-host/fuzz/fuzz_clock.h"
 #include "channel-host/fuzz/fuzz_dictionary.h"
 #include "channel-host/fuzz/fuzz_generator.h"
+#include "channel-host/fuzz/fuzz_guide.h"
 #include "channel-host/fuzz/fuzz_jobs.h"
 #include "channel-host/fuzz/fuzz_progress.h"
 #include "channel-host/fuzz/fuzz_shrink.h"
@@ -37,6 +38,8 @@ struct FuzzOptions {
   const char* replayInputPath = nullptr;  // the fuzzing engines' input
   const char* saveInputPath = nullptr;
   bool noDictionary = false;
+  const char* corpusPath = nullptr;
+  bool noCoverage = false;
   int jobs = 0;  // 0: one a processor
   bool json = false;
   bool trace = false;
@@ -53,6 +56,7 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
       FlagOption("--json", &options->json),
       FlagOption("--verbose", &options->verbose),
       FlagOption("--trace", &options->trace),
+      FlagOption("--no-coverage", &options->noCoverage),
       seed,
       WholeNumberOption("--seconds", 1, 86400, &options->seconds),
       runs,
@@ -65,6 +69,7 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
       TextOption("--replay-input", &options->replayInputPath, "a file"),
       TextOption("--save-input", &options->saveInputPath, "a file"),
       FlagOption("--no-dictionary", &options->noDictionary),
+      TextOption("--corpus", &options->corpusPath, "a folder"),
   };
   const OptionTable table{rows, sizeof rows / sizeof *rows, nullptr};
   char error[MessageRoom];
@@ -92,13 +97,21 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
     WrongUse("fuzz", "--save-input writes the sequence of a --replay FILE as the engines' input");
     return false;
   }
-  if (options->replayInputPath && (runsGiven || options->seconds || options->seedGiven)) {
+  if (options->replayInputPath &&
+      (runsGiven || options->seconds || options->seedGiven || options->corpusPath)) {
     WrongUse("fuzz",
-             "--replay-input runs its file's steps: no --seed, --seconds or --runs with it");
+             "--replay-input runs its file's steps: no --seed, --seconds, --runs or --corpus with "
+             "it");
     return false;
   }
-  if (options->replayPath && (runsGiven || options->seconds || options->seedGiven)) {
-    WrongUse("fuzz", "--replay runs its file's sequence: no --seed, --seconds or --runs with it");
+  if (options->replayPath &&
+      (runsGiven || options->seconds || options->seedGiven || options->corpusPath)) {
+    WrongUse("fuzz",
+             "--replay runs its file's sequence: no --seed, --seconds, --runs or --corpus with it");
+    return false;
+  }
+  if (options->corpusPath && options->noCoverage) {
+    WrongUse("fuzz", "--corpus keeps what coverage finds: not with --no-coverage");
     return false;
   }
   return true;
@@ -352,7 +365,18 @@ struct FuzzLoop {
   FuzzTrace failingTrace;
   bool everyRun;  // a line each, not the progress line
   FuzzProgress* progress;
+  long fresh;        // runs made from the seed
+  FuzzGuide* guide;  // null with --no-coverage
+  char guideError[MessageRoom];
 };
+
+// "; edges 31 of 40, corpus 12" once the module has told its coverage; empty otherwise.
+void DescribeCoverage(const FuzzLoop& loop, char* room, size_t size) {
+  room[0] = '\0';
+  if (!loop.guide || !loop.guide->Covered()) return;
+  FormatText(room, size, "; ");
+  loop.guide->Describe(room + 2, size - 2);
+}
 
 void PrintRun(const FuzzLoop& loop, long run, const FuzzOutcome& outcome, unsigned long seed) {
   if (loop.options->json) {
@@ -369,9 +393,11 @@ bool NextRun(FuzzSequence& sequence, void* context) {
   const bool more =
       options.seconds ? FuzzSeconds() - loop.start < options.seconds : loop.made < options.runs;
   if (!more) return false;
-  GenerateFuzzSequence((options.seed + static_cast<unsigned long>(loop.made)) & 0xFFFFFFFFUL,
-                       options.steps, *loop.facts, sequence, loop.dictionary);
   ++loop.made;
+  if (loop.guide && loop.guide->Next(sequence)) return true;
+  GenerateFuzzSequence((options.seed + static_cast<unsigned long>(loop.fresh)) & 0xFFFFFFFFUL,
+                       options.steps, *loop.facts, sequence, loop.dictionary);
+  ++loop.fresh;
   return true;
 }
 
@@ -389,7 +415,12 @@ bool RunEnded(const FuzzSequence& sequence, const FuzzRunEnding& ending, FuzzTra
   loop.steps += ending.outcome.stepsRun;
   if (loop.options->trace && !loop.options->json && trace->text) fputs(trace->text, stdout);
   PrintRun(loop, loop.runs, ending.outcome, static_cast<unsigned long>(sequence.seed));
-  loop.progress->Update(loop.runs, loop.steps, FuzzSeconds());
+  if (loop.guide && !loop.guide->Held(sequence, ending, loop.guideError, sizeof loop.guideError)) {
+    return false;
+  }
+  char coverage[96];
+  DescribeCoverage(loop, coverage, sizeof coverage);
+  loop.progress->Update(loop.runs, loop.steps, FuzzSeconds(), coverage);
   return true;
 }
 
@@ -469,12 +500,26 @@ int FuzzCommand(int count, char** arguments) {
   loop->everyRun = options.verbose || options.trace;
   FuzzProgress progress(!options.json && !loop->everyRun, start);
   loop->progress = &progress;
+  FuzzGuide guide(facts, options.seed, options.steps, options.corpusPath);
+  if (!options.noCoverage) loop->guide = &guide;
+  if (!guide.OpenFolder(loop->guideError, sizeof loop->guideError)) {
+    fprintf(stderr, "channel-host: --corpus: %s\n", loop->guideError);
+    delete loop;
+    return ExitWrongUse;
+  }
   RunInWorkers(options.modulePath, facts, jobs, options.timeoutSeconds, RunsPerProcess,
-               options.trace, {NextRun, RunEnded, loop});
+               options.trace, {NextRun, RunEnded, loop}, !options.noCoverage);
   progress.End();
   // The rate is the search's: confirming, pinning and shrinking a failure come after it (under
   // Wine a process of its own each, which would make the rate that of starting processes).
   const double searchEnd = FuzzSeconds();
+  if (loop->guideError[0]) {
+    fprintf(stderr, "channel-host: --corpus: %s\n", loop->guideError);
+    delete loop;
+    return ExitWrongUse;
+  }
+  char coverage[96];
+  DescribeCoverage(*loop, coverage, sizeof coverage);
   FuzzOutcome outcome = loop->failed ? OutcomeOf(loop->failingEnding) : FuzzOutcome();
   // A failure counts once a fresh process shows it too: then it does not depend on the runs the
   // process made before. Otherwise it is told as needing them. A change of the host state seen
@@ -497,6 +542,12 @@ int FuzzCommand(int count, char** arguments) {
   long runs = loop->runs;
   long steps = loop->steps;
   const unsigned long seed = static_cast<unsigned long>(sequence.seed);
+  const bool covered = guide.Covered();
+  const uint32_t edgesReached = guide.Corpus().EdgesReached();
+  const uint32_t edgeCount = guide.Corpus().EdgeCount();
+  const int corpusSize = guide.Corpus().Size();
+  // Where the failing sequence came from, in words.
+  const char* const from = sequence.grown ? "a sequence grown from seed" : "seed";
   if (outcome.failed) {
     ++runs;
     steps += outcome.stepsRun;
@@ -515,12 +566,12 @@ int FuzzCommand(int count, char** arguments) {
       FormatText(interrupted, sizeof interrupted, "%sinterrupted by %s", outcome.failed ? "; " : "",
                  InterruptName());
     }
-    printf("fuzz: %ld run%s, %ld steps in %.1f s, %.0f steps/s; %s%s\n", runs, runs == 1 ? "" : "s",
-           steps, elapsed, perSecond,
+    printf("fuzz: %ld run%s, %ld steps in %.1f s, %.0f steps/s; %s%s%s\n", runs,
+           runs == 1 ? "" : "s", steps, elapsed, perSecond,
            outcome.failed  ? "1 failed"
            : Interrupted() ? ""
                            : "every run held",
-           interrupted);
+           interrupted, coverage);
   }
   if (outcome.failed) {
     // The steps up to the failing one: the ones after it did not run.
@@ -528,7 +579,7 @@ int FuzzCommand(int count, char** arguments) {
     char where[48];
     DescribeStep(outcome, where, sizeof where);
     if (!options.json) {
-      printf("FAIL %s at %s of seed %lu: %s\n", outcome.rule, where, seed, outcome.observed);
+      printf("FAIL %s at %s of %s %lu: %s\n", outcome.rule, where, from, seed, outcome.observed);
       if (holdsAlone) {
         printf(
             "only after %u earlier run%s in the same process: in a process of its own this "
@@ -537,7 +588,8 @@ int FuzzCommand(int count, char** arguments) {
       }
       // The sequence before shrinking goes to the replay file, and here with --verbose only.
       if (options.verbose || holdsAlone) {
-        printf("sequence of seed %lu, %d steps:\n", seed, sequence.count);
+        printf("sequence %s %lu, %d steps:\n", sequence.grown ? "grown from seed" : "of seed", seed,
+               sequence.count);
         PrintSequence(sequence, facts, false, "  ");
       }
       fflush(stdout);  // shown while it shrinks
@@ -604,6 +656,11 @@ int FuzzCommand(int count, char** arguments) {
   if (options.json) {
     printf(", \"run_count\": %ld, \"steps\": %ld, \"seconds\": %.2f, \"steps_per_second\": %.0f",
            runs, steps, elapsed, perSecond);
+    if (covered) {
+      printf(", \"edges\": %lu, \"edge_count\": %lu, \"corpus\": %d",
+             static_cast<unsigned long>(edgesReached), static_cast<unsigned long>(edgeCount),
+             corpusSize);
+    }
     if (Interrupted()) {
       printf(", \"interrupted\": ");
       PrintJsonText(InterruptName());

@@ -151,6 +151,7 @@ void GenerateFuzzSequence(uint64_t seed, int stepCount, const FuzzModuleFacts& f
   FuzzRandom random(seed);
   sequence.seed = seed;
   sequence.stencilBuffer = random.Below(4) != 0;
+  sequence.grown = false;
   sequence.count = 0;
   Drawn drawn = {};
   // A host makes an instance and initialises its dependencies before anything else.

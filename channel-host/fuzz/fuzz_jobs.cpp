@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "channel-host/fuzz/fuzz_coverage.h"
 #include "channel-host/harness/heap/heap_in_use.h"
 #include "channel-host/harness/isolation/interrupts.h"
 #include "channel-host/harness/lifetime/thread_watch.h"
@@ -28,6 +29,7 @@ enum RunWord {
   WordInstanceSize,
   WordTrace,
   WordHostState,
+  WordCoverage,
   RunWords
 };
 
@@ -100,15 +102,20 @@ struct Leftovers {
   }
 };
 
-// The outcome, and the trace after it; `last` ends the process once sent.
-void SendOutcome(const FuzzOutcome& outcome, const FuzzTrace* trace, bool last) {
+// The outcome, the run's coverage and the trace after them; `last` ends the process once sent.
+void SendOutcome(const FuzzOutcome& outcome, const FuzzCoverageReport* coverage,
+                 const FuzzTrace* trace, bool last) {
+  static unsigned char answer[sizeof(FuzzOutcome) + FuzzCoverageRoom];
+  memcpy(answer, &outcome, sizeof outcome);
+  FuzzCoverageReport none = FuzzCoverageReport();
+  size_t size =
+      sizeof outcome + EncodeCoverage(coverage ? *coverage : none, answer + sizeof outcome);
   const size_t traced = trace ? trace->size : 0;
-  char* bytes = traced ? static_cast<char*>(malloc(sizeof outcome + traced)) : nullptr;
-  const void* sent = &outcome;
-  size_t size = sizeof outcome;
+  unsigned char* bytes = traced ? static_cast<unsigned char*>(malloc(size + traced)) : nullptr;
+  const void* sent = answer;
   if (bytes) {
-    memcpy(bytes, &outcome, sizeof outcome);
-    memcpy(bytes + sizeof outcome, trace->text, traced);
+    memcpy(bytes, answer, size);
+    memcpy(bytes + size, trace->text, traced);
     sent = bytes;
     size += traced;
   }
@@ -135,7 +142,7 @@ void RunSequences(int count, const char* const* words) {
   FormatText(outcome.rule, sizeof outcome.rule, "entry-points");
   if (count != RunWords) {
     FormatText(outcome.observed, sizeof outcome.observed, "a run process started without a run");
-    SendOutcome(outcome, nullptr, true);
+    SendOutcome(outcome, nullptr, nullptr, true);
   }
   FuzzModuleFacts facts = FuzzModuleFacts();
   facts.slotCount = atoi(words[WordSlotCount]);
@@ -150,26 +157,31 @@ void RunSequences(int count, const char* const* words) {
   const bool wholeStateEachStep = !strcmp(words[WordHostState], "each-step");
   if (!PrepareFuzzTarget(words[WordPath], facts, wholeStateEachStep, target, outcome.observed,
                          sizeof outcome.observed)) {
-    SendOutcome(outcome, nullptr, true);
+    SendOutcome(outcome, nullptr, nullptr, true);
   }
   const ThreadStarts starts(target.module);
   const bool tracing = !strcmp(words[WordTrace], "trace");
+  RunCoverage coverage;
+  const bool covered = !strcmp(words[WordCoverage], "coverage") && coverage.Attach(target.module);
+  static FuzzCoverageReport report;
   static unsigned char input[MaxSequenceBytes];
   static FuzzSequence sequence;
   size_t size = 0;
   while (ReceiveIsolatedInput(input, sizeof input, &size)) {
     if (!DecodeSequence(input, size, sequence)) {
       FormatText(outcome.observed, sizeof outcome.observed, "a run process was given no run");
-      SendOutcome(outcome, nullptr, true);
+      SendOutcome(outcome, nullptr, nullptr, true);
     }
     MakeFuzzDevice(sequence.stencilBuffer);
     const Leftovers before = Leftovers::Now(starts);
     FuzzTrace trace;
+    if (covered) coverage.Begin();
     RunFuzzSequence(target, sequence, tracing ? &trace : nullptr, outcome);
+    if (covered) coverage.End(report);
     // A process that failed, or that the run changed, runs no more: the next run would not
     // begin where a fresh process does. A trace takes heap of its own: one run a process.
     const bool last = outcome.failed || tracing || Leftovers::Now(starts).Remain(before);
-    SendOutcome(outcome, tracing ? &trace : nullptr, last);
+    SendOutcome(outcome, covered ? &report : nullptr, tracing ? &trace : nullptr, last);
   }
 }
 
@@ -215,7 +227,7 @@ namespace {
 class RunProcessWords {
  public:
   RunProcessWords(const char* path, const FuzzModuleFacts& facts, bool tracing,
-                  bool wholeStateEachStep) {
+                  bool wholeStateEachStep, bool coverage) {
     FormatText(slotCount, sizeof slotCount, "%d", facts.slotCount);
     FormatText(instanceSize, sizeof instanceSize, "%lu", facts.instanceSize);
     words[WordPath] = path;
@@ -225,6 +237,7 @@ class RunProcessWords {
     words[WordInstanceSize] = instanceSize;
     words[WordTrace] = tracing ? "trace" : "quiet";
     words[WordHostState] = wholeStateEachStep ? "each-step" : "run-end";
+    words[WordCoverage] = coverage ? "coverage" : "plain";
   }
   const char* words[RunWords];
 
@@ -233,15 +246,22 @@ class RunProcessWords {
   char instanceSize[24];
 };
 
-FuzzRunEnding EndingOf(const IsolatedTask& task, const FuzzSequence& sequence, FuzzTrace& trace) {
+FuzzRunEnding EndingOf(const IsolatedTask& task, const FuzzSequence& sequence, FuzzTrace& trace,
+                       FuzzCoverageReport& coverage) {
   FuzzRunEnding ending = FuzzRunEnding();
   FuzzOutcome& outcome = ending.outcome;
   const IsolatedOutcome& ended = task.outcome;
   ending.runsBefore = ended.tasksBefore;
-  if (ended.ending == IsolatedAnswered && ended.resultSize >= sizeof outcome) {
+  const unsigned char* result = static_cast<const unsigned char*>(task.result);
+  const size_t covered =
+      ended.ending == IsolatedAnswered && ended.resultSize >= sizeof outcome
+          ? DecodeCoverage(result + sizeof outcome, ended.resultSize - sizeof outcome, coverage)
+          : 0;
+  if (covered) {
     memcpy(&outcome, task.result, sizeof outcome);
-    trace.Append(static_cast<const char*>(task.result) + sizeof outcome,
-                 ended.resultSize - sizeof outcome);
+    const size_t told = sizeof outcome + covered;
+    trace.Append(reinterpret_cast<const char*>(result) + told, ended.resultSize - told);
+    if (coverage.edgeCount) ending.coverage = &coverage;
     return ending;
   }
   outcome.failed = true;
@@ -262,6 +282,7 @@ struct RunSlot {
   bool done;
   FuzzRunEnding ending;
   FuzzTrace trace;
+  FuzzCoverageReport coverage;
 };
 
 // Hands the stream's runs to process isolation and tells their endings in the order of the runs.
@@ -275,7 +296,7 @@ class RunRing {
       task.wordCount = RunWords;
       task.words = words.words;
       task.input = slots[i].input;
-      task.resultRoom = sizeof(FuzzOutcome) + (tracing ? FuzzTraceRoom : 0);
+      task.resultRoom = sizeof(FuzzOutcome) + FuzzCoverageRoom + (tracing ? FuzzTraceRoom : 0);
       task.result = malloc(task.resultRoom);
     }
   }
@@ -310,7 +331,7 @@ class RunRing {
     for (int i = 0; i < size && !slot; ++i) slot = &slots[i].task == &task ? &slots[i] : nullptr;
     if (!slot || silent) return;
     slot->trace.size = 0;
-    slot->ending = EndingOf(task, slot->sequence, slot->trace);
+    slot->ending = EndingOf(task, slot->sequence, slot->trace, slot->coverage);
     slot->done = true;
     for (RunSlot* next = &slots[told % size]; told < started && next->done;
          next = &slots[told % size]) {
@@ -357,11 +378,11 @@ bool EndedOfArray(const FuzzSequence&, const FuzzRunEnding& ending, FuzzTrace* t
 }  // namespace
 
 void RunInWorkers(const char* path, const FuzzModuleFacts& facts, int jobs, int timeoutSeconds,
-                  int runsPerProcess, bool tracing, const FuzzRunStream& stream) {
+                  int runsPerProcess, bool tracing, const FuzzRunStream& stream, bool coverage) {
   if (jobs < 1) jobs = 1;
   // A process of one run names the step that changed the host state; one of many runs takes the
   // whole of it once a run, for speed, and a process of its own confirms what it finds.
-  const RunProcessWords words(path, facts, tracing, runsPerProcess == 1);
+  const RunProcessWords words(path, facts, tracing, runsPerProcess == 1, coverage);
   // Runs that end before those ahead of them wait in the ring, with those sent ahead to each
   // process; a trace's room is large.
   RunRing ring(stream, words, tracing ? jobs : (IsolatedTasksAhead + 3) * jobs, tracing);

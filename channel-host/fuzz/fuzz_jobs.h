@@ -4,6 +4,7 @@
 // long it is.
 #pragma once
 
+#include "channel-host/fuzz/fuzz_coverage.h"
 #include "channel-host/fuzz/fuzz_run.h"
 #include "channel-host/harness/isolation/process_isolation.h"
 #include "veltrane/base/shown_text.h"
@@ -11,9 +12,10 @@
 // Words: MODULE_PATH.
 extern const IsolatedWork fuzzFactsWork;
 // Words: MODULE_PATH SLOT_COUNT COPY_CONSTRUCTOR COPY_ASSIGNMENT INSTANCE_SIZE TRACE HOST_STATE
-// (each-step or run-end: see FuzzTarget); each input a sequence. It runs sequence after
-// sequence, each on a fresh engine, device and instances, and ends its process after a failure
-// or when a run left heap blocks or threads behind.
+// (each-step or run-end: see FuzzTarget) COVERAGE (coverage or plain); each input a sequence,
+// each answer its outcome, then what it covered (fuzz_coverage.h), then its trace. It runs sequence
+// after sequence, each on a fresh engine, device and instances, and ends its process after a
+// failure or when a run left heap blocks or threads behind.
 extern const IsolatedWork fuzzRunWork;
 
 struct FuzzFactsResult {
@@ -44,6 +46,9 @@ struct FuzzRunEnding {
   FuzzOutcome outcome;
   bool ownFailure;
   unsigned runsBefore;  // runs its process made before it
+  // What the run reached new to its process, when the module carries coverage and the run
+  // answered; valid while the run is told.
+  const FuzzCoverageReport* coverage;
 };
 
 // Runs each sequence in a process of its own, `jobs` at a time. With `traces`, each run's trace
@@ -63,6 +68,7 @@ struct FuzzRunStream {
 };
 
 // Runs the stream's sequences, `jobs` processes at a time, each process running up to
-// `runsPerProcess` of them one after another.
+// `runsPerProcess` of them one after another; with `coverage`, each reports what it covered.
 void RunInWorkers(const char* path, const FuzzModuleFacts& facts, int jobs, int timeoutSeconds,
-                  int runsPerProcess, bool tracing, const FuzzRunStream& stream);
+                  int runsPerProcess, bool tracing, const FuzzRunStream& stream,
+                  bool coverage = false);

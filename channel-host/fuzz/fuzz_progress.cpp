@@ -32,13 +32,13 @@ bool OutputIsTerminal() {
 FuzzProgress::FuzzProgress(bool shown, double start)
     : shown(shown), terminal(shown && OutputIsTerminal()), start(start), shownAt(start) {}
 
-void FuzzProgress::Update(long runs, long steps, double now) {
+void FuzzProgress::Update(long runs, long steps, double now, const char* coverage) {
   if (!shown || now - shownAt < (terminal ? TerminalInterval : LineInterval)) return;
   shownAt = now;
   const double elapsed = now - start;
-  char line[128];
-  FormatText(line, sizeof line, "fuzzing: %ld runs, %ld steps in %.0f s, %.0f steps/s", runs, steps,
-             elapsed, elapsed > 0 ? static_cast<double>(steps) / elapsed : 0.0);
+  char line[192];
+  FormatText(line, sizeof line, "fuzzing: %ld runs, %ld steps in %.0f s, %.0f steps/s%s", runs,
+             steps, elapsed, elapsed > 0 ? static_cast<double>(steps) / elapsed : 0.0, coverage);
   if (!terminal) {
     printf("%s\n", line);
   } else {

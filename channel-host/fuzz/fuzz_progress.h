@@ -9,8 +9,9 @@ class FuzzProgress {
   // `shown` false: nothing is printed (JSON, or every run's line instead).
   FuzzProgress(bool shown, double start);
 
-  // After each batch of runs: the line, when it is due.
-  void Update(long runs, long steps, double now);
+  // After each batch of runs: the line, when it is due, with `coverage` ("; edges 31 of 40,
+  // corpus 12", or empty) at its end.
+  void Update(long runs, long steps, double now, const char* coverage = "");
   // Takes the line rewritten in place off the terminal, for what follows it.
   void End();
 

@@ -74,6 +74,7 @@ struct FuzzModuleFacts {
 struct FuzzSequence {
   uint64_t seed;
   bool stencilBuffer;  // the device has one
+  bool grown;          // grown from the corpus (seed: of the first it was grown from)
   int count;
   FuzzStep steps[MaxFuzzSteps];
 };

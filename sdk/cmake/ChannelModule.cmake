@@ -6,7 +6,13 @@
 # with debug information, linked against the host's interface alone, and a CTest test
 # TARGET_validate that runs `channel-host validate` on it (under Wine, in a prefix of its own,
 # for the Windows target). NO_VALIDATE leaves the test out.
+#
+# With CHANNEL_MODULE_COVERAGE on, the module is built for coverage-guided fuzzing
+# (ChannelModuleCoverage.cmake): `channel-host fuzz` then follows what its runs reach. A build to
+# fuzz, not to ship: its counters slow every call a little.
 set(CHANNEL_SDK_WINE_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh)
+option(CHANNEL_MODULE_COVERAGE "Build channel modules with edge and comparison coverage for fuzz" OFF)
+include(${CMAKE_CURRENT_LIST_DIR}/ChannelModuleCoverage.cmake)
 
 function(add_channel_module target guid)
   cmake_parse_arguments(PARSE_ARGV 2 module "NO_VALIDATE" "" "SOURCES")
@@ -34,6 +40,9 @@ function(add_channel_module target guid)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${target} PRIVATE ChannelSDK::host_library)
+  if(CHANNEL_MODULE_COVERAGE)
+    channel_module_coverage(${target} ChannelSDK::host_interface)
+  endif()
   # With no build type chosen, the module is built as the host will load it: optimised, with
   # debug information (the Windows toolchain file makes that the default build type itself).
   if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
