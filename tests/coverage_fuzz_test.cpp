@@ -35,7 +35,7 @@ TEST(CoverageFuzz, EachDeepSampleValidatesClean) {
   for (const char* variant : {"magic_bytes", "magic_wide", "call_order"}) {
     const Outcome run = RunChannelHost("validate " + Deep(variant), "deep-validate");
     EXPECT_EQ(run.status, 0) << variant << "\n" << run.out;
-    EXPECT_THAT(run.out, ::testing::HasSubstr(" checks: 29 passed, 0 failed, 0 skipped\n"));
+    EXPECT_THAT(run.out, ::testing::HasSubstr(" checks: 30 passed, 0 failed, 0 skipped\n"));
   }
 }
 

@@ -87,7 +87,8 @@ bool FuzzGuide::Held(const FuzzSequence& sequence, const FuzzRunEnding& ending, 
   const size_t length = strlen(folder) + sizeof name + 2;
   char* path = new char[length];
   FormatText(path, length, "%s/%s", folder, name);
-  const bool written = WriteReplayFile(path, sequence, CorpusRule, facts, error, errorSize);
+  const bool written =
+      WriteReplayFile(path, sequence, nullptr, CorpusRule, facts, error, errorSize);
   delete[] path;
   return written;
 }

@@ -26,7 +26,7 @@ done | grep -q . && fail "the DLL imports from a library a module does not use"
   fail "the DLL imports a comparison its coverage runtime holds"
 
 output=$(host validate "$samples/deep_holds/$dll")
-grep -q "^29 checks: 29 passed, 0 failed, 0 skipped$" <<<"$output" ||
+grep -q "^30 checks: 30 passed, 0 failed, 0 skipped$" <<<"$output" ||
   fail "the sample built with coverage does not validate clean: $(tail -3 <<<"$output")"
 
 replay=$work/magic_bytes.replay

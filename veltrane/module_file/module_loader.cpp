@@ -49,7 +49,14 @@ void* OpenLibrary(const char* path) {
   return dlopen(name, RTLD_NOW | RTLD_LOCAL);
 }
 void* FindEntry(void* handle, const char* name) {
-  return dlsym(handle, name);
+  void* found = dlsym(handle, name);
+  // A name the module lacks leaves the loader's message on the heap until a later dl call
+  // frees it, which would read as the module's block: asking twice lets it go now.
+  if (!found) {
+    dlerror();
+    dlerror();
+  }
+  return found;
 }
 void CloseLibrary(void* handle) {
   dlclose(handle);
