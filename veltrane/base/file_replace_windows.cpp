@@ -195,7 +195,7 @@ const bool TemporaryFailureTellsOutcome = true;
 
 bool FindSaveTarget(const char* path, SaveFiles& files, SaveTarget* target, char* error,
                     size_t errorSize) {
-  const WideText widePath(path);
+  const LongPath widePath(path);
   if (RefusedWidePath(widePath, path, error, errorSize)) return false;
   const DWORD attributes = GetFileAttributesW(widePath.Text());
   // Something that has no file attributes may still be there: a device, a pipe.

@@ -16,7 +16,7 @@ HANDLE HandleOf(intptr_t handle) {
 bool OpenRegularFile(const char* path, intptr_t* handle, unsigned long long* size, char* error,
                      size_t errorSize) {
   char reason[300];
-  const WideText widePath(path);
+  const LongPath widePath(path);
   if (RefusedWidePath(widePath, path, error, errorSize)) return false;
   const DWORD attributes = GetFileAttributesW(widePath.Text());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include "veltrane/base/error_text_windows.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/shown_text.h"
 
@@ -39,20 +40,109 @@ inline bool Utf8FromWide(const WCHAR* wide, char* room, size_t size) {
   return length > 0;
 }
 
-// The file a loaded module (null: the program) was loaded from, as UTF-8.
-inline bool ModulePathUtf8(HMODULE module, char* room, size_t size) {
-  const DWORD wideRoom = 32768;
-  WCHAR* wide = static_cast<WCHAR*>(malloc(sizeof *wide * wideRoom));
-  const DWORD length = wide ? GetModuleFileNameW(module, wide, wideRoom) : 0;
-  const bool found = length > 0 && length < wideRoom && Utf8FromWide(wide, room, size);
-  free(wide);
-  return found;
-}
+// `path` in the long form every path call takes, of any length: made whole (GetFullPathNameW)
+// and, when it names a drive or a share, marked "\\?\" so that no call stops at MAX_PATH; a
+// device ("\\.\NUL") or a path marked already stays as it is. Null when it is not UTF-8 or
+// there is no memory for it.
+class LongPath {
+ public:
+  explicit LongPath(const char* utf8) {
+    const WideText given(utf8);
+    if (!given.Text()) return;
+    utf8Given = true;
+    // Room before the whole path for the longest mark, "\\?\UNC" in place of one backslash.
+    const DWORD markRoom = 7;
+    for (DWORD room = GetFullPathNameW(given.Text(), 0, nullptr, nullptr); room > 0;) {
+      free(held);
+      held = static_cast<WCHAR*>(malloc(sizeof *held * (markRoom + room)));
+      const DWORD length =
+          held ? GetFullPathNameW(given.Text(), room, held + markRoom, nullptr) : 0;
+      if (length > 0 && length < room) {
+        Mark(held + markRoom);
+        return;
+      }
+      room = length;  // the path's folder changed meanwhile: the room it needs now
+    }
+    failure = GetLastError();
+    free(held);
+    held = nullptr;
+  }
+  ~LongPath() { free(held); }
+  LongPath(const LongPath&) = delete;
+  LongPath& operator=(const LongPath&) = delete;
 
-// True, with the one-line reason in `error`, when `path` had no wide form.
-inline bool RefusedWidePath(const WideText& wide, const char* path, char* error, size_t errorSize) {
+  const WCHAR* Text() const { return held ? text : nullptr; }
+  // Why there is no text: not UTF-8, or the system's error.
+  bool NotUtf8() const { return !utf8Given; }
+  DWORD Failure() const { return failure; }
+
+ private:
+  static bool StartsWith(const WCHAR* path, const WCHAR* start) {
+    for (; *start; ++path, ++start) {
+      if (*path != *start) return false;
+    }
+    return true;
+  }
+  void Mark(WCHAR* full) {
+    text = full;
+    if (StartsWith(full, u"\\\\?\\") || StartsWith(full, u"\\\\.\\")) return;
+    const WCHAR* mark = nullptr;
+    if (StartsWith(full, u"\\\\")) {
+      mark = u"\\\\?\\UNC";  // "\\server\share" as "\\?\UNC\server\share"
+      ++full;
+    } else if (full[0] && full[1] == u':' && full[2] == u'\\') {
+      mark = u"\\\\?\\";
+    } else {
+      return;
+    }
+    size_t length = 0;
+    while (mark[length]) ++length;
+    text = full - length;
+    for (size_t i = 0; i < length; ++i) text[i] = mark[i];
+  }
+
+  WCHAR* held = nullptr;
+  WCHAR* text = nullptr;
+  bool utf8Given = false;
+  DWORD failure = ERROR_NOT_ENOUGH_MEMORY;
+};
+
+// The file a loaded module (null: the program) was loaded from, whole, as UTF-8, in memory of
+// its own; null when the system cannot say (or there is no memory for it).
+class ModulePath {
+ public:
+  explicit ModulePath(HMODULE module) {
+    for (DWORD room = 512; room <= 65536; room *= 2) {
+      WCHAR* wide = static_cast<WCHAR*>(malloc(sizeof *wide * room));
+      const DWORD length = wide ? GetModuleFileNameW(module, wide, room) : 0;
+      if (length > 0 && length < room) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+        utf8 = size > 0 ? static_cast<char*>(malloc(static_cast<size_t>(size))) : nullptr;
+        if (utf8 && !Utf8FromWide(wide, utf8, static_cast<size_t>(size))) {
+          free(utf8);
+          utf8 = nullptr;
+        }
+      }
+      free(wide);
+      if (length < room) return;  // found, or the system has no name for it
+    }
+  }
+  ~ModulePath() { free(utf8); }
+  ModulePath(const ModulePath&) = delete;
+  ModulePath& operator=(const ModulePath&) = delete;
+
+  const char* Text() const { return utf8; }
+
+ private:
+  char* utf8 = nullptr;
+};
+
+// True, with the one-line reason in `error`, when `path` had no long form.
+inline bool RefusedWidePath(const LongPath& wide, const char* path, char* error, size_t errorSize) {
   if (wide.Text()) return false;
-  FormatText(error, errorSize, "%s: is not a path the system takes (not UTF-8, or no memory)",
-             ShownPath(path).text);
+  char reason[200] = "it is not UTF-8";
+  if (!wide.NotUtf8()) DescribeWindowsError(wide.Failure(), reason, sizeof reason);
+  FormatText(error, errorSize, "%s: is not a path the system takes: %s", ShownPath(path).text,
+             reason);
   return true;
 }

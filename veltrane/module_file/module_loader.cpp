@@ -21,7 +21,7 @@ namespace {
 
 #if defined(_WIN32)
 void* OpenLibrary(const char* path) {
-  const WideText widePath(path);
+  const LongPath widePath(path);
   if (!widePath.Text()) {
     SetLastError(ERROR_INVALID_NAME);
     return nullptr;

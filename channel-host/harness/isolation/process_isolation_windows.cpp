@@ -360,17 +360,25 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   SetHandleInformation(resultWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(outputWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(inputRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  char program[4 * MAX_PATH];
-  ModulePathUtf8(nullptr, program, sizeof program);
-  char commandLine[8 * MAX_PATH];
-  FormatText(commandLine, sizeof commandLine, "\"%s\" %s %s %lu %lu %u", program,
-             IsolatedWorkArgument, running.task->work->name,
-             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(resultWrite)),
-             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(inputRead)),
-             limits.memoryMegabytes);
-  bool fits = true;
+  // The line is as long as its words need: the program's path and the task's words, each
+  // quoted, with every backslash doubled at most.
+  const ModulePath program(nullptr);
+  size_t lineRoom =
+      (program.Text() ? strlen(program.Text()) : 0) + strlen(running.task->work->name) + 128;
   for (int i = 0; i < running.task->wordCount; ++i) {
-    fits &= AppendQuoted(commandLine, sizeof commandLine, running.task->words[i]);
+    lineRoom += 2 * strlen(running.task->words[i]) + 4;
+  }
+  char* commandLine = static_cast<char*>(malloc(lineRoom));
+  bool fits = program.Text() && commandLine;
+  if (fits) {
+    FormatText(commandLine, lineRoom, "\"%s\" %s %s %lu %lu %u", program.Text(),
+               IsolatedWorkArgument, running.task->work->name,
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(resultWrite)),
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(inputRead)),
+               limits.memoryMegabytes);
+  }
+  for (int i = 0; fits && i < running.task->wordCount; ++i) {
+    fits &= AppendQuoted(commandLine, lineRoom, running.task->words[i]);
   }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -395,12 +403,18 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   // The words are UTF-8, as this program's own arguments are: the process gets them in UTF-16.
   // In a process group of its own it ignores Ctrl-C, which reaches every process of the console
   // from its start: channel-host decides, and ends it.
-  const WideText wideProgram(program), wideCommandLine(commandLine);
+  const LongPath wideProgram(fits ? program.Text() : "");
+  const WideText wideCommandLine(fits ? commandLine : "");
+  free(commandLine);
   const bool started =
       fits && wideProgram.Text() && wideCommandLine.Text() &&
       CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
                      nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
-  if (!fits) FormatText(outcome.reason, sizeof outcome.reason, "its command line is too long");
+  if (!fits) {
+    FormatText(outcome.reason, sizeof outcome.reason, "%s",
+               program.Text() ? "no memory for its command line"
+                              : "channel-host.exe cannot find its own file to start it");
+  }
   if (fits && !started) SayWhyNotStarted(outcome, "no process for it");
   CloseHandle(resultWrite);
   CloseHandle(outputWrite);
