@@ -157,6 +157,41 @@ HANDLE JobFor(const IsolationLimits& limits) {
   return job;
 }
 
+// The attribute that makes a process in its job from its first instruction, so that however
+// channel-host ends, even as the process is starting, the job ends it; no list (null) where the
+// system has no such attribute.
+class JobAtCreation {
+ public:
+  explicit JobAtCreation(HANDLE job) : jobs{job} {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    list = job && size ? static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(malloc(size)) : nullptr;
+    if (!list) return;
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+      free(list);
+      list = nullptr;
+    } else if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, jobs,
+                                          sizeof jobs, nullptr, nullptr)) {
+      Release();
+    }
+  }
+  ~JobAtCreation() { Release(); }
+  JobAtCreation(const JobAtCreation&) = delete;
+  JobAtCreation& operator=(const JobAtCreation&) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST List() const { return list; }
+
+ private:
+  void Release() {
+    if (list) DeleteProcThreadAttributeList(list);
+    free(list);
+    list = nullptr;
+  }
+
+  HANDLE jobs[1];
+  LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
+};
+
 unsigned long long PeakMemory(HANDLE job) {
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION information = {};
   if (!job || !QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &information,
@@ -380,8 +415,9 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   for (int i = 0; fits && i < running.task->wordCount; ++i) {
     fits &= AppendQuoted(commandLine, lineRoom, running.task->words[i]);
   }
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
+  STARTUPINFOEXW extended = {};
+  STARTUPINFOW& startup = extended.StartupInfo;
+  startup.cb = sizeof extended;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = outputWrite;
   startup.hStdError = outputWrite;
@@ -392,6 +428,8 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   }
   running.process.job = JobFor(limits);
+  JobAtCreation inJob(running.process.job);
+  extended.lpAttributeList = inJob.List();
   PROCESS_INFORMATION process = {};
   QuietWineUnlessAsked();
   SerialDirect3DUnlessAsked();
@@ -409,7 +447,9 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   const bool started =
       fits && wideProgram.Text() && wideCommandLine.Text() &&
       CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
-                     nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
+                     nullptr, TRUE,
+                     CREATE_NEW_PROCESS_GROUP | (inJob.List() ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                     nullptr, nullptr, &startup, &process);
   if (!fits) {
     FormatText(outcome.reason, sizeof outcome.reason, "%s",
                program.Text() ? "no memory for its command line"
@@ -424,10 +464,12 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     CloseProcess(running);
     return false;
   }
-  // Put in its job at once, while it is still starting (not suspended: one suspended when
-  // channel-host is killed before this could never end). Outside a job (one this process is in
-  // may refuse another) it still has its time limit and ends with channel-host.
-  if (running.process.job && !AssignProcessToJobObject(running.process.job, process.hProcess)) {
+  // Where the system could not make it in its job, it is put there at once, while it is still
+  // starting (not suspended: one suspended when channel-host is killed before this could never
+  // end). Outside a job (one this process is in may refuse another) it still has its time limit
+  // and ends with channel-host.
+  if (running.process.job && !inJob.List() &&
+      !AssignProcessToJobObject(running.process.job, process.hProcess)) {
     CloseIfOpen(running.process.job);
   }
   CloseHandle(process.hThread);
