@@ -68,6 +68,16 @@ case ${1:-} in
         >/dev/null &&
       "$wine_run" "$prefix" "$dll_folder" reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog \
         /t REG_DWORD /d 0 /f >/dev/null
+    status=$?
+    # Wine starts no program at a Windows path of MAX_PATH or more (its CreateProcessW refuses
+    # it): the programs of a deep build tree are reached through a drive letter of their own,
+    # which Wine prefers to Z: for any file under it.
+    programs=$(realpath -m "$dll_folder")
+    if [ $status = 0 ] && [ $((${#programs} + 40)) -ge 260 ]; then
+      ln -sfn "$programs" "$prefix/dosdevices/h:" || exit 1
+      echo "wine-tier: $programs is drive H: in the prefix, as its path is too long for Wine to start programs from"
+    fi
+    exit $status
     ;;
   stop)
     [ $# = 2 ] || { echo "usage: wine-tier.sh stop PREFIX" >&2; exit 2; }
