@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "channel-host/cli/file_identity.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/utf8_windows.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "veltrane/base/error_text_windows.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/handle_io_windows.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/shown_text.h"
 #include "veltrane/base/utf8_windows.h"
 

@@ -4,6 +4,7 @@
 #include "veltrane/base/error_text_windows.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/input_file_platform.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/shown_text.h"
 #include "veltrane/base/utf8_windows.h"
 

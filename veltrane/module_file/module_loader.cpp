@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "veltrane/base/error_text_windows.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/utf8_windows.h"
 #else
 #include <dlfcn.h>

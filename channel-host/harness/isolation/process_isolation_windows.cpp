@@ -11,6 +11,7 @@
 #include "channel-host/harness/isolation/isolation_outcome.h"
 #include "veltrane/base/error_text_windows.h"
 #include "veltrane/base/format_text.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/utf8_windows.h"
 
 namespace {
