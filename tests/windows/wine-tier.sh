@@ -62,16 +62,18 @@ case ${1:-} in
     # The server runs until "stop": it holds no descriptor of this test's output, for whose end
     # CTest waits.
     WINEPREFIX=$prefix wineserver -p </dev/null >/dev/null 2>&1 || exit 1
-    "$wine_run" "$prefix" "$dll_folder" wineboot --init &&
-      "$wine_run" "$prefix" "$dll_folder" reg add \
+    # Wine's own programs need no folder of the tests' DLLs: wineboot crashes on a long one.
+    "$wine_run" "$prefix" / wineboot --init &&
+      "$wine_run" "$prefix" / reg add \
         "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" /v Auto /t REG_SZ /d 1 /f \
         >/dev/null &&
-      "$wine_run" "$prefix" "$dll_folder" reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog \
+      "$wine_run" "$prefix" / reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog \
         /t REG_DWORD /d 0 /f >/dev/null
     status=$?
     # Wine starts no program at a Windows path of MAX_PATH or more (its CreateProcessW refuses
     # it) and takes no working folder of such a path: a deep build tree, which holds the prefix,
-    # is reached through a drive letter of its own, which Wine prefers to Z: for any file under it.
+    # is reached through a drive letter of its own, which Wine prefers to Z: for any file under it
+    # (wine-run.sh names the DLLs' folder by it).
     tree=$(dirname "$prefix")
     if [ $status = 0 ] && [ $((${#tree} + 120)) -ge 260 ]; then
       ln -sfn "$tree" "$prefix/dosdevices/h:" || exit 1
