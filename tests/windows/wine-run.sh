@@ -23,15 +23,9 @@ fi
 
 # A WINEDEBUG of the caller's is kept (empty: Wine's defaults, as a user without one gets).
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG--all} WINEDLLOVERRIDES="mscoree,mshtml="
-# A folder of a deep build tree is named through the drive wine-tier.sh made for the tree: Wine
-# takes no path of MAX_PATH or more, and wineboot crashes on such a folder in WINEPATH.
-tree=$(readlink "$prefix/dosdevices/h:" 2>/dev/null)
-if [ -n "$tree" ] && [[ $dll_folder == "$tree"/* ]]; then
-  within=${dll_folder#"$tree"/}
-  export WINEPATH="H:\\${within//\//\\}"
-else
-  export WINEPATH="Z:${dll_folder//\//\\}"
-fi
+source "$here/wine-paths.sh"
+wine_dll_path "$dll_folder"
+wine_working_folder || exit 1
 
 # Wine processes that a program starts (its services, the desktop) get its standard output and
 # error and outlive it, and so does the Wine server's copy of them: the program writes to files

@@ -71,13 +71,15 @@ case ${1:-} in
         /t REG_DWORD /d 0 /f >/dev/null
     status=$?
     # Wine starts no program at a Windows path of MAX_PATH or more (its CreateProcessW refuses
-    # it) and takes no working folder of such a path: a deep build tree, which holds the prefix,
-    # is reached through a drive letter of its own, which Wine prefers to Z: for any file under it
-    # (wine-run.sh names the DLLs' folder by it).
-    tree=$(dirname "$prefix")
-    if [ $status = 0 ] && [ $((${#tree} + 120)) -ge 260 ]; then
-      ln -sfn "$tree" "$prefix/dosdevices/h:" || exit 1
-      echo "wine-tier: the build tree $tree is drive H: in the prefix, as its path is too long for Wine to start programs in it"
+    # it): the programs of a deep build tree are reached through a drive letter of their own,
+    # which Wine prefers to Z: for any file under it (wine-run.sh names the folder by it).
+    programs=$(realpath -m "$dll_folder")
+    if [ $status = 0 ] && [ $((${#programs} + 40)) -ge 260 ]; then
+      ln -sfn "$programs" "$prefix/dosdevices/h:" || exit 1
+      echo "wine-tier: $programs is drive H: in the prefix, as its path is too long for Wine to start programs from"
+    fi
+    if [ $((${#PWD} + 40)) -ge 260 ]; then
+      echo "wine-tier: the tests' programs start in ${TMPDIR:-/tmp}, as Wine takes no working folder as long as this tree's"
     fi
     exit $status
     ;;
