@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <windows.h>
 
-
 // `text` as UTF-16, owned; null when it is not UTF-8 or there is no memory for it.
 class WideText {
  public:
