@@ -59,8 +59,9 @@ bool HostState::Differs(const HostState& later, char* what, unsigned long whatSi
     if (strlen(from) + strlen(to) + 40 < whatSize) {
       FormatText(what, whatSize, "the working folder went from %s to %s", from, to);
     } else {
-      FormatText(what, whatSize,
-                 "the working folder changed (its paths are too long to show here)");
+      FormatText(
+          what, whatSize,
+          "the working folder went from one to another (their paths are too long to show here)");
     }
   } else if (later.fileCreationMask != fileCreationMask) {
     FormatText(what, whatSize, "the umask went from %04o to %04o", fileCreationMask,
