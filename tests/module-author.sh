@@ -4,6 +4,9 @@
 # failed and goes on, and the steps of the README: configure, build, validate, run.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The author works in the scratch folder, not in the project's build tree, whose path may be
+# longer than Wine takes for a working folder.
+cd "$work" || exit 1
 status=0
 fail() { echo "FAILED: $1" >&2; status=1; }
 

@@ -8,6 +8,7 @@
 #include "veltrane/base/error_text_windows.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/handle_io_windows.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/shown_text.h"
 #include "veltrane/base/utf8_windows.h"
 
@@ -23,9 +24,14 @@ void Explain(char* error, size_t errorSize, const char* path, const char* what, 
 
 NewFileOutcome WriteNewFile(const char* path, const void* bytes, size_t size, char* error,
                             size_t errorSize) {
-  const WideText wide(path);
+  const LongPath wide(path);
   if (!wide.Text()) {
-    FormatText(error, errorSize, "%s: cannot make it: the name is not UTF-8", ShownPath(path).text);
+    if (wide.NotUtf8()) {
+      FormatText(error, errorSize, "%s: cannot make it: the name is not UTF-8",
+                 ShownPath(path).text);
+    } else {
+      Explain(error, errorSize, path, "cannot make it", wide.Failure());
+    }
     return NewFileFailed;
   }
   // CREATE_NEW fails on any name that is there; on a link itself, not what it points at.

@@ -55,13 +55,18 @@ const char HostLibrary[] = "Veltrane.dll";
 // The names the module imports from the host library, sorted.
 bool SortHostImports(const ModuleSymbols& module, ValidationTarget&, HostImports* imports,
                      char* error, size_t errorSize) {
-  char hostPath[4 * MAX_PATH];
-  if (!ModulePathUtf8(GetModuleHandleA(HostLibrary), hostPath, sizeof hostPath)) {
+  const HMODULE loaded = GetModuleHandleA(HostLibrary);
+  if (!loaded) {
     FormatText(error, errorSize, "the host library %s is not loaded", HostLibrary);
     return false;
   }
+  const ModulePath hostPath(loaded);
+  if (!hostPath.Text()) {
+    FormatText(error, errorSize, "the file of the host library %s cannot be found", HostLibrary);
+    return false;
+  }
   ModuleSymbols host;
-  if (!host.Read(hostPath, error, errorSize)) return false;
+  if (!host.Read(hostPath.Text(), error, errorSize)) return false;
   for (int i = 0; i < module.ImportCount(); ++i) {
     if (_stricmp(module.ImportLibrary(i), HostLibrary) != 0) continue;
     imports->Sort(module.ImportName(i), host.Exports(module.ImportName(i)));

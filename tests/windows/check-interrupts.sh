@@ -11,7 +11,9 @@ prefix=$(realpath -m "$1") install=$(realpath -m "$2") samples=$3 work=$(realpat
 sample() { echo "$samples/$1/3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.dll"; }
 module=$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPATH="Z:${install//\//\\}"
+source "$(dirname "$0")/wine-paths.sh"
+wine_dll_path "$install"
+wine_working_folder || exit 1
 if [ -z "${DISPLAY:-}" ] && read -r display _ 2>/dev/null <"$prefix.display"; then
   export DISPLAY=$display
 fi

@@ -12,6 +12,9 @@ wine_run=$1 prefix=$2 install=$3 samples=$4 work=$5
 module=$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll
 sample() { echo "$samples/$1/3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.dll"; }
 status=0
+source "$(dirname "$0")/wine-paths.sh"
+WINEPREFIX=$(realpath -m "$prefix") wine_dll_path "$(realpath -m "$install")"
+wine_working_folder || exit 1
 rm -rf "$work" && mkdir -p "$work"
 mkfifo "$work/fifo.dll"
 head -c 3000 "$module" >"$work/truncated.dll"
@@ -101,7 +104,7 @@ done
 # Without a display the checks that need a device are skipped, which is not a pass.
 case="no X display"
 no_display() {
-  env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEPATH="Z:${install//\//\\}" \
+  env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEPATH="$WINEPATH" \
     timeout 120 wine "$install/channel-host.exe" validate "$module" "$@" >"$work/out" 2>"$work/err"
   code=$?
   out=$(tr -d '\r' <"$work/out") err=$(tr -d '\r' <"$work/err")

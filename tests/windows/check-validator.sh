@@ -10,8 +10,8 @@ sample=3C9F5E21-7A4B-4C8D-9E1F-0123456789AB
 parallel=3
 # The TZ sample sets it: it must be a change.
 unset TZ
-results=$(mktemp -d)
-trap 'rm -rf "$results"' EXIT
+results=$(mktemp -d) deep=$(mktemp -d)
+trap 'rm -rf "$results" "$deep"' EXIT
 count=0
 # expect MODULE FAILED_CHECKS [OPTIONS...]: one validation, in the background; with says=TEXT
 # before it, the report must hold TEXT too.
@@ -189,6 +189,11 @@ says="the pass of frame 1 called fopen" \
 # Built against the whole stand-in library: Veltrane.dll here has the names, the host does not.
 expect "$samples/standin_loader_member/$sample.dll" "binary-interface"
 expect "$samples/standin_function/$sample.dll" "binary-interface"
+# A module at a path far longer than MAX_PATH loads, and its fault lines name it whole.
+long=$deep/$(printf 'l%.0s' {1..100})/$(printf 'm%.0s' {1..100})/$(printf 'n%.0s' {1..60})
+mkdir -p "$long" && cp "$samples/frees_static_name/$sample.dll" "$long/"
+says=", which no heap gave, during an assignment ($sample.dll+0x" \
+  expect "$long/$sample.dll" "copies" --only entry-points,file-name,copies
 wait
 status=0
 for report in $(ls "$results" | sort -n); do

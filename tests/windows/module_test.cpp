@@ -24,12 +24,17 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: module-test HOST_INSTALL_FOLDER [--timing FRAMES]\n");
     return 2;
   }
-  char path[1024];
-  FormatText(path, sizeof path, "%s\\AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll", argv[1]);
+  const char moduleName[] = "\\AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll";
+  const size_t pathRoom = strlen(argv[1]) + sizeof moduleName;
+  char* path = static_cast<char*>(malloc(pathRoom));  // the folder may be of any length
+  if (!path) return 2;
+  FormatText(path, pathRoom, "%s%s", argv[1], moduleName);
   ChannelModule module;
   char error[1024];
   JournalSetRecording(true);  // from the start, to see the type record built at load
-  if (!CHECK(LoadChannelModule(path, &module, error, sizeof error))) {
+  const bool loaded = LoadChannelModule(path, &module, error, sizeof error);
+  free(path);
+  if (!CHECK(loaded)) {
     printf("  %s\n", error);
   } else if (timing) {
     return RunTiming(module, frames);

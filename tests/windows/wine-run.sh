@@ -23,7 +23,9 @@ fi
 
 # A WINEDEBUG of the caller's is kept (empty: Wine's defaults, as a user without one gets).
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG--all} WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPATH="Z:${dll_folder//\//\\}"
+source "$here/wine-paths.sh"
+wine_dll_path "$dll_folder"
+wine_working_folder || exit 1
 
 # Wine processes that a program starts (its services, the desktop) get its standard output and
 # error and outlive it, and so does the Wine server's copy of them: the program writes to files

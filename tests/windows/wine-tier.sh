@@ -62,12 +62,26 @@ case ${1:-} in
     # The server runs until "stop": it holds no descriptor of this test's output, for whose end
     # CTest waits.
     WINEPREFIX=$prefix wineserver -p </dev/null >/dev/null 2>&1 || exit 1
-    "$wine_run" "$prefix" "$dll_folder" wineboot --init &&
-      "$wine_run" "$prefix" "$dll_folder" reg add \
+    # Wine's own programs need no folder of the tests' DLLs: wineboot crashes on a long one.
+    "$wine_run" "$prefix" / wineboot --init &&
+      "$wine_run" "$prefix" / reg add \
         "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" /v Auto /t REG_SZ /d 1 /f \
         >/dev/null &&
-      "$wine_run" "$prefix" "$dll_folder" reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog \
+      "$wine_run" "$prefix" / reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog \
         /t REG_DWORD /d 0 /f >/dev/null
+    status=$?
+    # Wine starts no program at a Windows path of MAX_PATH or more (its CreateProcessW refuses
+    # it): the programs of a deep build tree are reached through a drive letter of their own,
+    # which Wine prefers to Z: for any file under it (wine-run.sh names the folder by it).
+    programs=$(realpath -m "$dll_folder")
+    if [ $status = 0 ] && [ $((${#programs} + 40)) -ge 260 ]; then
+      ln -sfn "$programs" "$prefix/dosdevices/h:" || exit 1
+      echo "wine-tier: $programs is drive H: in the prefix, as its path is too long for Wine to start programs from"
+    fi
+    if [ $((${#PWD} + 40)) -ge 260 ]; then
+      echo "wine-tier: the tests' programs start in ${TMPDIR:-/tmp}, as Wine takes no working folder as long as this tree's"
+    fi
+    exit $status
     ;;
   stop)
     [ $# = 2 ] || { echo "usage: wine-tier.sh stop PREFIX" >&2; exit 2; }

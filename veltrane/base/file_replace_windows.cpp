@@ -7,6 +7,7 @@
 #include "veltrane/base/file_replace_platform.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/handle_io_windows.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/shown_text.h"
 #include "veltrane/base/utf8_windows.h"
 
@@ -195,7 +196,7 @@ const bool TemporaryFailureTellsOutcome = true;
 
 bool FindSaveTarget(const char* path, SaveFiles& files, SaveTarget* target, char* error,
                     size_t errorSize) {
-  const WideText widePath(path);
+  const LongPath widePath(path);
   if (RefusedWidePath(widePath, path, error, errorSize)) return false;
   const DWORD attributes = GetFileAttributesW(widePath.Text());
   // Something that has no file attributes may still be there: a device, a pipe.

@@ -4,6 +4,7 @@
 #include "veltrane/base/error_text_windows.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/input_file_platform.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/shown_text.h"
 #include "veltrane/base/utf8_windows.h"
 
@@ -16,7 +17,7 @@ HANDLE HandleOf(intptr_t handle) {
 bool OpenRegularFile(const char* path, intptr_t* handle, unsigned long long* size, char* error,
                      size_t errorSize) {
   char reason[300];
-  const WideText widePath(path);
+  const LongPath widePath(path);
   if (RefusedWidePath(widePath, path, error, errorSize)) return false;
   const DWORD attributes = GetFileAttributesW(widePath.Text());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {

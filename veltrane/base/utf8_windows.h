@@ -6,9 +6,6 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include "veltrane/base/format_text.h"
-#include "veltrane/base/shown_text.h"
-
 // `text` as UTF-16, owned; null when it is not UTF-8 or there is no memory for it.
 class WideText {
  public:
@@ -39,20 +36,32 @@ inline bool Utf8FromWide(const WCHAR* wide, char* room, size_t size) {
   return length > 0;
 }
 
-// The file a loaded module (null: the program) was loaded from, as UTF-8.
-inline bool ModulePathUtf8(HMODULE module, char* room, size_t size) {
-  const DWORD wideRoom = 32768;
-  WCHAR* wide = static_cast<WCHAR*>(malloc(sizeof *wide * wideRoom));
-  const DWORD length = wide ? GetModuleFileNameW(module, wide, wideRoom) : 0;
-  const bool found = length > 0 && length < wideRoom && Utf8FromWide(wide, room, size);
-  free(wide);
-  return found;
-}
+// The file a loaded module (null: the program) was loaded from, whole, as UTF-8, in memory of
+// its own; null when the system cannot say (or there is no memory for it).
+class ModulePath {
+ public:
+  explicit ModulePath(HMODULE module) {
+    for (DWORD room = 512; room <= 65536; room *= 2) {
+      WCHAR* wide = static_cast<WCHAR*>(malloc(sizeof *wide * room));
+      const DWORD length = wide ? GetModuleFileNameW(module, wide, room) : 0;
+      if (length > 0 && length < room) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+        utf8 = size > 0 ? static_cast<char*>(malloc(static_cast<size_t>(size))) : nullptr;
+        if (utf8 && !Utf8FromWide(wide, utf8, static_cast<size_t>(size))) {
+          free(utf8);
+          utf8 = nullptr;
+        }
+      }
+      free(wide);
+      if (length < room) return;  // found, or the system has no name for it
+    }
+  }
+  ~ModulePath() { free(utf8); }
+  ModulePath(const ModulePath&) = delete;
+  ModulePath& operator=(const ModulePath&) = delete;
 
-// True, with the one-line reason in `error`, when `path` had no wide form.
-inline bool RefusedWidePath(const WideText& wide, const char* path, char* error, size_t errorSize) {
-  if (wide.Text()) return false;
-  FormatText(error, errorSize, "%s: is not a path the system takes (not UTF-8, or no memory)",
-             ShownPath(path).text);
-  return true;
-}
+  const char* Text() const { return utf8; }
+
+ private:
+  char* utf8 = nullptr;
+};

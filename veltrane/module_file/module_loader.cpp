@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "veltrane/base/error_text_windows.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/utf8_windows.h"
 #else
 #include <dlfcn.h>
@@ -21,7 +22,7 @@ namespace {
 
 #if defined(_WIN32)
 void* OpenLibrary(const char* path) {
-  const WideText widePath(path);
+  const LongPath widePath(path);
   if (!widePath.Text()) {
     SetLastError(ERROR_INVALID_NAME);
     return nullptr;

@@ -7,12 +7,6 @@
 #include "channel-host/harness/host_state/file_mask.h"
 #include "veltrane/base/format_text.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 // The exception flags of MXCSR change with any arithmetic; the rest is control.
@@ -39,11 +33,7 @@ void HostState::Take(bool takeWhole) {
   whole = takeWhole;
   if (!whole) return;
   environment.Take();
-#if defined(_WIN32)
-  if (!GetCurrentDirectoryA(sizeof folder, folder)) folder[0] = '\0';
-#else
-  if (!getcwd(folder, sizeof folder)) folder[0] = '\0';
-#endif
+  folder.Take();
   fileCreationMask = FileCreationMask();
   handlers.Take();
   scheduling.Take();
@@ -65,8 +55,16 @@ bool HostState::Differs(const HostState& later, char* what, unsigned long whatSi
     return false;
   } else if (environment.Differs(later.environment, what, whatSize)) {
     // said in `what`
-  } else if (strcmp(later.folder, folder) != 0) {
-    FormatText(what, whatSize, "the working folder went from %.80s to %.80s", folder, later.folder);
+  } else if (!(later.folder == folder)) {
+    // Paths whole or not at all.
+    const char *from = folder.Shown(), *to = later.folder.Shown();
+    if (strlen(from) + strlen(to) + 40 < whatSize) {
+      FormatText(what, whatSize, "the working folder went from %s to %s", from, to);
+    } else {
+      FormatText(
+          what, whatSize,
+          "the working folder went from one to another (their paths are too long to show here)");
+    }
   } else if (later.fileCreationMask != fileCreationMask) {
     FormatText(what, whatSize, "the umask went from %04o to %04o", fileCreationMask,
                later.fileCreationMask);

@@ -11,12 +11,13 @@
 #include "channel-host/harness/host_state/standard_streams.h"
 #include "channel-host/harness/host_state/stream_buffering.h"
 #include "channel-host/harness/host_state/thread_scheduling.h"
+#include "channel-host/harness/host_state/working_folder_state.h"
 
 struct HostState {
   unsigned short x87Control;
   unsigned sseControl;
   char locale[160];
-  char folder[512];
+  WorkingFolderState folder;
   ExceptionHandlers handlers;
   EnvironmentState environment;
   unsigned fileCreationMask;

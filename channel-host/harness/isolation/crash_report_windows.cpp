@@ -61,7 +61,7 @@ void DescribeException(unsigned long code, const void* address, const void* stac
     FormatText(named, sizeof named, "exception 0x%08lx", code);
     name = named;
   }
-  char place[MAX_PATH + 24];
+  char place[300];  // a module name and its offset; a longer name is said in words
   DescribeCodePlace(address, place, sizeof place);
   char heap[MaxHeapFaultText];
   if (code == EXCEPTION_ACCESS_VIOLATION && informationCount >= 2 &&

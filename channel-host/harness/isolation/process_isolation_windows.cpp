@@ -11,6 +11,7 @@
 #include "channel-host/harness/isolation/isolation_outcome.h"
 #include "veltrane/base/error_text_windows.h"
 #include "veltrane/base/format_text.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/utf8_windows.h"
 
 namespace {
@@ -156,6 +157,41 @@ HANDLE JobFor(const IsolationLimits& limits) {
   SetInformationJobObject(job, JobObjectExtendedLimitInformation, &information, sizeof information);
   return job;
 }
+
+// The attribute that makes a process in its job from its first instruction, so that however
+// channel-host ends, even as the process is starting, the job ends it; no list (null) where the
+// system has no such attribute.
+class JobAtCreation {
+ public:
+  explicit JobAtCreation(HANDLE job) : jobs{job} {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    list = job && size ? static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(malloc(size)) : nullptr;
+    if (!list) return;
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+      free(list);
+      list = nullptr;
+    } else if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, jobs,
+                                          sizeof jobs, nullptr, nullptr)) {
+      Release();
+    }
+  }
+  ~JobAtCreation() { Release(); }
+  JobAtCreation(const JobAtCreation&) = delete;
+  JobAtCreation& operator=(const JobAtCreation&) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST List() const { return list; }
+
+ private:
+  void Release() {
+    if (list) DeleteProcThreadAttributeList(list);
+    free(list);
+    list = nullptr;
+  }
+
+  HANDLE jobs[1];
+  LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
+};
 
 unsigned long long PeakMemory(HANDLE job) {
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION information = {};
@@ -360,20 +396,29 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   SetHandleInformation(resultWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(outputWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetHandleInformation(inputRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  char program[4 * MAX_PATH];
-  ModulePathUtf8(nullptr, program, sizeof program);
-  char commandLine[8 * MAX_PATH];
-  FormatText(commandLine, sizeof commandLine, "\"%s\" %s %s %lu %lu %u", program,
-             IsolatedWorkArgument, running.task->work->name,
-             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(resultWrite)),
-             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(inputRead)),
-             limits.memoryMegabytes);
-  bool fits = true;
+  // The line is as long as its words need: the program's path and the task's words, each
+  // quoted, with every backslash doubled at most.
+  const ModulePath program(nullptr);
+  size_t lineRoom =
+      (program.Text() ? strlen(program.Text()) : 0) + strlen(running.task->work->name) + 128;
   for (int i = 0; i < running.task->wordCount; ++i) {
-    fits &= AppendQuoted(commandLine, sizeof commandLine, running.task->words[i]);
+    lineRoom += 2 * strlen(running.task->words[i]) + 4;
   }
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
+  char* commandLine = static_cast<char*>(malloc(lineRoom));
+  bool fits = program.Text() && commandLine;
+  if (fits) {
+    FormatText(commandLine, lineRoom, "\"%s\" %s %s %lu %lu %u", program.Text(),
+               IsolatedWorkArgument, running.task->work->name,
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(resultWrite)),
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(inputRead)),
+               limits.memoryMegabytes);
+  }
+  for (int i = 0; fits && i < running.task->wordCount; ++i) {
+    fits &= AppendQuoted(commandLine, lineRoom, running.task->words[i]);
+  }
+  STARTUPINFOEXW extended = {};
+  STARTUPINFOW& startup = extended.StartupInfo;
+  startup.cb = sizeof extended;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = outputWrite;
   startup.hStdError = outputWrite;
@@ -384,6 +429,8 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   }
   running.process.job = JobFor(limits);
+  JobAtCreation inJob(running.process.job);
+  extended.lpAttributeList = inJob.List();
   PROCESS_INFORMATION process = {};
   QuietWineUnlessAsked();
   SerialDirect3DUnlessAsked();
@@ -395,12 +442,20 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
   // The words are UTF-8, as this program's own arguments are: the process gets them in UTF-16.
   // In a process group of its own it ignores Ctrl-C, which reaches every process of the console
   // from its start: channel-host decides, and ends it.
-  const WideText wideProgram(program), wideCommandLine(commandLine);
+  const LongPath wideProgram(fits ? program.Text() : "");
+  const WideText wideCommandLine(fits ? commandLine : "");
+  free(commandLine);
   const bool started =
       fits && wideProgram.Text() && wideCommandLine.Text() &&
       CreateProcessW(wideProgram.Text(), const_cast<WCHAR*>(wideCommandLine.Text()), nullptr,
-                     nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
-  if (!fits) FormatText(outcome.reason, sizeof outcome.reason, "its command line is too long");
+                     nullptr, TRUE,
+                     CREATE_NEW_PROCESS_GROUP | (inJob.List() ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                     nullptr, nullptr, &startup, &process);
+  if (!fits) {
+    FormatText(outcome.reason, sizeof outcome.reason, "%s",
+               program.Text() ? "no memory for its command line"
+                              : "channel-host.exe cannot find its own file to start it");
+  }
   if (fits && !started) SayWhyNotStarted(outcome, "no process for it");
   CloseHandle(resultWrite);
   CloseHandle(outputWrite);
@@ -410,10 +465,12 @@ bool StartPlatformProcess(RunningTask& running, const IsolationLimits& limits) {
     CloseProcess(running);
     return false;
   }
-  // Put in its job at once, while it is still starting (not suspended: one suspended when
-  // channel-host is killed before this could never end). Outside a job (one this process is in
-  // may refuse another) it still has its time limit and ends with channel-host.
-  if (running.process.job && !AssignProcessToJobObject(running.process.job, process.hProcess)) {
+  // Where the system could not make it in its job, it is put there at once, while it is still
+  // starting (not suspended: one suspended when channel-host is killed before this could never
+  // end). Outside a job (one this process is in may refuse another) it still has its time limit
+  // and ends with channel-host.
+  if (running.process.job && !inJob.List() &&
+      !AssignProcessToJobObject(running.process.job, process.hProcess)) {
     CloseIfOpen(running.process.job);
   }
   CloseHandle(process.hThread);

@@ -1,5 +1,6 @@
 // Where an address of code lies, as a crash or a heap fault names it: " (module.so+0x1139)" for
-// an address in a loaded image, so that it maps to the image's symbols; "" elsewhere.
+// an address in a loaded image, so that it maps to the image's symbols; "" elsewhere. A name
+// that cannot be had, or has no room, is said in words, never cut.
 #pragma once
 
 #include <stddef.h>
