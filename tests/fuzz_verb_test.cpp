@@ -446,8 +446,8 @@ TEST(FuzzVerb, MakesItsDefaultReplayFileNew) {
 TEST(FuzzVerb, VerboseAddsTheSequenceBeforeShrinking) {
   const ScratchFolder scratch("verbose");
   const Fuzzing found =
-      Fuzz(Sample("tenth_frame") + " --seed 1 --runs 20 --verbose --save-replay " +
-           scratch.Path("verbose.replay"));
+      Fuzz(Sample("tenth_frame") + " --seed 1 --runs 20 --verbose --no-dictionary --save-replay " +
+           scratch.Path("verbose.replay"));  // seed-only sequences, whatever constants a build has
   EXPECT_EQ(found.status, 1) << found.output;
   EXPECT_THAT(found.output, ::testing::ContainsRegex("\nsequence of seed 1, [0-9]+ steps:\n  "
                                                      "InitDLL #0\n(  .*\n)+shrunk to 11 steps "));

@@ -8,8 +8,8 @@ extern "C" {
 #include "channel-host/commands/module_folder.h"
 #include "veltrane/base/error_text_windows.h"
 #include "veltrane/base/format_text.h"
+#include "veltrane/base/long_path_windows.h"
 #include "veltrane/base/shown_text.h"
-#include "veltrane/base/utf8_windows.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void Explain(char* error, size_t errorSize, const char* path, const char* what, 
 
 // `path`\* as a wide text, owned; null when it is not UTF-8 or there is no memory.
 WCHAR* EveryEntryPattern(const char* path) {
-  const WideText wide(path);
+  const LongPath wide(path);
   if (!wide.Text()) return nullptr;
   size_t length = 0;
   while (wide.Text()[length]) ++length;
@@ -41,7 +41,7 @@ bool IsDotEntry(const WCHAR* name) {
 }  // namespace
 
 FolderState ExamineFolder(const char* path, char* error, size_t errorSize) {
-  const WideText wide(path);
+  const LongPath wide(path);
   if (RefusedWidePath(wide, path, error, errorSize)) return FolderState::Unknown;
   const DWORD attributes = GetFileAttributesW(wide.Text());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -75,7 +75,7 @@ FolderState ExamineFolder(const char* path, char* error, size_t errorSize) {
 }
 
 bool MakeFolder(const char* path, char* error, size_t errorSize) {
-  const WideText wide(path);
+  const LongPath wide(path);
   if (RefusedWidePath(wide, path, error, errorSize)) return false;
   if (CreateDirectoryW(wide.Text(), nullptr)) return true;
   const DWORD code = GetLastError();

@@ -49,12 +49,32 @@ bool ListModuleImageNames(const ModuleImage& image, ModuleImageFormat format,
              : ListElfImageNames(image, receive, context, error, errorSize);
 }
 
+namespace {
+
+// The receiver's view of the sections: the bytes they give, together, no more than the image
+// holds, so that a table of many sections over the same bytes costs its reader no more than one.
+struct SectionBudget {
+  ModuleSectionReceiver receive;
+  void* context;
+  unsigned long long left;
+};
+
+bool WithinBudget(void* context, const ModuleSection& section) {
+  SectionBudget& budget = *static_cast<SectionBudget*>(context);
+  if (section.size > budget.left) return false;
+  budget.left -= section.size;
+  return budget.receive(budget.context, section);
+}
+
+}  // namespace
+
 bool ListModuleImageSections(const ModuleImage& image, ModuleImageFormat format,
                              ModuleSectionReceiver receive, void* context, char* error,
                              size_t errorSize) {
+  SectionBudget budget = {receive, context, image.held};
   return format == ModuleImageFormat::Pe
-             ? ListPeImageSections(image, receive, context, error, errorSize)
-             : ListElfImageSections(image, receive, context, error, errorSize);
+             ? ListPeImageSections(image, WithinBudget, &budget, error, errorSize)
+             : ListElfImageSections(image, WithinBudget, &budget, error, errorSize);
 }
 
 bool ModuleFileFitsItsHeaders(const char* path, char* reason, size_t reasonSize) {

@@ -61,7 +61,8 @@ struct ModuleSection {
 using ModuleSectionReceiver = bool (*)(void* context, const ModuleSection& section);
 
 // Gives every section of the image with bytes in the file to `receive` (a PE image's section
-// table, an ELF object's section headers of program bits), cut to what the image holds. False,
+// table, an ELF object's section headers of program bits), cut to what the image holds, until
+// their bytes together would pass what the image holds (overlapping sections). False,
 // with a one-line reason, when the image is not of `format` or its table lies outside it.
 VELTRANE_API bool ListModuleImageSections(const ModuleImage& image, ModuleImageFormat format,
                                           ModuleSectionReceiver receive, void* context, char* error,
