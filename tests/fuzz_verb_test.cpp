@@ -124,6 +124,16 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
       {{"save_leaks", "frees-on-delete", ""},
        "still frees-on-delete: 1 heap block not given back once every instance was deleted: 16 "
        "bytes taken during SaveChannel"},
+      // At the end of a block in one run and at its start in the next: the read of the fourth
+      // byte after it is caught once the block ends on its guard page.
+      {{"reads_past_small_block", "crash",
+        "InitDLL #0\ndelete #0\nInitDLL #0\nCallChannel #0 new-frame\n"},
+       "crashed: read past the end of a block of 24 bytes taken during InitDLL, reaching the byte "
+       "after it, during the pass of frame "},
+      // Placed by the module's own code that called memcpy.
+      {{"load_copies_past_block", "crash", "InitDLL #0\nSet #0 SMPL=7f\n"},
+       "crashed: wrote past the end of a block of 24 bytes taken during LoadChannel, reaching the "
+       "byte after it, during LoadChannel (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
       // Too large for the guarded pool, and counted all the same.
       {{"leaks_large_block", "frees-on-delete", "InitDLL #0\n"},
        "still frees-on-delete: 1 heap block not given back once every instance was deleted: 100000 "
@@ -190,6 +200,16 @@ TEST(FuzzVerb, NamesWhatEveryInitDllDoesWrong) {
       {"buffers_output_in_instance",
        "FAIL leaves-host-state at step 1 of seed 1: stdout's buffer went from the C library's to "
        "4096 bytes at 0x"},
+      // The first block of 24 bytes ends on its guard page: the write lands in the pattern
+      // before it, seen when the block is freed; one of a page starts on its guard page.
+      {"writes_before_small_block",
+       "FAIL crash while learning what the module declares: crashed: wrote 4 bytes before a "
+       "block of 24 bytes taken during InitDLL, seen when it was freed during the deleting "
+       "destructor (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      {"writes_before_page_block",
+       "FAIL crash while learning what the module declares: crashed: wrote before the start of a "
+       "block of 4096 bytes taken during InitDLL, 4 bytes before it, during InitDLL "
+       "(3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
       {"frees_array_with_delete",
        "FAIL crash while learning what the module declares: crashed: freed with delete a block of "
        "24 bytes taken by new[] during InitDLL, during InitDLL ("},
