@@ -126,13 +126,16 @@ CallChannel #0 new-frame" &
 check_fault reads_undeclared_slot child-slots-cover-reads "InitDLL #0
 CallChannel #0 new-frame" &
 wait
+# Run again with fresh blocks filled otherwise: a member never set tints the colour.
+says="FAIL reads-written-memory at step 3 of seed 1: Clear(0, null, TARGET, 0x00818181, 1, 0) -> D3D_OK with fresh heap memory 0xcd, Clear(0, null, TARGET, 0x00808080, 1, 0) -> D3D_OK with 0x32" \
+  check_fault uninitialised_tint reads-written-memory "InitDLL #0
+CallChannel #0 new-frame" &
 # A read past a block once it ends on its guard page, and a memcpy past one placed at the
 # module's code that called it.
 says="crashed: read past the end of a block of 24 bytes taken during InitDLL, reaching the byte after it, during the pass of frame " \
   check_fault reads_past_small_block crash "InitDLL #0
-delete #0
-InitDLL #0
-CallChannel #0 new-frame" &
+CallChannel #0 new-frame
+InitDLL #1" &
 says="crashed: wrote past the end of a block of 24 bytes taken during LoadChannel, reaching the byte after it, during LoadChannel ($sample+0x" \
   check_fault load_copies_past_block crash "InitDLL #0
 Set #0 SMPL=7f" &
