@@ -253,7 +253,8 @@ bool AlignedBlocksKept() {
       held = given;
       kept = kept && Aligned(alignment);
       free(held);
-      held = aligned_alloc(alignment, size);
+      // A size of whole alignments, as aligned_alloc asks (the sanitizer's refuses another).
+      held = aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
       kept = kept && Aligned(alignment);
       free(held);
 #endif
