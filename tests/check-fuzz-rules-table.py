@@ -32,7 +32,8 @@ for match in re.finditer(r'Broke\(fault,\s*(?:\w+\s*\?\s*)?"([a-z-]+)"(?:\s*:\s*
 runs = open(f"{fuzz_sources}/fuzz_run.cpp", encoding="utf-8").read()
 reported.update(re.findall(r'\bFail\("([a-z-]+)"', runs))
 jobs = open(f"{fuzz_sources}/fuzz_jobs.cpp", encoding="utf-8").read()
-for named in re.findall(r"FormatText\(outcome\.rule,.*?\);", jobs, re.S):
+fills = open(f"{fuzz_sources}/fuzz_fills.cpp", encoding="utf-8").read()
+for named in re.findall(r"FormatText\(outcome\.rule,.*?\);", jobs + fills, re.S):
     reported.update(re.findall(r'"([a-z][a-z-]+)"', named))
 # How a run's process ended, named by RuleOfEnding.
 for named in re.findall(r"RuleOfEnding\(IsolatedEnding ending\) \{(.*?)\n\}", jobs, re.S):

@@ -124,6 +124,21 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
       {{"save_leaks", "frees-on-delete", ""},
        "still frees-on-delete: 1 heap block not given back once every instance was deleted: 16 "
        "bytes taken during SaveChannel"},
+      // Blocks of a size lie at their page's end and at its start in turn, across the runs of a
+      // process (the run again under another fill among them): the read of the fourth byte past
+      // the block faults once the block ends on its guard page.
+      {{"reads_past_small_block", "crash", "InitDLL #0\nCallChannel #0 new-frame\nInitDLL #1\n"},
+       "crashed: read past the end of a block of 24 bytes taken during InitDLL, reaching the byte "
+       "after it, during the pass of frame "},
+      // Placed by the module's own code that called memcpy.
+      {{"load_copies_past_block", "crash", "InitDLL #0\nSet #0 SMPL=7f\n"},
+       "crashed: wrote past the end of a block of 24 bytes taken during LoadChannel, reaching the "
+       "byte after it, during LoadChannel (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      // Run again with fresh blocks filled otherwise: a member never set tints the colour.
+      {{"uninitialised_tint", "reads-written-memory", "InitDLL #0\nCallChannel #0 new-frame\n"},
+       "FAIL reads-written-memory at step 3 of seed 1: Clear(0, null, TARGET, 0x00818181, 1, 0) "
+       "-> D3D_OK with fresh heap memory 0xcd, Clear(0, null, TARGET, 0x00808080, 1, 0) -> "
+       "D3D_OK with 0x32\n"},
       // Too large for the guarded pool, and counted all the same.
       {{"leaks_large_block", "frees-on-delete", "InitDLL #0\n"},
        "still frees-on-delete: 1 heap block not given back once every instance was deleted: 100000 "
@@ -132,8 +147,8 @@ TEST(FuzzVerb, NamesTheHeapFaultsItFinds) {
   for (const auto& c : cases) {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    // The sanitizer's heap ends the run at a fault with its own report.
-    if (c.fault.rule == "crash") continue;
+    // The sanitizer's heap ends the run at a fault with its own report, and fills no block.
+    if (c.fault.rule == "crash" || c.fault.rule == "reads-written-memory") continue;
 #endif
 #endif
     if (!c.fault.shrunk.empty()) ExpectFoundAndShrunk(c.fault);
@@ -190,6 +205,16 @@ TEST(FuzzVerb, NamesWhatEveryInitDllDoesWrong) {
       {"buffers_output_in_instance",
        "FAIL leaves-host-state at step 1 of seed 1: stdout's buffer went from the C library's to "
        "4096 bytes at 0x"},
+      // The first block of 24 bytes ends on its guard page: the write lands in the pattern
+      // before it, seen when the block is freed; one of a page starts on its guard page.
+      {"writes_before_small_block",
+       "FAIL crash while learning what the module declares: crashed: wrote 4 bytes before a "
+       "block of 24 bytes taken during InitDLL, seen when it was freed during the deleting "
+       "destructor (3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
+      {"writes_before_page_block",
+       "FAIL crash while learning what the module declares: crashed: wrote before the start of a "
+       "block of 4096 bytes taken during InitDLL, 4 bytes before it, during InitDLL "
+       "(3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x"},
       {"frees_array_with_delete",
        "FAIL crash while learning what the module declares: crashed: freed with delete a block of "
        "24 bytes taken by new[] during InitDLL, during InitDLL ("},

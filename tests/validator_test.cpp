@@ -139,6 +139,9 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     {Sample("asks_block_sizes"), {}},
     // What the watches patch or stand in for, imported and never called in a pass.
     {Sample("imports_watched_calls"), {}},
+    // Blocks of odd sizes, each aligned as asked (memalign, posix_memalign, aligned_alloc, new of
+    // an over-aligned type).
+    {Sample("asks_aligned_blocks"), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);

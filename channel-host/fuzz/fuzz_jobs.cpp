@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "channel-host/fuzz/fuzz_coverage.h"
+#include "channel-host/fuzz/fuzz_fills.h"
 #include "channel-host/harness/heap/heap_in_use.h"
 #include "channel-host/harness/isolation/interrupts.h"
 #include "channel-host/harness/lifetime/thread_watch.h"
@@ -14,8 +15,10 @@
 namespace {
 
 const int StepBytes = 8;
-// A sequence as a run process's input: its seed (8 bytes, little-endian), whether the device has
-// a stencil buffer (1 byte), and its steps.
+// The search's runs compared under two fills: the first, and one in this many after it.
+const long FillComparisonEvery = 8;
+// A sequence as a run process's input: its seed (8 bytes, little-endian), a byte of flags (bit 0:
+// the device has a stencil buffer; bit 1: the run is compared under two fills), and its steps.
 const size_t SequenceHeaderBytes = 9;
 const size_t MaxSequenceBytes = SequenceHeaderBytes + static_cast<size_t>(MaxFuzzSteps) * StepBytes;
 static_assert(MaxSequenceBytes <= MaxIsolatedInput, "a whole sequence fits in a task's input");
@@ -60,23 +63,26 @@ bool StepFromBytes(const unsigned char* bytes, FuzzStep& step) {
          step.source < MaxFuzzInstances && step.slot < MaxFuzzSlots && value;
 }
 
-size_t EncodeSequence(const FuzzSequence& sequence, unsigned char* bytes) {
+size_t EncodeSequence(const FuzzSequence& sequence, bool comparingFills, unsigned char* bytes) {
   for (int b = 0; b < 8; ++b) bytes[b] = static_cast<unsigned char>(sequence.seed >> (8 * b));
-  bytes[8] = sequence.stencilBuffer ? 1 : 0;
+  bytes[8] =
+      static_cast<unsigned char>((sequence.stencilBuffer ? 1 : 0) | (comparingFills ? 2 : 0));
   for (int i = 0; i < sequence.count; ++i) {
     StepToBytes(sequence.steps[i], bytes + SequenceHeaderBytes + i * StepBytes);
   }
   return SequenceHeaderBytes + static_cast<size_t>(sequence.count) * StepBytes;
 }
 
-bool DecodeSequence(const unsigned char* bytes, size_t size, FuzzSequence& sequence) {
+bool DecodeSequence(const unsigned char* bytes, size_t size, FuzzSequence& sequence,
+                    bool& comparingFills) {
   if (size < SequenceHeaderBytes || size > MaxSequenceBytes ||
-      (size - SequenceHeaderBytes) % StepBytes != 0 || bytes[8] > 1) {
+      (size - SequenceHeaderBytes) % StepBytes != 0 || bytes[8] > 3) {
     return false;
   }
   sequence.seed = 0;
   for (int b = 0; b < 8; ++b) sequence.seed |= static_cast<uint64_t>(bytes[b]) << (8 * b);
-  sequence.stencilBuffer = bytes[8] == 1;
+  sequence.stencilBuffer = (bytes[8] & 1) != 0;
+  comparingFills = (bytes[8] & 2) != 0;
   sequence.count = static_cast<int>((size - SequenceHeaderBytes) / StepBytes);
   for (int i = 0; i < sequence.count; ++i) {
     if (!StepFromBytes(bytes + SequenceHeaderBytes + i * StepBytes, sequence.steps[i])) {
@@ -167,8 +173,9 @@ void RunSequences(int count, const char* const* words) {
   static unsigned char input[MaxSequenceBytes];
   static FuzzSequence sequence;
   size_t size = 0;
+  bool comparingFills = false;
   while (ReceiveIsolatedInput(input, sizeof input, &size)) {
-    if (!DecodeSequence(input, size, sequence)) {
+    if (!DecodeSequence(input, size, sequence, comparingFills)) {
       FormatText(outcome.observed, sizeof outcome.observed, "a run process was given no run");
       SendOutcome(outcome, nullptr, nullptr, true);
     }
@@ -176,7 +183,11 @@ void RunSequences(int count, const char* const* words) {
     const Leftovers before = Leftovers::Now(starts);
     FuzzTrace trace;
     if (covered) coverage.Begin();
-    RunFuzzSequence(target, sequence, tracing ? &trace : nullptr, outcome);
+    if (comparingFills) {
+      RunFuzzSequenceComparingFills(target, sequence, tracing ? &trace : nullptr, outcome);
+    } else {
+      RunFuzzSequence(target, sequence, tracing ? &trace : nullptr, outcome);
+    }
     if (covered) coverage.End(report);
     // A process that failed, or that the run changed, runs no more: the next run would not
     // begin where a fresh process does. A trace takes heap of its own: one run a process.
@@ -288,8 +299,12 @@ struct RunSlot {
 // Hands the stream's runs to process isolation and tells their endings in the order of the runs.
 class RunRing {
  public:
-  RunRing(const FuzzRunStream& stream, const RunProcessWords& words, int size, bool tracing)
-      : stream(stream), size(size), slots(new RunSlot[size]) {
+  RunRing(const FuzzRunStream& stream, const RunProcessWords& words, int size, bool tracing,
+          bool everyRunComparesFills)
+      : stream(stream),
+        size(size),
+        everyRunComparesFills(everyRunComparesFills),
+        slots(new RunSlot[size]) {
     for (int i = 0; i < size; ++i) {
       IsolatedTask& task = slots[i].task;
       task.work = &fuzzRunWork;
@@ -320,9 +335,10 @@ class RunRing {
       stopped = true;
       return nullptr;
     }
+    const bool comparingFills = everyRunComparesFills || started % FillComparisonEvery == 0;
     ++started;
     slot.done = false;
-    slot.task.inputSize = EncodeSequence(slot.sequence, slot.input);
+    slot.task.inputSize = EncodeSequence(slot.sequence, comparingFills, slot.input);
     return &slot.task;
   }
 
@@ -345,6 +361,7 @@ class RunRing {
 
   const FuzzRunStream& stream;
   const int size;
+  const bool everyRunComparesFills;
   RunSlot* slots;
   long started = 0, told = 0;
   bool stopped = false;
@@ -385,7 +402,10 @@ void RunInWorkers(const char* path, const FuzzModuleFacts& facts, int jobs, int 
   const RunProcessWords words(path, facts, tracing, runsPerProcess == 1, coverage);
   // Runs that end before those ahead of them wait in the ring, with those sent ahead to each
   // process; a trace's room is large.
-  RunRing ring(stream, words, tracing ? jobs : (IsolatedTasksAhead + 3) * jobs, tracing);
+  // A process of one run (confirming, shrinking, replaying) compares every run under two fills;
+  // the search compares one run in FillComparisonEvery, which triples that run's time.
+  RunRing ring(stream, words, tracing ? jobs : (IsolatedTasksAhead + 3) * jobs, tracing,
+               runsPerProcess == 1);
   IsolationLimits limits;
   limits.timeoutSeconds = timeoutSeconds;
   limits.tasksPerProcess = runsPerProcess;

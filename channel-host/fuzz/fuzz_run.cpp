@@ -3,6 +3,7 @@
 #include "channel-host/fuzz/fuzz_run.h"
 
 #include <stdarg.h>
+#include <string.h>
 
 #include "channel-host/fuzz/fuzz_damage.h"
 #include "channel-host/fuzz/fuzz_step_rules.h"
@@ -41,10 +42,11 @@ bool lastRunEndKnown = false;
 // Everything one run has made; given back at its end.
 class FuzzHost {
  public:
-  FuzzHost(FuzzTarget& target, const FuzzSequence& sequence, FuzzOutcome& outcome)
+  FuzzHost(FuzzTarget& target, const FuzzSequence& sequence, FuzzOutcome& outcome, FuzzShown* shown)
       : target(target),
         sequence(sequence),
         outcome(outcome),
+        shown(shown),
         graphics(FuzzDeviceSettings(sequence.stencilBuffer)) {}
   FuzzHost(const FuzzHost&) = delete;
   FuzzHost& operator=(const FuzzHost&) = delete;
@@ -63,6 +65,8 @@ class FuzzHost {
   // `channel` as the host sees it, saved outside the journal.
   void See(Ozm_Channel* channel, ChannelLikeness& seen);
   void DeleteEverything();
+  // What step `index` showed the host, into `shown`.
+  void See(int index, const FuzzStep& step);
   // The first rule broken is the run's outcome; those after it are not checked.
   void Fail(const FuzzFault& fault);
   void Fail(const char* rule, const char* format, ...)
@@ -74,6 +78,7 @@ class FuzzHost {
   FuzzTarget& target;
   const FuzzSequence& sequence;
   FuzzOutcome& outcome;
+  FuzzShown* shown;
   StandInDirectGraphics graphics;
   Ozm_Channel* instances[MaxFuzzInstances] = {};
   // Children are never deleted before the run ends: a copy holds its source's children too.
@@ -147,6 +152,7 @@ void FuzzHost::Run(FuzzTrace* trace) {
     ++outcome.stepsRun;
     JournalReset();
     Do(sequence.steps[i]);
+    if (shown) See(i, sequence.steps[i]);
     HostState& after = states[before == &states[1] ? 2 : 1];
     after.Take(target.wholeStateEachStep);
     if (BrokeHostState(*before, after, "", fault)) Fail(fault);
@@ -174,6 +180,20 @@ void FuzzHost::Run(FuzzTrace* trace) {
   lastRunEnd = end;
   lastRunEndKnown = true;
   if (BrokeFreesOnDelete(heapBefore, HeapInUse(), allocationsBefore, fault)) Fail(fault);
+}
+
+void FuzzHost::See(int index, const FuzzStep& step) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  const auto add = [&hash](const unsigned char* bytes, size_t size) {
+    for (size_t b = 0; b < size; ++b) hash = (hash ^ bytes[b]) * 1099511628211ull;
+  };
+  const int clear = FindJournalRecord(JournaledCall::Clear);
+  const char* line = clear >= 0 ? JournalLine(clear) : "";
+  add(reinterpret_cast<const unsigned char*>(line), strlen(line));
+  if (step.operation == OpSave && saved) add(saved->bytes, saved->size);
+  shown->steps[index] = hash;
+  shown->count = index + 1;
+  if (index == shown->kept) FormatText(shown->clear, sizeof shown->clear, "%s", line);
 }
 
 void FuzzHost::DeleteEverything() {
@@ -355,12 +375,12 @@ void FuzzHost::Do(const FuzzStep& step) {
 }  // namespace
 
 void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace* trace,
-                     FuzzOutcome& outcome) {
+                     FuzzOutcome& outcome, FuzzShown* shown) {
   outcome = FuzzOutcome();
   outcome.step = -1;
   ResetEngine();
   // Its children's room is too large for the stack the Windows target probes without help.
-  FuzzHost* host = new FuzzHost(target, sequence, outcome);
+  FuzzHost* host = new FuzzHost(target, sequence, outcome, shown);
   host->Run(trace);
   delete host;
 }

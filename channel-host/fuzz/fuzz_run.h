@@ -2,6 +2,8 @@
 // one after another on the module, and after each the rules that every module holds.
 #pragma once
 
+#include <stdint.h>
+
 #include "channel-host/fuzz/fuzz_steps.h"
 #include "channel-host/fuzz/fuzz_target.h"
 #include "channel-host/fuzz/fuzz_trace.h"
@@ -17,6 +19,16 @@ struct FuzzOutcome {
   char observed[256];
 };
 
-// Runs `sequence` on the target; with a `trace`, every step and the host calls it made go in it.
+// What a run showed the host step by step: each step's first Clear of the device and the bytes
+// a save step gave, as a hash. The first Clear of step `kept` is kept whole, to name a difference.
+struct FuzzShown {
+  uint64_t steps[MaxFuzzSteps];
+  int count = 0;
+  int kept = -1;
+  char clear[160] = "";
+};
+
+// Runs `sequence` on the target; with a `trace`, every step and the host calls it made go in it;
+// with `shown`, what each step showed.
 void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace* trace,
-                     FuzzOutcome& outcome);
+                     FuzzOutcome& outcome, FuzzShown* shown = nullptr);

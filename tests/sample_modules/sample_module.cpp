@@ -111,6 +111,9 @@
 // Not a fault: imports every function a watch of channel-host's patches, and calls none in a
 // pass (watched_imports/ holds the imports).
 #define FAULT_IMPORTS_WATCHED_CALLS 330
+// Not a fault: InitDLL takes blocks of odd sizes aligned as it asks, and gives no instance when
+// one is not.
+#define FAULT_ASKS_ALIGNED_BLOCKS 331
 #define FAULT_READS_PAST_SMALL_BLOCK 350  // each pass reads 4 bytes past a 24-byte block
 #define FAULT_WRITES_BEFORE_SMALL_BLOCK \
   351                                       // the constructor writes 4 bytes before a 24-byte block
@@ -215,6 +218,57 @@ bool OwnBlockSizesTold() {
   if (heapBlock) HeapFree(heap, 0, heapBlock);
 #endif
   return told;
+}
+}  // namespace
+#endif
+#if SAMPLE_FAULT == FAULT_ASKS_ALIGNED_BLOCKS
+#include <malloc.h>
+#include <stdint.h>
+namespace {
+// Laid out on 32 bytes, as vector code asks; 20 bytes of it used.
+struct alignas(32) Lanes {
+  float lane[5];
+};
+// Held where the compiler cannot drop a block it takes and frees unread.
+void* volatile held;
+bool Aligned(size_t alignment) {
+  return held && reinterpret_cast<uintptr_t>(held) % alignment == 0;
+}
+// False when a block could not be taken or is not aligned as asked.
+bool AlignedBlocksKept() {
+  const size_t sizes[] = {1, 23, 100, 4095};
+  bool kept = true;
+  for (size_t alignment = 16; alignment <= 64; alignment *= 2) {
+    for (size_t size : sizes) {
+#if defined(_WIN32)
+      held = _aligned_malloc(size, alignment);
+      kept = kept && Aligned(alignment);
+      _aligned_free(held);
+#else
+      held = memalign(alignment, size);
+      kept = kept && Aligned(alignment);
+      free(held);
+      void* given = nullptr;
+      kept = kept && posix_memalign(&given, alignment, size) == 0;
+      held = given;
+      kept = kept && Aligned(alignment);
+      free(held);
+      // A size of whole alignments, as aligned_alloc asks (the sanitizer's refuses another).
+      held = aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+      kept = kept && Aligned(alignment);
+      free(held);
+#endif
+    }
+  }
+#if !defined(_WIN32)
+  held = new (std::nothrow) Lanes;
+  kept = kept && Aligned(alignof(Lanes));
+  delete static_cast<Lanes*>(held);
+  held = new (std::nothrow) Lanes[3];
+  kept = kept && Aligned(alignof(Lanes));
+  delete[] static_cast<Lanes*>(held);
+#endif
+  return kept;
 }
 }  // namespace
 #endif
@@ -1120,6 +1174,8 @@ extern "C" HOST_EXPORT Ozm_Channel* InitDLL() {
   return ::new (::operator new(sizeof(SampleChannel), std::nothrow)) SampleChannel;
 #elif SAMPLE_FAULT == FAULT_ASKS_BLOCK_SIZES
   return OwnBlockSizesTold() ? new (std::nothrow) SampleChannel : nullptr;
+#elif SAMPLE_FAULT == FAULT_ASKS_ALIGNED_BLOCKS
+  return AlignedBlocksKept() ? new (std::nothrow) SampleChannel : nullptr;
 #elif SAMPLE_FAULT == FAULT_OVERWRITES_HEADER_AFTER_NO_MEMORY
   SampleChannel* made = new (std::nothrow) SampleChannel;
   if (!made) givenNoMemory = true;

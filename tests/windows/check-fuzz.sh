@@ -126,6 +126,20 @@ CallChannel #0 new-frame" &
 check_fault reads_undeclared_slot child-slots-cover-reads "InitDLL #0
 CallChannel #0 new-frame" &
 wait
+# Run again with fresh blocks filled otherwise: a member never set tints the colour.
+says="FAIL reads-written-memory at step 3 of seed 1: Clear(0, null, TARGET, 0x00818181, 1, 0) -> D3D_OK with fresh heap memory 0xcd, Clear(0, null, TARGET, 0x00808080, 1, 0) -> D3D_OK with 0x32" \
+  check_fault uninitialised_tint reads-written-memory "InitDLL #0
+CallChannel #0 new-frame" &
+# A read past a block once it ends on its guard page, and a memcpy past one placed at the
+# module's code that called it.
+says="crashed: read past the end of a block of 24 bytes taken during InitDLL, reaching the byte after it, during the pass of frame " \
+  check_fault reads_past_small_block crash "InitDLL #0
+CallChannel #0 new-frame
+InitDLL #1" &
+says="crashed: wrote past the end of a block of 24 bytes taken during LoadChannel, reaching the byte after it, during LoadChannel ($sample+0x" \
+  check_fault load_copies_past_block crash "InitDLL #0
+Set #0 SMPL=7f" &
+wait
 # What InitDLL changes shows in the instance made before the run, which counts as its first
 # step; a fault while fuzz learns what the module declares is the module's. Each with status 1.
 found_as() {
@@ -137,6 +151,8 @@ found_as() {
 found_as blocks_interrupt "of seed 1: the error mode went from"
 found_as buffers_output_in_instance \
   "FAIL leaves-host-state at step 1 of seed 1: stdout's buffer went from the C library's to 4096 bytes at 0x"
+found_as writes_before_small_block "FAIL crash while learning what the module declares: crashed: wrote 4 bytes before a block of 24 bytes taken during InitDLL, seen when it was freed during the deleting destructor ($sample+0x"
+found_as writes_before_page_block "FAIL crash while learning what the module declares: crashed: wrote before the start of a block of 4096 bytes taken during InitDLL, 4 bytes before it, during InitDLL ($sample+0x"
 found_as frees_array_with_delete "FAIL crash while learning what the module declares: crashed: freed with delete a block of 24 bytes taken by new[] during InitDLL, during InitDLL ("
 found_as frees_object_array_with_delete "FAIL crash while learning what the module declares: crashed: freed with delete a block of 36 bytes taken by new[] during InitDLL, 4 bytes into it, past the count new[] keeps"
 # A change of the host state, found by a process of many runs at a run's end and named at its

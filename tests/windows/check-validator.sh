@@ -36,6 +36,8 @@ expect "$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll" ""
 expect "$samples/correct/$sample.dll" ""
 # Imports every function a watch patches, and calls none in a pass.
 expect "$samples/imports_watched_calls/$sample.dll" ""
+# Blocks of odd sizes from _aligned_malloc, each aligned as asked.
+expect "$samples/asks_aligned_blocks/$sample.dll" ""
 expect "$samples/new_type_address/$sample.dll" "get-type-stable"
 expect "$samples/misnamed/3C9F5E21-7A4B-4C8D-9E1F-0123456789AC.dll" "file-name"
 expect "$samples/reports_twice/$sample.dll" "no-service"

@@ -110,7 +110,10 @@ bool FindChannelClass(const char* path, const ChannelModule& module, ChannelClas
     return false;
   }
   const void* table = *reinterpret_cast<void**>(instance);
-  delete instance;
+  {
+    InHostCall call("the deleting destructor");
+    delete instance;
+  }
   int candidates = 0;
   bool matched = false;
   for (int i = 0; i < symbols.ExportCount() && !matched; ++i) {
