@@ -40,12 +40,19 @@ TEST(CoverageFuzz, EachDeepSampleValidatesClean) {
 }
 
 // Four one-byte settings compared with magic values, in a copy: random sequences do not reach
-// it; the comparisons' operands lead there.
+// it; the comparisons' operands lead there, in seconds as a rule (the bound only keeps a loaded
+// machine from failing it: how fast is the benchmark's to say). Under the address sanitizer every
+// compare of the build is traced too, and the search takes minutes.
 TEST(CoverageFuzz, FindsTheFaultBehindMagicOneByteSettings) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's own compares slow the search to minutes";
+#endif
+#endif
   const ScratchFolder scratch("deep-bytes");
   const std::string replay = scratch.Path("found.replay");
   const Outcome found = RunChannelHost(
-      "fuzz " + Deep("magic_bytes") + " --seed 1 --seconds 100 --save-replay " + replay, "deep");
+      "fuzz " + Deep("magic_bytes") + " --seed 1 --seconds 600 --save-replay " + replay, "deep");
   EXPECT_EQ(found.status, 1) << found.out;
   EXPECT_THAT(found.out, ::testing::ContainsRegex(std::string("; 1 failed") + CoverageSummary));
   EXPECT_THAT(found.out, ::testing::HasSubstr("FAIL crash at step "));

@@ -441,7 +441,7 @@ TEST(Validator, NamesHeapFaults) {
        "taken during InitDLL; "},
       // Each instance takes 100,000 blocks: the checks that make dozens take seconds.
       {"holds_100000_blocks",
-       "entry-points,frees-on-delete",
+       "entry-points,frees-on-delete --timeout 60",  // seconds of work, more on a loaded machine
        {"frees-on-delete"},
        "observed: an instance that passed kept 1 heap block after it was deleted: 16 bytes taken "
        "during InitDLL; "},
