@@ -14,7 +14,7 @@
 
 namespace {
 
-const int StepBytes = 8;
+const int StepBytes = static_cast<int>(StepRecordBytes);
 // The search's runs compared under two fills: the first, and one in this many after it.
 const long FillComparisonEvery = 8;
 // A sequence as a run process's input: its seed (8 bytes, little-endian), a byte of flags (bit 0:
@@ -36,18 +36,6 @@ enum RunWord {
   RunWords
 };
 
-void StepToBytes(const FuzzStep& step, unsigned char* bytes) {
-  const unsigned char fields[StepBytes] = {step.operation,
-                                           step.instance,
-                                           step.source,
-                                           step.slot,
-                                           step.value,
-                                           step.flag,
-                                           static_cast<unsigned char>(step.at & 0xFF),
-                                           static_cast<unsigned char>(step.at >> 8)};
-  memcpy(bytes, fields, StepBytes);
-}
-
 // A step read back; false for bytes no step has.
 bool StepFromBytes(const unsigned char* bytes, FuzzStep& step) {
   step.operation = static_cast<FuzzOperation>(bytes[0]);
@@ -68,7 +56,7 @@ size_t EncodeSequence(const FuzzSequence& sequence, bool comparingFills, unsigne
   bytes[8] =
       static_cast<unsigned char>((sequence.stencilBuffer ? 1 : 0) | (comparingFills ? 2 : 0));
   for (int i = 0; i < sequence.count; ++i) {
-    StepToBytes(sequence.steps[i], bytes + SequenceHeaderBytes + i * StepBytes);
+    StepToRecord(sequence.steps[i], bytes + SequenceHeaderBytes + i * StepBytes);
   }
   return SequenceHeaderBytes + static_cast<size_t>(sequence.count) * StepBytes;
 }

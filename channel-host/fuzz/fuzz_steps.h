@@ -45,6 +45,20 @@ struct FuzzStep {
   uint16_t at;  // where a damage falls
 };
 
+// A step as the bytes a run's process and the fuzzing engines' input carry: its fields in
+// order, `at` little-endian.
+inline constexpr size_t StepRecordBytes = 8;
+inline void StepToRecord(const FuzzStep& step, unsigned char* record) {
+  record[0] = static_cast<unsigned char>(step.operation);
+  record[1] = step.instance;
+  record[2] = step.source;
+  record[3] = step.slot;
+  record[4] = step.value;
+  record[5] = step.flag;
+  record[6] = static_cast<unsigned char>(step.at & 0xFF);
+  record[7] = static_cast<unsigned char>(step.at >> 8);
+}
+
 inline constexpr int MaxFuzzInstances = 4;
 inline constexpr int MaxFuzzSlots = 8;
 inline constexpr int MaxFuzzSteps = 1000;
