@@ -441,7 +441,7 @@ TEST(Validator, NamesHeapFaults) {
        "taken during InitDLL; "},
       // Each instance takes 100,000 blocks: the checks that make dozens take seconds.
       {"holds_100000_blocks",
-       "entry-points,frees-on-delete --timeout 60",  // seconds of work, more on a loaded machine
+       "entry-points,frees-on-delete",
        {"frees-on-delete"},
        "observed: an instance that passed kept 1 heap block after it was deleted: 16 bytes taken "
        "during InitDLL; "},
@@ -453,7 +453,9 @@ TEST(Validator, NamesHeapFaults) {
     if (c.failed != std::vector<std::string>{"frees-on-delete"}) continue;
 #endif
     const std::string only = c.only[0] ? std::string(" --only ") + c.only : "";
-    const Validation validation = Validate(Sample(c.variant) + only);
+    // Faults, not times, are what these name: the samples holding thousands of blocks take
+    // seconds a check, more on a loaded machine, which must not make them time-outs.
+    const Validation validation = Validate(Sample(c.variant) + only + " --timeout 60");
     EXPECT_EQ(validation.status, 1) << validation.output;
     EXPECT_EQ(validation.failed, c.failed) << validation.output;
     EXPECT_THAT(validation.output, ::testing::HasSubstr(c.line));
