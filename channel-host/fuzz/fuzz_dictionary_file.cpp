@@ -1,5 +1,4 @@
 // The dictionary file of other fuzzing engines (AFL, libFuzzer) read into a FuzzDictionary.
-#include <stdlib.h>
 #include <string.h>
 
 #include "channel-host/fuzz/fuzz_dictionary.h"
@@ -93,32 +92,26 @@ bool ReadEntryLine(const char* text, const char* end, DictionaryEntry& entry, ch
 
 bool ReadDictionaryFile(const char* path, FuzzDictionary& dictionary, char* error,
                         size_t errorSize) {
-  InputFile input;
-  if (!input.Open(path, MaxDictionaryFileBytes, error, errorSize)) return false;
+  WholeFile input;
+  if (!input.Read(path, MaxDictionaryFileBytes, error, errorSize)) return false;
+  const char* text = input.Text();
   const unsigned long size = input.Size();
-  char* text = static_cast<char*>(malloc(size ? size : 1));
-  if (!text) {
-    FormatText(error, errorSize, "%s: no memory to read it", ShownPath(path).text);
-    return false;
-  }
-  bool read = input.Read(text, size);
-  if (!read) FormatText(error, errorSize, "%s: cannot read it", ShownPath(path).text);
   unsigned long line = 1;
   DictionaryEntry entry;
   char why[128];
-  for (const char* start = text; read && start < text + size; ++line) {
+  for (const char* start = text; start < text + size; ++line) {
     const char* end = static_cast<const char*>(memchr(start, '\n', text + size - start));
     if (!end) end = text + size;
     if (!ReadEntryLine(start, end, entry, why, sizeof why)) {
       FormatText(error, errorSize, "%s line %lu: %s", ShownPath(path).text, line, why);
-      read = false;
-    } else if (!dictionary.Add(entry.bytes, entry.size)) {
+      return false;
+    }
+    if (!dictionary.Add(entry.bytes, entry.size)) {
       FormatText(error, errorSize, "%s line %lu: more than %d dictionary values",
                  ShownPath(path).text, line, MaxDictionaryEntries);
-      read = false;
+      return false;
     }
     start = end + 1;
   }
-  free(text);
-  return read;
+  return true;
 }

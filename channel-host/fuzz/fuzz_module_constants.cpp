@@ -1,6 +1,5 @@
 // The constants of a module's own file for its fuzz dictionary: the compare immediates of its
 // code sections and the NUL-terminated strings of its read-only data.
-#include <stdlib.h>
 
 #include "channel-host/fuzz/compare_immediates.h"
 #include "channel-host/fuzz/fuzz_dictionary.h"
@@ -52,32 +51,25 @@ bool TakeSection(void* context, const ModuleSection& section) {
 
 bool TakeModuleConstants(const char* path, FuzzDictionary& dictionary, char* error,
                          size_t errorSize) {
-  InputFile input;
-  if (!input.Open(path, MaxModuleImageBytes, error, errorSize)) return false;
+  WholeFile input;
+  if (!input.Read(path, MaxModuleImageBytes, error, errorSize)) return false;
   const unsigned long size = input.Size();
-  unsigned char* bytes = static_cast<unsigned char*>(malloc(size ? size : 1));
-  if (!bytes) {
-    FormatText(error, errorSize, "%s: no memory to read it", ShownPath(path).text);
-    return false;
-  }
-  bool taken = input.Read(bytes, size);
-  if (!taken) FormatText(error, errorSize, "%s: cannot read it", ShownPath(path).text);
+  const unsigned char* bytes = input.Bytes();
   const ModuleImage image = {bytes, size, size};
   const bool pe = size >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
   const bool elf =
       size >= 4 && bytes[0] == 0x7f && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F';
-  if (taken && !pe && !elf) {
+  if (!pe && !elf) {
     FormatText(error, errorSize, "%s: neither a Windows DLL nor an ELF shared object",
                ShownPath(path).text);
-    taken = false;
+    return false;
   }
   Taking taking = {&image, &dictionary};
   char why[160];
-  if (taken && !ListModuleImageSections(image, pe ? ModuleImageFormat::Pe : ModuleImageFormat::Elf,
-                                        TakeSection, &taking, why, sizeof why)) {
+  if (!ListModuleImageSections(image, pe ? ModuleImageFormat::Pe : ModuleImageFormat::Elf,
+                               TakeSection, &taking, why, sizeof why)) {
     FormatText(error, errorSize, "%s: %s", ShownPath(path).text, why);
-    taken = false;
+    return false;
   }
-  free(bytes);
-  return taken;
+  return true;
 }

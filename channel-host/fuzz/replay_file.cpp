@@ -171,16 +171,10 @@ bool WriteNewReplayFile(const FuzzSequence& sequence, const FuzzSequence* unshru
 
 bool ReadReplayFile(const char* path, const FuzzModuleFacts& facts, FuzzSequence& sequence,
                     char* rule, size_t ruleSize, char* error, size_t errorSize) {
-  InputFile file;
-  if (!file.Open(path, ReplayFileLimit, error, errorSize)) return false;
+  WholeFile file;
+  if (!file.Read(path, ReplayFileLimit, error, errorSize)) return false;
   const unsigned long size = file.Size();
-  char* text = static_cast<char*>(malloc(size + 1));
-  if (!text || !file.Read(text, size)) {
-    free(text);
-    FormatText(error, errorSize, "%s: cannot be read", ShownPath(path).text);
-    return false;
-  }
-  text[size] = '\0';
+  char* text = file.Text();
   sequence = FuzzSequence();
   rule[0] = '\0';
   bool valid = memchr(text, '\0', size) == nullptr;
@@ -203,7 +197,6 @@ bool ReadReplayFile(const char* path, const FuzzModuleFacts& facts, FuzzSequence
     if (!end) break;
     line = end + 1;
   }
-  free(text);
   if (valid && lineNumber < 4) {
     valid = false;
     FormatText(why, sizeof why, "the file ends before its steps");

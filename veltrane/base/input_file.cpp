@@ -1,6 +1,8 @@
 // A file the user named, read only when it is a regular file no larger than its limit.
 #include "veltrane/base/input_file.h"
 
+#include <stdlib.h>
+
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/input_file_platform.h"
 #include "veltrane/base/shown_text.h"
@@ -27,4 +29,25 @@ bool InputFile::Open(const char* path, unsigned long limit, char* error, size_t 
 
 bool InputFile::Read(void* room, unsigned long count) {
   return ReadInputHandle(handle, room, count);
+}
+
+WholeFile::~WholeFile() {
+  free(bytes);
+}
+
+bool WholeFile::Read(const char* path, unsigned long limit, char* error, size_t errorSize) {
+  InputFile file;
+  if (!file.Open(path, limit, error, errorSize)) return false;
+  free(bytes);
+  size = file.Size();
+  bytes = static_cast<unsigned char*>(malloc(size + 1));
+  if (!bytes) {
+    FormatText(error, errorSize, "%s: no memory to read its %lu bytes", ShownPath(path).text, size);
+    return false;
+  }
+  bytes[size] = '\0';
+  if (file.Read(bytes, size)) return true;
+  FormatText(error, errorSize, "%s: cannot read the %lu bytes it had when opened",
+             ShownPath(path).text, size);
+  return false;
 }

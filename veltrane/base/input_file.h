@@ -27,3 +27,24 @@ class VELTRANE_API InputFile {
   intptr_t handle = -1;  // a descriptor, or a Windows handle: -1 is neither
   unsigned long size = 0;
 };
+
+// A whole file the user named, read into memory at once, with a NUL after its last byte so that
+// a text can be scanned as a string.
+class VELTRANE_API WholeFile {
+ public:
+  WholeFile() = default;
+  ~WholeFile();
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+
+  // False, with a one-line reason naming the path in `error`, when the file cannot be opened,
+  // is larger than `limit` bytes, or cannot be read whole.
+  bool Read(const char* path, unsigned long limit, char* error, size_t errorSize);
+  const unsigned char* Bytes() const { return bytes; }
+  char* Text() { return reinterpret_cast<char*>(bytes); }
+  unsigned long Size() const { return size; }
+
+ private:
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+};

@@ -1,35 +1,17 @@
 // A module file's exported and imported names, read whole and listed by the module-image reader.
 #include "channel-host/harness/module_file/module_symbols.h"
 
-#include <stdlib.h>
 #include <string.h>
 
-#include "veltrane/base/format_text.h"
-#include "veltrane/base/input_file.h"
-
-ModuleSymbols::~ModuleSymbols() {
-  free(bytes);
-}
-
 bool ModuleSymbols::Read(const char* path, char* error, size_t errorSize) {
-  InputFile file;
-  if (!file.Open(path, MaxModuleImageBytes, error, errorSize)) return false;
+  if (!file.Read(path, MaxModuleImageBytes, error, errorSize)) return false;
   const unsigned long size = file.Size();
-  bytes = static_cast<unsigned char*>(malloc(size ? size : 1));
-  if (!bytes) {
-    FormatText(error, errorSize, "no memory to read the module's %lu bytes", size);
-    return false;
-  }
-  if (!file.Read(bytes, size)) {
-    FormatText(error, errorSize, "the module's file ends before its %lu bytes", size);
-    return false;
-  }
 #if defined(_WIN32)
   const ModuleImageFormat format = ModuleImageFormat::Pe;
 #else
   const ModuleImageFormat format = ModuleImageFormat::Elf;
 #endif
-  return List({bytes, size, size}, format, error, errorSize);
+  return List({file.Bytes(), size, size}, format, error, errorSize);
 }
 
 bool ModuleSymbols::List(const ModuleImage& image, ModuleImageFormat format, char* error,

@@ -6,12 +6,12 @@
 #include <stddef.h>
 
 #include "channel-host/harness/module_file/name_set.h"
+#include "veltrane/base/input_file.h"
 #include "veltrane/module_file/module_image.h"
 
 class ModuleSymbols {
  public:
   ModuleSymbols() = default;
-  ~ModuleSymbols();
   ModuleSymbols(const ModuleSymbols&) = delete;
   ModuleSymbols& operator=(const ModuleSymbols&) = delete;
 
@@ -38,7 +38,7 @@ class ModuleSymbols {
  private:
   static bool Keep(void* symbols, ModuleNameKind kind, const char* library, const char* name);
 
-  unsigned char* bytes = nullptr;  // the file Read holds
+  WholeFile file;  // what Read holds
   NameSet exports;
   NameSet imports;
 };
