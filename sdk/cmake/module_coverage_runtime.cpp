@@ -86,30 +86,20 @@ COVERAGE_EXPORT ModuleCoverage* ChannelModuleCoverage() {
 // The bounds are read from the section itself, on both sides.
 void __sanitizer_cov_8bit_counters_init(uint8_t*, uint8_t*) {}
 
-void __sanitizer_cov_trace_cmp1(uint8_t a, uint8_t b) {
-  Compared(a, b, 1, 0);
-}
-void __sanitizer_cov_trace_cmp2(uint16_t a, uint16_t b) {
-  Compared(a, b, 2, 0);
-}
-void __sanitizer_cov_trace_cmp4(uint32_t a, uint32_t b) {
-  Compared(a, b, 4, 0);
-}
-void __sanitizer_cov_trace_cmp8(uint64_t a, uint64_t b) {
-  Compared(a, b, 8, 0);
-}
-void __sanitizer_cov_trace_const_cmp1(uint8_t a, uint8_t b) {
-  Compared(a, b, 1, 1);
-}
-void __sanitizer_cov_trace_const_cmp2(uint16_t a, uint16_t b) {
-  Compared(a, b, 2, 1);
-}
-void __sanitizer_cov_trace_const_cmp4(uint32_t a, uint32_t b) {
-  Compared(a, b, 4, 1);
-}
-void __sanitizer_cov_trace_const_cmp8(uint64_t a, uint64_t b) {
-  Compared(a, b, 8, 1);
-}
+// One callback for each width, of variable and of constant operands alike.
+#define COMPARE_CALLBACK(name, type, width, constant) \
+  void name(type a, type b) {                         \
+    Compared(a, b, width, constant);                  \
+  }
+COMPARE_CALLBACK(__sanitizer_cov_trace_cmp1, uint8_t, 1, 0)
+COMPARE_CALLBACK(__sanitizer_cov_trace_cmp2, uint16_t, 2, 0)
+COMPARE_CALLBACK(__sanitizer_cov_trace_cmp4, uint32_t, 4, 0)
+COMPARE_CALLBACK(__sanitizer_cov_trace_cmp8, uint64_t, 8, 0)
+COMPARE_CALLBACK(__sanitizer_cov_trace_const_cmp1, uint8_t, 1, 1)
+COMPARE_CALLBACK(__sanitizer_cov_trace_const_cmp2, uint16_t, 2, 1)
+COMPARE_CALLBACK(__sanitizer_cov_trace_const_cmp4, uint32_t, 4, 1)
+COMPARE_CALLBACK(__sanitizer_cov_trace_const_cmp8, uint64_t, 8, 1)
+#undef COMPARE_CALLBACK
 
 // cases[0]: how many; cases[1]: the width in bits; then the case values.
 void __sanitizer_cov_trace_switch(uint64_t value, uint64_t* cases) {
