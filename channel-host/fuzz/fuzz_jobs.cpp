@@ -179,8 +179,8 @@ void RunSequences(int count, const char* const* words) {
   }
   const ThreadStarts starts(target.module);
   const bool tracing = !strcmp(words[WordTrace], "trace");
-  const long runsPerProcess = atol(words[WordRunsPerProcess]);
-  long runs = 0;
+  const int runsPerProcess = atoi(words[WordRunsPerProcess]);
+  int runs = 0;
   RunCoverage coverage;
   const bool covered = !strcmp(words[WordCoverage], "coverage") && coverage.Attach(target.module);
   static FuzzCoverageReport report;
