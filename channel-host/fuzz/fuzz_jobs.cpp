@@ -124,6 +124,7 @@ void SendOutcome(const FuzzOutcome& outcome, const FuzzCoverageReport* coverage,
 // (a thread, the host state changed) fails `outcome`, after its `steps`; a crash or a hang there
 // ends the process marked as unloading.
 void UnloadAfterRuns(ChannelModule& module, int steps, FuzzOutcome& outcome) {
+  EnterFuzzRunPlace(FuzzUnloadingModule);
   MarkIsolatedProgress(FuzzUnloadingModule);
   char left[sizeof outcome.observed];
   if (UnloadModuleWatched(&module, left, sizeof left)) return;
@@ -177,6 +178,7 @@ void RunSequences(int count, const char* const* words) {
                          sizeof outcome.observed)) {
     SendOutcome(outcome, nullptr, nullptr, true);
   }
+  WatchIsolatedStep(FuzzRunPlace());
   const ThreadStarts starts(target.module);
   const bool tracing = !strcmp(words[WordTrace], "trace");
   const int runsPerProcess = atoi(words[WordRunsPerProcess]);

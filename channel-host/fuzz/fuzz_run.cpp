@@ -15,7 +15,6 @@
 #include "channel-host/harness/heap/heap_in_use.h"
 #include "channel-host/harness/heap/module_heap.h"
 #include "channel-host/harness/host_state/host_state.h"
-#include "channel-host/harness/isolation/process_isolation.h"
 #include "channel-host/harness/realtime/realtime_watch.h"
 #include "host/direct_graphics.h"
 #include "veltrane/base/format_text.h"
@@ -26,6 +25,8 @@
 #include "veltrane/journal/journal.h"
 
 namespace {
+
+unsigned runPlace = FuzzInSteps;
 
 bool SetsSettings(const FuzzSequence& sequence) {
   for (int i = 0; i < sequence.count; ++i) {
@@ -291,12 +292,12 @@ void FuzzHost::CheckCopy(const char* what, Ozm_Channel* made, const ChannelLiken
 
 void FuzzHost::InitDll(Ozm_Channel*& channel) {
   const bool afterStarved = starvedBefore;
-  if (afterStarved) MarkIsolatedProgress(FuzzInInitDllCheck);
+  if (afterStarved) EnterFuzzRunPlace(FuzzInInitDllCheck);
   {
     InHostCall call("InitDLL");
     channel = target.module.initDll();
   }
-  if (afterStarved) MarkIsolatedProgress(FuzzInSteps);
+  if (afterStarved) EnterFuzzRunPlace(FuzzInSteps);
   starvedBefore = false;
   FuzzFault fault;
   if (BrokeInitDll(channel, afterStarved, fault)) Fail(fault);
@@ -305,13 +306,13 @@ void FuzzHost::InitDll(Ozm_Channel*& channel) {
 void FuzzHost::InitDllWithoutMemory(Ozm_Channel*& channel) {
   // Where allocations cannot be made to fail (under the address sanitizer) the step is none.
   if (!ModuleHeap::CanFail()) return;
-  MarkIsolatedProgress(FuzzInInitDllCheck);
+  EnterFuzzRunPlace(FuzzInInitDllCheck);
   {
     ModuleHeap heap(target.module, ModuleHeap::Failing);
     InHostCall call("InitDLL");
     channel = target.module.initDll();
   }
-  MarkIsolatedProgress(FuzzInSteps);
+  EnterFuzzRunPlace(FuzzInSteps);
   starvedBefore = true;
   if (channel) Fail("init-dll", "InitDLL gave an instance though its heap had no memory");
 }
@@ -401,6 +402,14 @@ void FuzzHost::Do(const FuzzStep& step) {
 }
 
 }  // namespace
+
+const unsigned* FuzzRunPlace() {
+  return &runPlace;
+}
+
+void EnterFuzzRunPlace(unsigned place) {
+  __atomic_store_n(&runPlace, place, __ATOMIC_RELAXED);
+}
 
 void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace* trace,
                      FuzzOutcome& outcome, FuzzShown* shown) {

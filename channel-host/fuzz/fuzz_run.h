@@ -14,6 +14,10 @@
 inline constexpr unsigned FuzzInSteps = 0;
 inline constexpr unsigned FuzzInInitDllCheck = 1;
 inline constexpr unsigned FuzzUnloadingModule = 2;
+// Where a run's process is, one of those, kept at the cost of a store: a crash marks it before
+// it is reported (WatchIsolatedStep); a hang is told by a mark alone.
+const unsigned* FuzzRunPlace();
+void EnterFuzzRunPlace(unsigned place);
 
 // What a run found: the first rule broken, at which step, and what was seen there.
 struct FuzzOutcome {
