@@ -309,7 +309,7 @@ void Scheduler::Run() {
     if (idle == active && !Waiting()) {
       // No task runs, and none is left to give: each process retires, or is ended.
       int retired = 0;
-      for (int i = 0; i < active; ++i) retired += Retire(running[i]);
+      for (int i = 0; i < active; ++i) retired += Idle(running[i]) && Retire(running[i]);
       if (!retired) {
         EndIdle(true);
         return;

@@ -132,7 +132,8 @@ struct IsolatedTaskSource {
   // once there are no more ends on its own, rather than being ended: its input closed, its work
   // answers the first (say, with what it keeps of its last task), then sends the second's result
   // (what it found as it ended) with SendIsolatedResult, within the time limit; each told through
-  // `ended`, unless an interrupt ends it first. False, or no function: the process is ended.
+  // `ended`, unless an interrupt ends it first. False, or no function: the process is ended, as
+  // one is to make room for a task of another work.
   bool (*retiring)(IsolatedTask** first, IsolatedTask** last, void* context) = nullptr;
 };
 void RunIsolatedTaskSource(const IsolatedTaskSource& source, int jobs,
