@@ -238,6 +238,56 @@ TEST(FuzzVerb, NamesWhatEveryInitDllDoesWrong) {
   }
 }
 
+// Where a process of the module's ends the module is unloaded, as a host's is, and now and then
+// an InitDLL is given no memory, as validate's init-dll gives it: what either breaks is named as
+// validate names it.
+TEST(FuzzVerb, FindsWhatTheUnloadOrAStarvedInitDllBreaks) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's heap cannot be made to fail, and names its faults itself";
+#endif
+#endif
+  const std::string place = "(3C9F5E21-7A4B-4C8D-9E1F-0123456789AB.so+0x";
+  const Fuzzing learning = Fuzz(Sample("writes_freed_at_unload") + " --seed 1");
+  EXPECT_EQ(learning.status, 1) << learning.output;
+  EXPECT_THAT(learning.output,
+              ::testing::HasSubstr(
+                  "FAIL unload while learning what the module declares: crashed while the module "
+                  "was unloaded: wrote to a block of 16 bytes freed during the module's unload "
+                  "(taken during the module's load), 0 bytes into it, during the module's unload " +
+                  place));
+
+  ExpectFoundAndShrunk(
+      {"overwrites_header_after_no_memory", "init-dll", "InitDLL #0 no-memory\nInitDLL #0\n"});
+  const Fuzzing starved = Fuzz(Sample("overwrites_header_after_no_memory") + " --seed 1");
+  EXPECT_THAT(starved.output,
+              ::testing::HasSubstr("still init-dll: crashed: wrote before the start of a block of "
+                                   "4096 bytes taken during InitDLL, 8 bytes before it, during "
+                                   "InitDLL " +
+                                   place));
+
+  // Only the runs before the unload show it: found as the one worker retires after its twenty,
+  // run again as its last sequence then the unload, shrunk, and replayed up to the unload.
+  const ScratchFolder scratch("unload");
+  const std::string replay = scratch.Path("unload.replay");
+  const std::string shrunk = "InitDLL #0\nCallChannel #0 new-frame\n";
+  const Fuzzing retired = Fuzz(Sample("crashes_at_unload_after_pass") +
+                               " --seed 1 --runs 20 --jobs 1 --save-replay " + replay);
+  EXPECT_EQ(retired.status, 1) << retired.output;
+  EXPECT_THAT(retired.output, ::testing::HasSubstr("fuzz: 20 runs, "));
+  EXPECT_THAT(retired.output, ::testing::HasSubstr("FAIL unload at the unload after step "));
+  EXPECT_THAT(retired.output,
+              ::testing::HasSubstr("still unload: crashed while the module was unloaded: "));
+  EXPECT_THAT(retired.output,
+              ::testing::EndsWith("\n" + Indented(shrunk) + "replay file: " + replay + "\n"));
+  EXPECT_THAT(RunSteps(ReadAll(replay)), ::testing::EndsWith("rule unload\n" + shrunk));
+  const Fuzzing replayed = Fuzz(Sample("crashes_at_unload_after_pass") + " --replay " + replay);
+  EXPECT_EQ(replayed.status, 1) << replayed.output;
+  EXPECT_THAT(replayed.output,
+              ::testing::HasSubstr(": FAIL unload at the unload after step 2: crashed while the "
+                                   "module was unloaded: "));
+}
+
 // Faults validate finds are found too, each named by the check it belongs to; a hang by the time
 // a run may take.
 TEST(FuzzVerb, NamesTheRuleABrokenStepBelongsTo) {
@@ -316,6 +366,15 @@ TEST(FuzzVerb, AModuleImportingEveryWatchedCallHolds) {
   const Fuzzing run = Fuzz(Sample("imports_watched_calls") + " --seed 1 --runs 300");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));
+}
+
+// A module that asks its heap for odd alignments and block sizes, also with no memory, holds.
+TEST(FuzzVerb, AModuleAskingItsHeapOddlyHolds) {
+  for (const char* variant : {"asks_aligned_blocks", "asks_block_sizes"}) {
+    const Fuzzing run = Fuzz(Sample(variant) + " --seed 1 --runs 100");
+    EXPECT_EQ(run.status, 0) << variant << ": " << run.output;
+    EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));
+  }
 }
 
 // The sequence of a seed is fixed: the Windows tier expects the same steps from the DLL.
@@ -505,6 +564,8 @@ TEST(FuzzVerb, ReplayFilesAreReadStrictly) {
       {header + "Set #0 SMPL true\n", "line 5: not a host operation"},
       {header + "ConnectChild #0 slot 0 Value 3\n", "line 5: Value 3 is not one of 0, 1, 0.5,"},
       {header + "CallChannel #0  new-frame\n", "line 5: not a host operation"},
+      {header + "InitDLL #0 no-memory 1\n", "line 5: not a host operation"},
+      {header + "InitDLL #4 no-memory\n", "line 5: instance #4 is not 0 to 3"},
       {header + "CallChannel #0 new-frame\x1b]0;owned\x07\n",
        "line 5: not a host operation: \"CallChannel #0 new-frame\\x1b]0;owned\\x07\""},
       {"channel-host fuzz replay 1\nseed 1e23\n", "line 2: seed 1e23 is not 0 to 4294967295"},

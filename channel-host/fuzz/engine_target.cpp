@@ -60,7 +60,10 @@ const FuzzDictionary& ChannelFuzzDictionary() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!FindModule()) Stop("its own file", "cannot be found to find the module beside it");
   char error[512];
-  if (!LearnFuzzFacts(modulePath, facts, error, sizeof error)) Stop(modulePath, error);
+  ChannelModule learnedFrom;
+  if (!LearnFuzzFacts(modulePath, facts, learnedFrom, error, sizeof error)) {
+    Stop(modulePath, error);
+  }
   if (!TakeModuleConstants(modulePath, dictionary, error, sizeof error)) Stop(modulePath, error);
   // A process of many runs, as channel-host's workers are: the whole host state is compared at
   // each run's end.

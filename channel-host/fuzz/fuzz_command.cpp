@@ -184,10 +184,12 @@ void PrintSequence(const FuzzSequence& sequence, const FuzzModuleFacts& facts, b
   }
 }
 
-// Where the outcome's step is, in words: "step 4", or "a step up to 12" when its process gave
-// no answer.
+// Where the outcome's step is, in words: "step 4", "a step up to 12" when its process gave no
+// answer, "the unload after step 12".
 void DescribeStep(const FuzzOutcome& outcome, char* room, size_t size) {
-  if (outcome.step >= 0) {
+  if (outcome.atUnload) {
+    FormatText(room, size, "the unload after step %d", outcome.step);
+  } else if (outcome.step >= 0) {
     FormatText(room, size, "step %d", outcome.step + 1);
   } else {
     FormatText(room, size, "a step up to %d", outcome.stepsRun);
@@ -202,6 +204,18 @@ void FindCrashingStep(const FuzzOptions& options, const FuzzModuleFacts& facts,
   const FuzzOutcome unnamed = outcome;
   FindFailingStep(sequence, outcome, {RunTrials, &context, context.jobs});
   if (Interrupted()) outcome = unnamed;
+}
+
+// The steps up to the failing one, or all of them before a failing unload: the ones after it did
+// not run.
+int StepsUpToFailure(const FuzzOutcome& outcome) {
+  return outcome.atUnload ? outcome.step : outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
+}
+
+// The failure's step as JSON tells it, from 1; the unload after the steps is told apart.
+void PrintJsonStep(const FuzzOutcome& outcome) {
+  printf(", \"step\": %d", outcome.step >= 0 ? outcome.step + 1 : -1);
+  if (outcome.atUnload) printf(", \"at_unload\": true");
 }
 
 bool WasInterrupted(const FuzzOutcome& outcome) {
@@ -252,7 +266,7 @@ bool WriteReplay(const FuzzOptions& options, const FuzzModuleFacts& facts,
 // failed, and the rule broken ("none" when every step held); its name said unless in JSON.
 bool WriteInputsReplay(const FuzzOptions& options, const FuzzModuleFacts& facts,
                        FuzzSequence& sequence, const FuzzOutcome& outcome) {
-  if (outcome.failed) sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
+  if (outcome.failed) sequence.count = StepsUpToFailure(outcome);
   const char* rule = outcome.failed ? outcome.rule : "none";
   char replayName[64];
   char error[MessageRoom];
@@ -308,7 +322,8 @@ int Replay(const FuzzOptions& options, const FuzzModuleFacts& facts) {
     if (outcome.failed) {
       printf(", \"rule\": ");
       PrintJsonText(outcome.rule);
-      printf(", \"step\": %d, \"observed\": ", outcome.step >= 0 ? outcome.step + 1 : -1);
+      PrintJsonStep(outcome);
+      printf(", \"observed\": ");
       PrintJsonText(outcome.observed);
       if (!options.replayInputPath) {
         printf(", \"same_rule\": %s", strcmp(rule, outcome.rule) ? "false" : "true");
@@ -525,6 +540,7 @@ int FuzzCommand(int count, char** arguments) {
   // process made before. Otherwise it is told as needing them. A change of the host state seen
   // at a run's end is run again too, where every step is compared, to name its step.
   const unsigned runsBefore = loop->failed ? loop->failingEnding.runsBefore : 0;
+  const bool retired = loop->failed && loop->failingEnding.retired;
   bool holdsAlone = false;
   if ((runsBefore > 0 || outcome.seenAtRunEnd) && !ownFailure[0] && !Interrupted()) {
     FuzzOutcome alone;
@@ -548,7 +564,8 @@ int FuzzCommand(int count, char** arguments) {
   const int corpusSize = guide.Corpus().Size();
   // Where the failing sequence came from, in words.
   const char* const from = sequence.grown ? "a sequence grown from seed" : "seed";
-  if (outcome.failed) {
+  // A failure found as a process retired is of a run told already, as held.
+  if (outcome.failed && !retired) {
     ++runs;
     steps += outcome.stepsRun;
     if (options.trace && !options.json) {
@@ -574,8 +591,7 @@ int FuzzCommand(int count, char** arguments) {
            interrupted, coverage);
   }
   if (outcome.failed) {
-    // The steps up to the failing one: the ones after it did not run.
-    sequence.count = outcome.step >= 0 ? outcome.step + 1 : outcome.stepsRun;
+    sequence.count = StepsUpToFailure(outcome);
     char where[48];
     DescribeStep(outcome, where, sizeof where);
     if (!options.json) {
@@ -615,7 +631,8 @@ int FuzzCommand(int count, char** arguments) {
     if (options.json) {
       printf("\n  ], \"failure\": {\"seed\": %lu, \"rule\": ", seed);
       PrintJsonText(outcome.rule);
-      printf(", \"step\": %d, \"observed\": ", outcome.step >= 0 ? outcome.step + 1 : -1);
+      PrintJsonStep(outcome);
+      printf(", \"observed\": ");
       PrintJsonText(outcome.observed);
       printf(", \"sequence\": [");
       PrintSequence(sequence, facts, true, "");

@@ -138,6 +138,7 @@ bool DrawStep(FuzzRandom& random, const FuzzModuleFacts& facts, Drawn& drawn, Fu
       if (live >= 0) drawn.live[live] = false;
       break;
     case OpDependencyInit:
+    case OpInitDllNoMemory:  // drawn beside an InitDLL, by GenerateFuzzSequence
     case FuzzOperationCount:
       break;
   }
@@ -149,6 +150,9 @@ bool DrawStep(FuzzRandom& random, const FuzzModuleFacts& facts, Drawn& drawn, Fu
 void GenerateFuzzSequence(uint64_t seed, int stepCount, const FuzzModuleFacts& facts,
                           FuzzSequence& sequence, const FuzzDictionary* dictionary) {
   FuzzRandom random(seed);
+  // Whether an InitDLL is first tried with no memory is drawn apart, so that a seed keeps the
+  // steps it had before that was drawn at all.
+  FuzzRandom starving(~seed);
   sequence.seed = seed;
   sequence.stencilBuffer = random.Below(4) != 0;
   sequence.grown = false;
@@ -166,6 +170,12 @@ void GenerateFuzzSequence(uint64_t seed, int stepCount, const FuzzModuleFacts& f
   while (sequence.count < stepCount) {
     FuzzStep step;
     if (!DrawStep(random, facts, drawn, step)) continue;
+    // As a host whose heap ran out once: the same slot then made again with memory.
+    if (step.operation == OpInitDll && sequence.count + 1 < stepCount && starving.OneIn(6)) {
+      FuzzStep& starved = sequence.steps[sequence.count++];
+      starved = step;
+      starved.operation = OpInitDllNoMemory;
+    }
     // Without a dictionary value of its own the draws are as they were, so that a seed keeps
     // its sequence.
     const bool fromDictionary =

@@ -8,6 +8,7 @@
 #include "channel-host/fuzz/fuzz_fills.h"
 #include "channel-host/harness/heap/heap_in_use.h"
 #include "channel-host/harness/isolation/interrupts.h"
+#include "channel-host/harness/lifetime/module_unload.h"
 #include "channel-host/harness/lifetime/thread_watch.h"
 #include "veltrane/base/format_text.h"
 #include "veltrane/base/shown_text.h"
@@ -33,6 +34,7 @@ enum RunWord {
   WordTrace,
   WordHostState,
   WordCoverage,
+  WordRunsPerProcess,
   RunWords
 };
 
@@ -118,12 +120,35 @@ void SendOutcome(const FuzzOutcome& outcome, const FuzzCoverageReport* coverage,
   free(bytes);
 }
 
+// The module unloaded under the watches, as where a host's process ends: what the unload left
+// (a thread, the host state changed) fails `outcome`, after its `steps`; a crash or a hang there
+// ends the process marked as unloading.
+void UnloadAfterRuns(ChannelModule& module, int steps, FuzzOutcome& outcome) {
+  EnterFuzzRunPlace(FuzzUnloadingModule);
+  MarkIsolatedProgress(FuzzUnloadingModule);
+  char left[sizeof outcome.observed];
+  if (UnloadModuleWatched(&module, left, sizeof left)) return;
+  outcome.failed = outcome.atUnload = true;
+  outcome.step = outcome.stepsRun = steps;
+  FormatText(outcome.rule, sizeof outcome.rule, "unload");
+  FormatText(outcome.observed, sizeof outcome.observed, "%s", left);
+}
+
 void LearnFacts(int count, const char* const* words) {
   FuzzFactsResult result = {};
   if (count != 1) {
     FormatText(result.error, sizeof result.error, "a facts process started without a module");
   } else {
-    result.loaded = LearnFuzzFacts(words[0], result.facts, result.error, sizeof result.error);
+    ChannelModule module;
+    result.loaded =
+        LearnFuzzFacts(words[0], result.facts, module, result.error, sizeof result.error);
+    FuzzOutcome unloaded = FuzzOutcome();
+    if (result.loaded) UnloadAfterRuns(module, 0, unloaded);
+    if (unloaded.failed) {
+      result.loaded = false;
+      FormatText(result.rule, sizeof result.rule, "%s", unloaded.rule);
+      FormatText(result.error, sizeof result.error, "%s", unloaded.observed);
+    }
   }
   SendIsolatedResult(&result, sizeof result);
 }
@@ -153,8 +178,11 @@ void RunSequences(int count, const char* const* words) {
                          sizeof outcome.observed)) {
     SendOutcome(outcome, nullptr, nullptr, true);
   }
+  WatchIsolatedStep(FuzzRunPlace());
   const ThreadStarts starts(target.module);
   const bool tracing = !strcmp(words[WordTrace], "trace");
+  const int runsPerProcess = atoi(words[WordRunsPerProcess]);
+  int runs = 0;
   RunCoverage coverage;
   const bool covered = !strcmp(words[WordCoverage], "coverage") && coverage.Attach(target.module);
   static FuzzCoverageReport report;
@@ -179,9 +207,17 @@ void RunSequences(int count, const char* const* words) {
     if (covered) coverage.End(report);
     // A process that failed, or that the run changed, runs no more: the next run would not
     // begin where a fresh process does. A trace takes heap of its own: one run a process.
-    const bool last = outcome.failed || tracing || Leftovers::Now(starts).Remain(before);
+    const bool last = outcome.failed || tracing || ++runs >= runsPerProcess ||
+                      Leftovers::Now(starts).Remain(before);
+    if (last && !outcome.failed) UnloadAfterRuns(target.module, sequence.count, outcome);
     SendOutcome(outcome, covered ? &report : nullptr, tracing ? &trace : nullptr, last);
   }
+  // Retired: what it ran last, then the unload after it.
+  static unsigned char kept[MaxSequenceBytes];
+  AnswerIsolatedTask(kept, runs ? EncodeSequence(sequence, false, kept) : 0);
+  FuzzOutcome unloaded = FuzzOutcome();
+  UnloadAfterRuns(target.module, sequence.count, unloaded);
+  SendOutcome(unloaded, nullptr, nullptr, true);
 }
 
 }  // namespace
@@ -197,6 +233,35 @@ const char* RuleOfEnding(IsolatedEnding ending) {
                                          : "crash";
 }
 
+namespace {
+
+// Whether a process ended without its answer for the module's doing: not an interrupt, nor a
+// process channel-host could not make or feed.
+bool ModulesEnding(const IsolatedOutcome& ended) {
+  return ended.ending != IsolatedAnswered && ended.ending != IsolatedInterrupted &&
+         RuleOfEnding(ended.ending)[0];
+}
+
+// The rule and what was seen of a process of the module's that gave no answer, by where it was
+// (FuzzInInitDllCheck, FuzzUnloadingModule) and how it ended; at the unload, after its `steps`.
+void NameEnding(const IsolatedOutcome& ended, int timeoutSeconds, int steps, FuzzOutcome& outcome) {
+  const bool modules = ModulesEnding(ended);
+  if (modules && ended.progress == FuzzUnloadingModule) {
+    outcome.atUnload = true;
+    outcome.step = outcome.stepsRun = steps;
+    FormatText(outcome.rule, sizeof outcome.rule, "unload");
+    DescribeUnloadEnding(ended, timeoutSeconds, outcome.observed, sizeof outcome.observed);
+    return;
+  }
+  const bool initDll = modules && ended.progress == FuzzInInitDllCheck;
+  FormatText(outcome.rule, sizeof outcome.rule, "%s",
+             initDll ? "init-dll" : RuleOfEnding(ended.ending));
+  FormatText(outcome.observed, sizeof outcome.observed, "%s",
+             ended.ending == IsolatedAnswered ? "a result of another size" : ended.reason);
+}
+
+}  // namespace
+
 bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& result) {
   result = FuzzFactsResult();
   IsolationLimits limits;
@@ -206,12 +271,11 @@ bool LearnFactsIsolated(const char* path, int timeoutSeconds, FuzzFactsResult& r
   if (outcome.ending == IsolatedAnswered && outcome.resultSize == sizeof result) {
     return result.loaded;
   }
-  const bool modulesFailure = outcome.ending != IsolatedAnswered &&
-                              outcome.ending != IsolatedInterrupted &&
-                              RuleOfEnding(outcome.ending)[0];
-  if (modulesFailure) {
-    FormatText(result.rule, sizeof result.rule, "%s", RuleOfEnding(outcome.ending));
-    FormatText(result.error, sizeof result.error, "%s", outcome.reason);
+  if (ModulesEnding(outcome)) {
+    FuzzOutcome named = FuzzOutcome();
+    NameEnding(outcome, timeoutSeconds, 0, named);
+    FormatText(result.rule, sizeof result.rule, "%s", named.rule);
+    FormatText(result.error, sizeof result.error, "%s", named.observed);
     return false;
   }
   FormatText(result.error, sizeof result.error, "%s: learning what the module declares: %s",
@@ -226,7 +290,8 @@ namespace {
 class RunProcessWords {
  public:
   RunProcessWords(const char* path, const FuzzModuleFacts& facts, bool tracing,
-                  bool wholeStateEachStep, bool coverage) {
+                  bool wholeStateEachStep, bool coverage, int runsPerProcess) {
+    FormatText(runs, sizeof runs, "%d", runsPerProcess);
     FormatText(slotCount, sizeof slotCount, "%d", facts.slotCount);
     FormatText(instanceSize, sizeof instanceSize, "%lu", facts.instanceSize);
     words[WordPath] = path;
@@ -237,16 +302,18 @@ class RunProcessWords {
     words[WordTrace] = tracing ? "trace" : "quiet";
     words[WordHostState] = wholeStateEachStep ? "each-step" : "run-end";
     words[WordCoverage] = coverage ? "coverage" : "plain";
+    words[WordRunsPerProcess] = runs;
   }
   const char* words[RunWords];
 
  private:
   char slotCount[16];
   char instanceSize[24];
+  char runs[16];
 };
 
-FuzzRunEnding EndingOf(const IsolatedTask& task, const FuzzSequence& sequence, FuzzTrace& trace,
-                       FuzzCoverageReport& coverage) {
+FuzzRunEnding EndingOf(const IsolatedTask& task, const FuzzSequence& sequence, int timeoutSeconds,
+                       FuzzTrace& trace, FuzzCoverageReport& coverage) {
   FuzzRunEnding ending = FuzzRunEnding();
   FuzzOutcome& outcome = ending.outcome;
   const IsolatedOutcome& ended = task.outcome;
@@ -267,11 +334,21 @@ FuzzRunEnding EndingOf(const IsolatedTask& task, const FuzzSequence& sequence, F
   outcome.step = -1;
   outcome.stepsRun = sequence.count;
   ending.ownFailure = ended.ending == IsolatedNotStarted;
-  FormatText(outcome.rule, sizeof outcome.rule, "%s", RuleOfEnding(ended.ending));
-  FormatText(outcome.observed, sizeof outcome.observed, "%s",
-             ended.ending == IsolatedAnswered ? "a result of another size" : ended.reason);
+  NameEnding(ended, timeoutSeconds, sequence.count, outcome);
   return ending;
 }
+
+// A process retired: its last sequence, from its answer to the first task, and the unload's
+// ending, from the second; told only when the unload broke a rule.
+struct Retirement {
+  IsolatedTask kept;
+  IsolatedTask unloaded;
+  unsigned char keptRoom[MaxSequenceBytes];
+  unsigned char unloadedRoom[sizeof(FuzzOutcome) + FuzzCoverageRoom];
+  FuzzSequence sequence;
+  bool known;  // its last sequence came
+  Retirement* next;
+};
 
 // A run on its way: its task, its input and its ending until the runs before it are told.
 struct RunSlot {
@@ -288,9 +365,11 @@ struct RunSlot {
 class RunRing {
  public:
   RunRing(const FuzzRunStream& stream, const RunProcessWords& words, int size, bool tracing,
-          bool everyRunComparesFills)
+          bool everyRunComparesFills, int timeoutSeconds)
       : stream(stream),
+        words(words),
         size(size),
+        timeoutSeconds(timeoutSeconds),
         everyRunComparesFills(everyRunComparesFills),
         slots(new RunSlot[size]) {
     for (int i = 0; i < size; ++i) {
@@ -306,6 +385,11 @@ class RunRing {
   ~RunRing() {
     for (int i = 0; i < size; ++i) free(slots[i].task.result);
     delete[] slots;
+    while (retirements) {
+      Retirement* next = retirements->next;
+      delete retirements;
+      retirements = next;
+    }
   }
   RunRing(const RunRing&) = delete;
   RunRing& operator=(const RunRing&) = delete;
@@ -313,6 +397,9 @@ class RunRing {
   static IsolatedTask* Next(void* context) { return static_cast<RunRing*>(context)->Next(); }
   static void Ended(IsolatedTask& task, void* context) {
     static_cast<RunRing*>(context)->Ended(task);
+  }
+  static bool Retiring(IsolatedTask** first, IsolatedTask** last, void* context) {
+    return static_cast<RunRing*>(context)->Retiring(first, last);
   }
 
  private:
@@ -330,12 +417,65 @@ class RunRing {
     return &slot.task;
   }
 
+  bool Retiring(IsolatedTask** first, IsolatedTask** last) {
+    Retirement* made = new Retirement();
+    IsolatedTask* const tasks[] = {&made->kept, &made->unloaded};
+    for (IsolatedTask* task : tasks) {
+      task->work = &fuzzRunWork;
+      task->wordCount = RunWords;
+      task->words = words.words;
+    }
+    made->kept.result = made->keptRoom;
+    made->kept.resultRoom = sizeof made->keptRoom;
+    made->unloaded.result = made->unloadedRoom;
+    made->unloaded.resultRoom = sizeof made->unloadedRoom;
+    made->next = retirements;
+    retirements = made;
+    *first = &made->kept;
+    *last = &made->unloaded;
+    return true;
+  }
+
+  // The retirement's task has ended; once its second has, it is told if it broke a rule, and
+  // forgotten. A process that could not retire (its own failure, an interrupt) tells nothing.
+  void Retired(Retirement& retired, IsolatedTask& task) {
+    if (&task == &retired.kept) {
+      bool comparingFills = false;
+      retired.known = task.outcome.ending == IsolatedAnswered && task.outcome.resultSize > 0 &&
+                      DecodeSequence(retired.keptRoom, task.outcome.resultSize, retired.sequence,
+                                     comparingFills);
+      return;
+    }
+    if (retired.known && !silent) {
+      FuzzTrace trace;
+      FuzzCoverageReport coverage;
+      FuzzRunEnding ending = EndingOf(task, retired.sequence, timeoutSeconds, trace, coverage);
+      ending.coverage = nullptr;
+      ending.retired = true;
+      const unsigned runs = retired.kept.outcome.tasksBefore;
+      ending.runsBefore = runs ? runs - 1 : 0;
+      if (ending.outcome.failed && !ending.ownFailure &&
+          !stream.ended(retired.sequence, ending, &trace, stream.context)) {
+        stopped = silent = true;
+      }
+    }
+    for (Retirement** at = &retirements; *at; at = &(*at)->next) {
+      if (*at != &retired) continue;
+      *at = retired.next;
+      delete &retired;
+      return;
+    }
+  }
+
   void Ended(IsolatedTask& task) {
     RunSlot* slot = nullptr;
     for (int i = 0; i < size && !slot; ++i) slot = &slots[i].task == &task ? &slots[i] : nullptr;
+    for (Retirement* retired = retirements; !slot && retired; retired = retired->next) {
+      if (&task == &retired->kept || &task == &retired->unloaded) return Retired(*retired, task);
+    }
     if (!slot || silent) return;
     slot->trace.size = 0;
-    slot->ending = EndingOf(task, slot->sequence, slot->trace, slot->coverage);
+    slot->ending = EndingOf(task, slot->sequence, timeoutSeconds, slot->trace, slot->coverage);
     slot->done = true;
     for (RunSlot* next = &slots[told % size]; told < started && next->done;
          next = &slots[told % size]) {
@@ -348,9 +488,12 @@ class RunRing {
   }
 
   const FuzzRunStream& stream;
+  const RunProcessWords& words;
   const int size;
+  const int timeoutSeconds;
   const bool everyRunComparesFills;
   RunSlot* slots;
+  Retirement* retirements = nullptr;
   long started = 0, told = 0;
   bool stopped = false;
   bool silent = false;  // what ends after a run the stream stopped at is not told
@@ -387,17 +530,17 @@ void RunInWorkers(const char* path, const FuzzModuleFacts& facts, int jobs, int 
   if (jobs < 1) jobs = 1;
   // A process of one run names the step that changed the host state; one of many runs takes the
   // whole of it once a run, for speed, and a process of its own confirms what it finds.
-  const RunProcessWords words(path, facts, tracing, runsPerProcess == 1, coverage);
+  const RunProcessWords words(path, facts, tracing, runsPerProcess == 1, coverage, runsPerProcess);
   // Runs that end before those ahead of them wait in the ring, with those sent ahead to each
   // process; a trace's room is large.
   // A process of one run (confirming, shrinking, replaying) compares every run under two fills;
   // the search compares one run in FillComparisonEvery, which triples that run's time.
   RunRing ring(stream, words, tracing ? jobs : (IsolatedTasksAhead + 3) * jobs, tracing,
-               runsPerProcess == 1);
+               runsPerProcess == 1, timeoutSeconds);
   IsolationLimits limits;
   limits.timeoutSeconds = timeoutSeconds;
   limits.tasksPerProcess = runsPerProcess;
-  RunIsolatedTaskSource({RunRing::Next, RunRing::Ended, &ring}, jobs, limits);
+  RunIsolatedTaskSource({RunRing::Next, RunRing::Ended, &ring, RunRing::Retiring}, jobs, limits);
 }
 
 void RunIsolated(const char* path, const FuzzModuleFacts& facts, const FuzzSequence* sequences,

@@ -12,10 +12,13 @@
 // Words: MODULE_PATH.
 extern const IsolatedWork fuzzFactsWork;
 // Words: MODULE_PATH SLOT_COUNT COPY_CONSTRUCTOR COPY_ASSIGNMENT INSTANCE_SIZE TRACE HOST_STATE
-// (each-step or run-end: see FuzzTarget) COVERAGE (coverage or plain); each input a sequence,
-// each answer its outcome, then what it covered (fuzz_coverage.h), then its trace. It runs sequence
-// after sequence, each on a fresh engine, device and instances, and ends its process after a
-// failure or when a run left heap blocks or threads behind.
+// (each-step or run-end: see FuzzTarget) COVERAGE (coverage or plain) RUNS_PER_PROCESS; each input
+// a sequence, each answer its outcome, then what it covered (fuzz_coverage.h), then its trace. It
+// runs sequence after sequence, each on a fresh engine, device and instances, and ends its process
+// after a failure, when a run left heap blocks or threads behind, or after its last run. A process
+// that ends after a run that held unloads the module first, as a host's process does, and the
+// unload is that run's (`atUnload`); one retired once there are no more runs answers with its
+// last sequence, then unloads the module and sends what the unload broke.
 extern const IsolatedWork fuzzRunWork;
 
 struct FuzzFactsResult {
@@ -46,6 +49,8 @@ struct FuzzRunEnding {
   FuzzOutcome outcome;
   bool ownFailure;
   unsigned runsBefore;  // runs its process made before it
+  // Found as its process retired, after the run was told as held: its unload.
+  bool retired;
   // What the run reached new to its process, when the module carries coverage and the run
   // answered; valid while the run is told.
   const FuzzCoverageReport* coverage;

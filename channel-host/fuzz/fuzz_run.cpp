@@ -26,6 +26,8 @@
 
 namespace {
 
+unsigned runPlace = FuzzInSteps;
+
 bool SetsSettings(const FuzzSequence& sequence) {
   for (int i = 0; i < sequence.count; ++i) {
     if (sequence.steps[i].operation == OpSetting) return true;
@@ -55,6 +57,9 @@ class FuzzHost {
 
  private:
   void Do(const FuzzStep& step);
+  void InitDll(Ozm_Channel*& channel);
+  // InitDLL with the module's heap refusing every allocation, as validate's init-dll asks it.
+  void InitDllWithoutMemory(Ozm_Channel*& channel);
   void Pass(Ozm_Channel* channel, bool newFrame);
   void Load(Ozm_Channel* channel, const FuzzStep& step);
   // The step's setting, each byte of its block the step's, loaded into the channel.
@@ -88,7 +93,8 @@ class FuzzHost {
   bool deviceAvailable = true;
   Ozm_List dependencies;  // what an instance declares, once one could be made
   bool knowsDependencies = false;
-  int declaredSlots = 0;  // the child slots an instance made before the run declares
+  bool starvedBefore = false;  // an InitDLL was given no memory since the last that had it
+  int declaredSlots = 0;       // the child slots an instance made before the run declares
   // At the run's start, and after one step and the next, taken in turn.
   HostState states[3];
 };
@@ -284,20 +290,43 @@ void FuzzHost::CheckCopy(const char* what, Ozm_Channel* made, const ChannelLiken
   if (BrokeCopies(what, made, target.module.getType()->primaryGuid, expected, fault)) Fail(fault);
 }
 
+void FuzzHost::InitDll(Ozm_Channel*& channel) {
+  const bool afterStarved = starvedBefore;
+  if (afterStarved) EnterFuzzRunPlace(FuzzInInitDllCheck);
+  {
+    InHostCall call("InitDLL");
+    channel = target.module.initDll();
+  }
+  if (afterStarved) EnterFuzzRunPlace(FuzzInSteps);
+  starvedBefore = false;
+  FuzzFault fault;
+  if (BrokeInitDll(channel, afterStarved, fault)) Fail(fault);
+}
+
+void FuzzHost::InitDllWithoutMemory(Ozm_Channel*& channel) {
+  // Where allocations cannot be made to fail (under the address sanitizer) the step is none.
+  if (!ModuleHeap::CanFail()) return;
+  EnterFuzzRunPlace(FuzzInInitDllCheck);
+  {
+    ModuleHeap heap(target.module, ModuleHeap::Failing);
+    InHostCall call("InitDLL");
+    channel = target.module.initDll();
+  }
+  EnterFuzzRunPlace(FuzzInSteps);
+  starvedBefore = true;
+  if (channel) Fail("init-dll", "InitDLL gave an instance though its heap had no memory");
+}
+
 void FuzzHost::Do(const FuzzStep& step) {
   Ozm_Channel*& channel = instances[step.instance];
   Ozm_Channel* source = instances[step.source];
   switch (step.operation) {
-    case OpInitDll: {
-      if (channel) return;
-      {
-        InHostCall call("InitDLL");
-        channel = target.module.initDll();
-      }
-      FuzzFault fault;
-      if (BrokeInitDll(channel, fault)) Fail(fault);
+    case OpInitDll:
+      if (!channel) InitDll(channel);
       return;
-    }
+    case OpInitDllNoMemory:
+      if (!channel) InitDllWithoutMemory(channel);
+      return;
     case OpSetting:
       if (channel && step.slot < target.facts.settingCount) Set(channel, step);
       return;
@@ -373,6 +402,14 @@ void FuzzHost::Do(const FuzzStep& step) {
 }
 
 }  // namespace
+
+const unsigned* FuzzRunPlace() {
+  return &runPlace;
+}
+
+void EnterFuzzRunPlace(unsigned place) {
+  __atomic_store_n(&runPlace, place, __ATOMIC_RELAXED);
+}
 
 void RunFuzzSequence(FuzzTarget& target, const FuzzSequence& sequence, FuzzTrace* trace,
                      FuzzOutcome& outcome, FuzzShown* shown) {

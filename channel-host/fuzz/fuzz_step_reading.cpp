@@ -217,6 +217,11 @@ bool StepReader::Read(FuzzStep& step) {
   if (!Instance(1, step.instance)) return false;
   switch (step.operation) {
     case OpInitDll:
+      if (count == 3 && Is(2, "no-memory")) {
+        step.operation = OpInitDllNoMemory;
+        return true;
+      }
+      return count == 2 || NotAnOperation();
     case OpDependencyInit:
     case OpSave:
     case OpDelete:

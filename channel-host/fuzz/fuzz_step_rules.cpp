@@ -28,9 +28,13 @@ bool Broke(FuzzFault& fault, const char* rule, const char* format, ...) {
 
 }  // namespace
 
-bool BrokeInitDll(const Ozm_Channel* made, FuzzFault& fault) {
+bool BrokeInitDll(const Ozm_Channel* made, bool afterStarved, FuzzFault& fault) {
   const int failed = FailedLookups(), messages = ModuleMessages();
-  if (!made) return Broke(fault, "init-dll", "InitDLL gave null");
+  if (!made) {
+    return Broke(
+        fault, "init-dll", "%s",
+        afterStarved ? "InitDLL gave null once its heap had memory again" : "InitDLL gave null");
+  }
   if (messages > failed) {
     return Broke(fault, "no-service", "%d message%s for %d failed lookup%s", messages,
                  messages == 1 ? "" : "s", failed, failed == 1 ? "" : "s");

@@ -16,8 +16,9 @@ struct FuzzFault {
   char observed[256];
 };
 
-// After InitDLL: an instance, and no more messages than failed lookups.
-bool BrokeInitDll(const Ozm_Channel* made, FuzzFault& fault);
+// After InitDLL (`afterStarved`: the first since one was given no memory): an instance, and no
+// more messages than failed lookups.
+bool BrokeInitDll(const Ozm_Channel* made, bool afterStarved, FuzzFault& fault);
 
 // After a copy construction or an assignment, named by `what`: the copy rule.
 bool BrokeCopies(const char* what, Ozm_Channel* made, const GUID& typeGuid,

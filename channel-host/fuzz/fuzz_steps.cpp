@@ -48,6 +48,9 @@ void FormatFuzzStep(const FuzzStep& step, const FuzzModuleFacts& facts, char* ro
     case OpInitDll:
       FormatText(room, size, "InitDLL #%d", i);
       return;
+    case OpInitDllNoMemory:
+      FormatText(room, size, "InitDLL #%d no-memory", i);
+      return;
     case OpDependencyInit:
       FormatText(room, size, "DoDependencyInit #%d", i);
       return;

@@ -20,6 +20,9 @@ enum FuzzOperation : uint8_t {
   OpCopy,            // instance `instance` copy-constructed from instance `source`
   OpAssign,          // instance `instance` assigned from instance `source`
   OpDelete,          // instance deleted through its virtual destructor
+  // InitDLL into instance slot `instance` with its heap refusing every allocation: null expected
+  // (after the others, so that the records of old inputs keep their operations)
+  OpInitDllNoMemory,
   FuzzOperationCount
 };
 
@@ -101,7 +104,8 @@ const char* FuzzValueName(int index);
 // "intact", "bit-flipped", ...: how a step names a FuzzDamage.
 const char* FuzzDamageName(int damage);
 
-// One host call a line: "InitDLL #0", "ConnectChild #0 slot 1 Value nan", "Set #0 SMPL=7f", ...
+// One host call a line: "InitDLL #0", "InitDLL #1 no-memory", "ConnectChild #0 slot 1 Value nan",
+// "Set #0 SMPL=7f", ...
 void FormatFuzzStep(const FuzzStep& step, const FuzzModuleFacts& facts, char* room, size_t size);
 // A line as FormatFuzzStep writes it, of a step the module can take: every number in its range,
 // every child slot one the module declares, every setting one it has. False, with why in

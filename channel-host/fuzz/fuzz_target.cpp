@@ -40,12 +40,12 @@ void NameSavedSettings(Ozm_Channel* channel, const GUID& typeGuid, FuzzModuleFac
   }
 }
 
-bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_t errorSize) {
+bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, ChannelModule& module, char* error,
+                    size_t errorSize) {
   facts = FuzzModuleFacts();
   SetDebugMessageReceiver(KeepMessageInJournal);
   // Guarded as in a run: a fault of the module's heap here is named, and its own.
   StartModuleHeap();
-  ChannelModule module;
   {
     InHostCall call("the module's load");
     if (!LoadChannelModule(path, &module, error, errorSize)) return false;

@@ -22,9 +22,11 @@ struct FuzzTarget {
   bool wholeStateEachStep;
 };
 
-// What the host learns of the module before its runs, in a process of its own: false, with why in
-// `error`, when the module does not load or gives no instance to learn from.
-bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, char* error, size_t errorSize);
+// What the host learns of the module before its runs, in a process of its own, into `facts`, the
+// module left loaded in `module`: false, with why in `error`, when the module does not load or
+// gives no instance to learn from.
+bool LearnFuzzFacts(const char* path, FuzzModuleFacts& facts, ChannelModule& module, char* error,
+                    size_t errorSize);
 
 // The settings `channel` saves, as a setting step sets them, into `facts`.
 void NameSavedSettings(Ozm_Channel* channel, const GUID& typeGuid, FuzzModuleFacts& facts);

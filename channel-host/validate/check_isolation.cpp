@@ -5,6 +5,7 @@
 
 #include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/heap/module_heap.h"
+#include "channel-host/harness/lifetime/module_unload.h"
 #include "channel-host/harness/module_file/watched_imports.h"
 #include "channel-host/validate/module_messages.h"
 #include "host/direct_graphics.h"
@@ -180,15 +181,7 @@ void TakeCheckOutcome(const IsolatedTask& task, int timeoutSeconds, CheckResult&
     }
   } else if (outcome.ending != IsolatedAnswered && outcome.progress == CheckUnloadingModule) {
     char observed[sizeof result.observed];
-    if (outcome.ending == IsolatedTimedOut) {
-      FormatText(observed, sizeof observed, "the unload did not end within %d s", timeoutSeconds);
-    } else {
-      const char* crashed = "crashed: ";
-      const bool crash = strncmp(outcome.reason, crashed, strlen(crashed)) == 0;
-      FormatText(observed, sizeof observed, "%swhile the module was unloaded: %s",
-                 crash ? "crashed " : "",
-                 crash ? outcome.reason + strlen(crashed) : outcome.reason);
-    }
+    DescribeUnloadEnding(outcome, timeoutSeconds, observed, sizeof observed);
     Fail(result, observed, UnloadExpected);
   } else if (outcome.ending == IsolatedTimedOut) {
     FailTimedOut(result, timeoutSeconds);

@@ -102,6 +102,9 @@
 // Once an InitDLL was given no memory, each constructor writes a heap header: the 8 bytes before
 // a 4096-byte block, which it then frees.
 #define FAULT_OVERWRITES_HEADER_AFTER_NO_MEMORY 365
+// Once a pass has run, a static object's destructor writes through null: only an unload after
+// the passes shows it, as the host's is.
+#define FAULT_CRASHES_AT_UNLOAD_AFTER_PASS 366
 // Not a fault: InitDLL asks each heap it takes from the size of a block of its own, and gives no
 // instance when the answer is wrong.
 #define FAULT_ASKS_BLOCK_SIZES 320
@@ -319,8 +322,17 @@ bool AlignedBlocksKept() {
 
 namespace {
 
-#if SAMPLE_FAULT == FAULT_CRASHES_AT_LOAD || SAMPLE_FAULT == FAULT_CRASHES_AT_UNLOAD
+#if SAMPLE_FAULT == FAULT_CRASHES_AT_LOAD || SAMPLE_FAULT == FAULT_CRASHES_AT_UNLOAD || \
+    SAMPLE_FAULT == FAULT_CRASHES_AT_UNLOAD_AFTER_PASS
 int* volatile nowhere = nullptr;
+#endif
+#if SAMPLE_FAULT == FAULT_CRASHES_AT_UNLOAD_AFTER_PASS
+bool passed;
+struct CrashesAtUnloadAfterPass {
+  ~CrashesAtUnloadAfterPass() {
+    if (passed) *nowhere = 1;
+  }
+} crashesAtUnloadAfterPass;
 #endif
 #if SAMPLE_FAULT == FAULT_CRASHES_AT_LOAD
 struct CrashesAtLoad {
@@ -723,6 +735,9 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
 #endif
 
   void CallChannel() override {
+#if SAMPLE_FAULT == FAULT_CRASHES_AT_UNLOAD_AFTER_PASS
+    passed = true;
+#endif
 #if SAMPLE_FAULT == FAULT_HANGS_IN_PASS
 #if defined(_WIN32)
     for (;;) Sleep(INFINITE);

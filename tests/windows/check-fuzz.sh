@@ -28,6 +28,11 @@ output=$(fuzz "$samples/correct/$sample" --seed 1 --runs 30)
 grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
   fail "the correct sample did not hold for 30 runs: $(echo "$output" | tail -3)"
 
+# Blocks asked for with odd alignments hold, also in an InitDLL given no memory.
+output=$(fuzz "$samples/asks_aligned_blocks/$sample" --seed 1 --runs 30)
+grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
+  fail "the sample asking aligned blocks did not hold for 30 runs: $(echo "$output" | tail -3)"
+
 # Nothing a watch patches, thunks or counts for it is the module's.
 output=$(fuzz "$samples/imports_watched_calls/$sample" --seed 1 --runs 300)
 grep -q "^fuzz: 300 runs, .* every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
@@ -59,13 +64,14 @@ windows_path() {
 }
 
 # check_fault VARIANT RULE SHRUNK_STEPS: found from seed 1, shrunk to exactly those steps, replayed;
-# with says=TEXT before it, what it found must say TEXT too.
+# with says=TEXT before it, what it found must say TEXT too; with at=PLACE, found at PLACE (as
+# "the unload after step ") rather than at "step ".
 check_fault() {
   local variant=$1 rule=$2 shrunk=$3 replay=$work/$1.replay
   rm -f "$replay"
   local found
   found=$(fuzz "$samples/$variant/$sample" --seed 1 --runs 20 --save-replay "$replay")
-  grep -q "^FAIL $rule at step " <<<"$found" && grep -q "^status 1$" <<<"$found" &&
+  grep -q "^FAIL $rule at ${at:-step }" <<<"$found" && grep -q "^status 1$" <<<"$found" &&
     grep -qF -- "${says:-}" <<<"$found" ||
     { fail "$variant: not found as $rule${says:+ saying \"$says\"}: $found"; return; }
   local steps
@@ -79,7 +85,7 @@ status 1" ] && grep -q "^# before shrinking, [0-9]* steps:$" "$replay" ||
     fail "$variant: not the shrunk sequence alone, its file's path and the whole one kept: $found"
   local replayed
   replayed=$(fuzz "$samples/$variant/$sample" --replay "$replay")
-  grep -q ": FAIL $rule at step " <<<"$replayed" && grep -q "^status 1$" <<<"$replayed" ||
+  grep -q ": FAIL $rule at ${at:-step }" <<<"$replayed" && grep -q "^status 1$" <<<"$replayed" ||
     { fail "$variant: the replay did not fail: $replayed"; return; }
   echo "$variant: $rule, shrunk to $(echo "$shrunk" | wc -l) steps, replayed"
 }
@@ -155,6 +161,17 @@ found_as writes_before_small_block "FAIL crash while learning what the module de
 found_as writes_before_page_block "FAIL crash while learning what the module declares: crashed: wrote before the start of a block of 4096 bytes taken during InitDLL, 4 bytes before it, during InitDLL ($sample+0x"
 found_as frees_array_with_delete "FAIL crash while learning what the module declares: crashed: freed with delete a block of 24 bytes taken by new[] during InitDLL, during InitDLL ("
 found_as frees_object_array_with_delete "FAIL crash while learning what the module declares: crashed: freed with delete a block of 36 bytes taken by new[] during InitDLL, 4 bytes into it, past the count new[] keeps"
+# The module unloaded where its processes end, and an InitDLL given no memory now and then, as
+# validate's unload and init-dll do: named as they name what breaks there. Only the runs before
+# the unload show the last: found as a worker retires, run again alone and replayed to the unload.
+found_as writes_freed_at_unload "FAIL unload while learning what the module declares: crashed while the module was unloaded: wrote to a block of 16 bytes freed during the module's unload (taken during the module's load), 0 bytes into it, during the module's unload ($sample+0x"
+says="still init-dll: crashed: wrote before the start of a block of 4096 bytes taken during InitDLL, 8 bytes before it, during InitDLL ($sample+0x" \
+  check_fault overwrites_header_after_no_memory init-dll "InitDLL #0 no-memory
+InitDLL #0" &
+at="the unload after step " says="still unload: crashed while the module was unloaded: " \
+  check_fault crashes_at_unload_after_pass unload "InitDLL #0
+CallChannel #0 new-frame" &
+wait
 # A change of the host state, found by a process of many runs at a run's end and named at its
 # step by a process of its own.
 says="FAIL leaves-host-state at step 3 of seed 1: the x87 control word went from" \

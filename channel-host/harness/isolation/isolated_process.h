@@ -58,6 +58,7 @@ struct RunningTask {
   bool begun;
   unsigned marksSeen;  // progress frames the deadline has counted from
   bool ended;          // its process has ended, and its task's outcome is final
+  bool retiring;       // given the source's retiring tasks: it is given no other
   PlatformProcess process;
 };
 

@@ -77,6 +77,7 @@ class Scheduler {
   void TellAnswered(RunningTask& process, long long now);
   void ReturnAhead(RunningTask& process);
   void EndIdle(bool all);
+  bool Retire(RunningTask& process);
   bool Room();
 
   const IsolatedTaskSource& source;
@@ -163,6 +164,7 @@ void Scheduler::StartWaiting() {
   RunningTask& started = running[active];
   started.served = 0;
   started.answers = 0;
+  started.retiring = false;
   started.aheadCount = started.answeredCount = 0;
   started.aheadBytes = 0;
   Give(started, task, false);
@@ -178,7 +180,7 @@ void Scheduler::StartWaiting() {
 // channel (a full one would stop channel-host until the process read), nor does a process get
 // more than its tasks.
 bool Scheduler::TakesAhead(const RunningTask& process, const IsolatedTask& task) const {
-  return limits.tasksPerProcess > 1 && process.task && !process.ended &&
+  return limits.tasksPerProcess > 1 && process.task && !process.ended && !process.retiring &&
          process.aheadCount < IsolatedTasksAhead && process.served < limits.tasksPerProcess &&
          Serves(process, task) &&
          process.task->inputSize + process.aheadBytes + task.inputSize <= MaxIsolatedInput;
@@ -271,6 +273,24 @@ void Scheduler::EndIdle(bool all) {
   }
 }
 
+// An idle process given the source's retiring tasks, its input closed; false when the source
+// gives none.
+bool Scheduler::Retire(RunningTask& process) {
+  IsolatedTask* first = nullptr;
+  IsolatedTask* last = nullptr;
+  if (limits.tasksPerProcess <= 1 || !source.retiring ||
+      !source.retiring(&first, &last, source.context)) {
+    return false;
+  }
+  Give(process, *first, true);
+  last->outcome = IsolatedOutcome();
+  process.ahead[0] = last;
+  process.aheadCount = 1;
+  process.retiring = true;
+  ClosePlatformInput(process);
+  return true;
+}
+
 void Scheduler::Run() {
   while (!Interrupted()) {
     GiveWaitingToProcesses();
@@ -287,8 +307,14 @@ void Scheduler::Run() {
     }
     for (; holdingSlots < jobs && Waiting(); ++holdingSlots) StartWaiting();
     if (idle == active && !Waiting()) {
-      EndIdle(true);  // no task runs, and none is left to give
-      return;
+      // No task runs, and none is left to give: each process retires, or is ended.
+      int retired = 0;
+      for (int i = 0; i < active; ++i) retired += Idle(running[i]) && Retire(running[i]);
+      if (!retired) {
+        EndIdle(true);
+        return;
+      }
+      continue;
     }
     long long wait = limit;
     for (int i = 0; i < active; ++i) {
@@ -323,6 +349,10 @@ void Scheduler::Run() {
         continue;
       }
       if (process.task) End(*process.task);
+      if (process.retiring) {
+        for (int j = 0; j < process.aheadCount; ++j) End(*process.ahead[j]);
+        process.aheadCount = 0;
+      }
       ReturnAhead(process);
       running[i] = running[--active];
     }

@@ -128,6 +128,13 @@ struct IsolatedTaskSource {
   IsolatedTask* (*next)(void* context);
   void (*ended)(IsolatedTask& task, void* context);
   void* context;
+  // For work whose processes serve many: the two tasks with which a process that waits for a task
+  // once there are no more ends on its own, rather than being ended: its input closed, its work
+  // answers the first (say, with what it keeps of its last task), then sends the second's result
+  // (what it found as it ended) with SendIsolatedResult, within the time limit; each told through
+  // `ended`, unless an interrupt ends it first. False, or no function: the process is ended, as
+  // one is to make room for a task of another work.
+  bool (*retiring)(IsolatedTask** first, IsolatedTask** last, void* context) = nullptr;
 };
 void RunIsolatedTaskSource(const IsolatedTaskSource& source, int jobs,
                            const IsolationLimits& limits);

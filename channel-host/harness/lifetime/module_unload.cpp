@@ -2,6 +2,7 @@
 #include "channel-host/harness/lifetime/module_unload.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/host_state/host_state.h"
@@ -71,4 +72,16 @@ bool UnloadModuleWatched(ChannelModule* module, char* what, size_t whatSize) {
     return true;
   }
   return false;
+}
+
+void DescribeUnloadEnding(const IsolatedOutcome& outcome, int timeoutSeconds, char* room,
+                          size_t size) {
+  if (outcome.ending == IsolatedTimedOut) {
+    FormatText(room, size, "the unload did not end within %d s", timeoutSeconds);
+    return;
+  }
+  const char* crashed = "crashed: ";
+  const bool crash = strncmp(outcome.reason, crashed, strlen(crashed)) == 0;
+  FormatText(room, size, "%swhile the module was unloaded: %s", crash ? "crashed " : "",
+             crash ? outcome.reason + strlen(crashed) : outcome.reason);
 }
