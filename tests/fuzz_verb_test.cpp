@@ -368,9 +368,10 @@ TEST(FuzzVerb, AModuleImportingEveryWatchedCallHolds) {
   EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));
 }
 
-// A module that asks its heap for odd alignments and block sizes, also with no memory, holds.
+// A module that asks its heap for odd alignments and block sizes, also with no memory, holds; so
+// does one that makes an instance in a room of its own when the heap gives nothing.
 TEST(FuzzVerb, AModuleAskingItsHeapOddlyHolds) {
-  for (const char* variant : {"asks_aligned_blocks", "asks_block_sizes"}) {
+  for (const char* variant : {"asks_aligned_blocks", "asks_block_sizes", "keeps_spare_instance"}) {
     const Fuzzing run = Fuzz(Sample(variant) + " --seed 1 --runs 100");
     EXPECT_EQ(run.status, 0) << variant << ": " << run.output;
     EXPECT_THAT(run.output, ::testing::EndsWith(" steps/s; every run held\n"));

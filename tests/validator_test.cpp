@@ -142,6 +142,8 @@ TEST(Validator, NamesExactlyTheFaultyCheck) {
     // Blocks of odd sizes, each aligned as asked (memalign, posix_memalign, aligned_alloc, new of
     // an over-aligned type).
     {Sample("asks_aligned_blocks"), {}},
+    // An instance made in a room of its own when the heap gives nothing.
+    {Sample("keeps_spare_instance"), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);

@@ -117,6 +117,8 @@
 // Not a fault: InitDLL takes blocks of odd sizes aligned as it asks, and gives no instance when
 // one is not.
 #define FAULT_ASKS_ALIGNED_BLOCKS 331
+// Not a fault: when the heap gives nothing, InitDLL makes its instance in a room of its own.
+#define FAULT_KEEPS_SPARE_INSTANCE 332
 #define FAULT_READS_PAST_SMALL_BLOCK 350  // each pass reads 4 bytes past a 24-byte block
 #define FAULT_WRITES_BEFORE_SMALL_BLOCK \
   351                                       // the constructor writes 4 bytes before a 24-byte block
@@ -733,6 +735,10 @@ class SAMPLE_CLASS_EXPORT SampleChannel : public Ozm_Channel {
   SampleChannel(const SampleChannel& source);
   SampleChannel& operator=(const SampleChannel& source);
 #endif
+#if SAMPLE_FAULT == FAULT_KEEPS_SPARE_INSTANCE
+  static void* operator new(size_t size, const std::nothrow_t& nothrow) noexcept;
+  static void operator delete(void* made) noexcept;
+#endif
 
   void CallChannel() override {
 #if SAMPLE_FAULT == FAULT_CRASHES_AT_UNLOAD_AFTER_PASS
@@ -1166,6 +1172,27 @@ ChannelType* type = &sampleType;
   type->kindCode = 1;
   return type;
 }
+
+#if SAMPLE_FAULT == FAULT_KEEPS_SPARE_INSTANCE
+// One instance's room, for the call the heap gives nothing.
+alignas(SampleChannel) unsigned char spareRoom[sizeof(SampleChannel)];
+bool spareTaken;
+
+void* SampleChannel::operator new(size_t size, const std::nothrow_t& nothrow) noexcept {
+  if (void* made = ::operator new(size, nothrow)) return made;
+  if (spareTaken || size > sizeof spareRoom) return nullptr;
+  spareTaken = true;
+  return spareRoom;
+}
+
+void SampleChannel::operator delete(void* made) noexcept {
+  if (made == spareRoom) {
+    spareTaken = false;
+  } else {
+    ::operator delete(made);
+  }
+}
+#endif
 
 extern "C" HOST_EXPORT Ozm_Channel* InitDLL() {
 #if SAMPLE_FAULT == FAULT_SHOWS_WINE_DEBUG

@@ -32,6 +32,10 @@ grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
 output=$(fuzz "$samples/asks_aligned_blocks/$sample" --seed 1 --runs 30)
 grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
   fail "the sample asking aligned blocks did not hold for 30 runs: $(echo "$output" | tail -3)"
+# An instance made in a room of the module's own when the heap gives nothing holds.
+output=$(fuzz "$samples/keeps_spare_instance/$sample" --seed 1 --runs 100)
+grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
+  fail "the sample keeping a spare instance did not hold for 100 runs: $(echo "$output" | tail -3)"
 
 # Nothing a watch patches, thunks or counts for it is the module's.
 output=$(fuzz "$samples/imports_watched_calls/$sample" --seed 1 --runs 300)

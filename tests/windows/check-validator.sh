@@ -38,6 +38,8 @@ expect "$samples/correct/$sample.dll" ""
 expect "$samples/imports_watched_calls/$sample.dll" ""
 # Blocks of odd sizes from _aligned_malloc, each aligned as asked.
 expect "$samples/asks_aligned_blocks/$sample.dll" ""
+# An instance made in a room of its own when the heap gives nothing.
+expect "$samples/keeps_spare_instance/$sample.dll" ""
 expect "$samples/new_type_address/$sample.dll" "get-type-stable"
 expect "$samples/misnamed/3C9F5E21-7A4B-4C8D-9E1F-0123456789AC.dll" "file-name"
 expect "$samples/reports_twice/$sample.dll" "no-service"

@@ -19,8 +19,9 @@ class AllocationCounter {
   // blocks in the size it asked for.
   static long BytesInUse();
 
-  // While failing, every malloc family call in the process gives null (and is still counted);
-  // only where CanFail says so: the address sanitizer owns malloc.
-  static void SetFailing(bool failing);
+  // While failing, every malloc family call in the process gives null (and is still counted),
+  // but for those the code of the library holding `spare` makes itself; only where CanFail
+  // says so: the address sanitizer owns malloc.
+  static void SetFailing(bool failing, const void* spare = nullptr);
   static bool CanFail();
 };

@@ -1,4 +1,6 @@
 // POSIX: the malloc family (or the sanitizer's hooks) counting every allocation and free.
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +14,15 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<bool> failing{false};
+std::atomic<const void*> sparedLibrary{nullptr};  // the base of the library failing spares
+
+// A heap given no memory is the module's: the host library's own blocks, taken by its code
+// while the module runs (a channel's base state, made by the module's constructor), are given.
+bool Spared(const void* caller) {
+  const void* spared = sparedLibrary.load(std::memory_order_relaxed);
+  Dl_info found;
+  return spared && dladdr(caller, &found) && found.dli_fbase == spared;
+}
 std::atomic<std::size_t> allocations{0};
 std::atomic<std::size_t> frees{0};
 
@@ -77,16 +88,16 @@ std::size_t LibraryUsableSize(void* memory) {
 // C++ library's own take the block from malloc, whose call takes it back.
 thread_local Allocator nextAllocator = Allocator::Malloc;
 
-// An allocation of `size`, refused while failing; the module's (a block taken now, unless told)
-// is guarded where the pool has room, or taken by `allocate` and followed; anyone else's taken
-// by `allocate`.
+// An allocation of `size` for `caller`, refused while failing; the module's (a block taken now,
+// unless told) is guarded where the pool has room, or taken by `allocate` and followed; anyone
+// else's taken by `allocate`.
 template <typename Allocate>
-void* Counted(std::size_t size, std::size_t alignment, Allocate allocate,
+void* Counted(std::size_t size, std::size_t alignment, const void* caller, Allocate allocate,
               bool module = ModuleTakesNow()) {
   const Allocator allocator = nextAllocator;
   nextAllocator = Allocator::Malloc;
   NoteAllocation();
-  if (failing) {
+  if (failing && !Spared(caller)) {
     if (module) CountAllocation();
     return nullptr;
   }
@@ -137,15 +148,16 @@ void* __libc_pvalloc(std::size_t);
 
 #define INTERPOSED __attribute__((visibility("default")))
 INTERPOSED void* malloc(std::size_t size) {
-  return Counted(size, RuntimeOwnAlignment, [=] { return __libc_malloc(size); });
+  return Counted(size, RuntimeOwnAlignment, __builtin_return_address(0),
+                 [=] { return __libc_malloc(size); });
 }
 INTERPOSED void* calloc(std::size_t count, std::size_t size) {
   if (size && count > static_cast<std::size_t>(-1) / size) {
     errno = ENOMEM;
     return nullptr;
   }
-  void* given =
-      Counted(count * size, RuntimeOwnAlignment, [=] { return __libc_calloc(count, size); });
+  void* given = Counted(count * size, RuntimeOwnAlignment, __builtin_return_address(0),
+                        [=] { return __libc_calloc(count, size); });
   // A guarded block comes filled, not zeroed.
   if (given && IsModuleBlock(given)) std::memset(given, 0, count * size);
   return given;
@@ -164,7 +176,7 @@ INTERPOSED void* realloc(void* memory, std::size_t size) {
       void* moved =
           MoveModuleBlock(memory, size, __builtin_return_address(0), [](std::size_t grown) {
             return Counted(
-                grown, RuntimeOwnAlignment, [=] { return __libc_malloc(grown); }, true);
+                grown, RuntimeOwnAlignment, nullptr, [=] { return __libc_malloc(grown); }, true);
           });
       if (moved || size == 0) bytesInUse.fetch_sub(static_cast<long>(moduleSize));
       return moved;
@@ -201,7 +213,7 @@ INTERPOSED void* reallocarray(void* memory, std::size_t count, std::size_t size)
 }
 INTERPOSED void* memalign(std::size_t alignment, std::size_t size) {
   return Counted(size, alignment > DefaultAlignment ? alignment : DefaultAlignment,
-                 [=] { return __libc_memalign(alignment, size); });
+                 __builtin_return_address(0), [=] { return __libc_memalign(alignment, size); });
 }
 INTERPOSED void* aligned_alloc(std::size_t alignment, std::size_t size) {
   return memalign(alignment, size);
@@ -214,10 +226,10 @@ INTERPOSED int posix_memalign(void** memory, std::size_t alignment, std::size_t 
   return 0;
 }
 INTERPOSED void* valloc(std::size_t size) {
-  return Counted(size, 4096, [=] { return __libc_valloc(size); });
+  return Counted(size, 4096, __builtin_return_address(0), [=] { return __libc_valloc(size); });
 }
 INTERPOSED void* pvalloc(std::size_t size) {
-  return Counted(size, 4096, [=] { return __libc_pvalloc(size); });
+  return Counted(size, 4096, __builtin_return_address(0), [=] { return __libc_pvalloc(size); });
 }
 INTERPOSED void free(void* memory) {
   Freed(memory, __builtin_return_address(0), Allocator::Malloc);
@@ -365,7 +377,9 @@ long AllocationCounter::BytesInUse() {
 #endif
 }
 
-void AllocationCounter::SetFailing(bool fail) {
+void AllocationCounter::SetFailing(bool fail, const void* spare) {
+  Dl_info found;
+  sparedLibrary = spare && dladdr(spare, &found) ? found.dli_fbase : nullptr;
   failing = fail && CanFail();
 }
 bool AllocationCounter::CanFail() {

@@ -4,6 +4,7 @@
 #include "channel-host/harness/heap/allocation_counter.h"
 #include "channel-host/harness/heap/guarded_heap.h"
 #include "channel-host/harness/heap/module_heap.h"
+#include "veltrane/journal/journal.h"
 
 void StartModuleHeap() {
   // Under the address sanitizer its heap guards the blocks, and the guarded heap follows them.
@@ -21,7 +22,9 @@ void* NewModuleBlock(size_t size) {
 ModuleHeap::ModuleHeap(const ChannelModule&, Behaviour behaviour)
     : allocationsBefore(ModuleAllocations()), freesBefore(ModuleFrees()) {
   OpenHeapWatch();
-  AllocationCounter::SetFailing(behaviour == Failing);
+  // Any function of the host library's names it.
+  AllocationCounter::SetFailing(behaviour == Failing,
+                                reinterpret_cast<const void*>(&JournalRecordCount));
 }
 ModuleHeap::~ModuleHeap() {
   AllocationCounter::SetFailing(false);
