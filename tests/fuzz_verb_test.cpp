@@ -501,7 +501,7 @@ TEST(FuzzVerb, ReplayFilesAreReadStrictly) {
       {header + "Set #0 clearColor=01\n",
        "line 5: setting clearColor is not one of the module's: SMPL"},
       {header + "Set #0 SMPL=0102\n",
-       "line 5: the payload of SMPL is 1 byte of one value, each two hex digits, not \"0102\""},
+       "line 5: the payload of SMPL is 1 byte, each two hex digits, not \"0102\""},
       {header + "Set #0 SMPL true\n", "line 5: not a host operation"},
       {header + "ConnectChild #0 slot 0 Value 3\n", "line 5: Value 3 is not one of 0, 1, 0.5,"},
       {header + "CallChannel #0  new-frame\n", "line 5: not a host operation"},

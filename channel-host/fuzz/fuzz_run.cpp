@@ -7,6 +7,7 @@
 
 #include "channel-host/fuzz/fuzz_damage.h"
 #include "channel-host/fuzz/fuzz_step_rules.h"
+#include "channel-host/fuzz/setting_value.h"
 #include "channel-host/harness/channel_rules/block_override.h"
 #include "channel-host/harness/channel_rules/channel_likeness.h"
 #include "channel-host/harness/channel_rules/host_call.h"
@@ -262,7 +263,7 @@ void FuzzHost::Load(Ozm_Channel* channel, const FuzzStep& step) {
 void FuzzHost::Set(Ozm_Channel* channel, const FuzzStep& step) {
   const FuzzSetting& setting = target.facts.settings[step.slot];
   unsigned char payload[MaxFuzzSettingSize];
-  memset(payload, step.at & 0xFF, setting.size);
+  SettingPayload(step, payload, setting.size);
   BlockOverride block;
   memcpy(block.tag, setting.tag, sizeof block.tag);
   block.payload = payload;

@@ -14,12 +14,12 @@ enum FuzzOperation : uint8_t {
   OpPass,            // CallChannel; `flag`: in a new frame
   OpDevice,          // the device given back (`flag`) or taken away
   OpService,         // DirectGraphics shared (`flag`) or withdrawn, for instances made later
-  OpSetting,         // the module's saved block `slot` of its settings, each byte `at`, loaded
-  OpSave,            // SaveChannel, kept as the last save
-  OpLoad,            // LoadChannel of the last save, damaged by `value` (a FuzzDamage) at `at`
-  OpCopy,            // instance `instance` copy-constructed from instance `source`
-  OpAssign,          // instance `instance` assigned from instance `source`
-  OpDelete,          // instance deleted through its virtual destructor
+  OpSetting,  // the module's saved block `slot` of its settings set (setting_value.h), loaded
+  OpSave,     // SaveChannel, kept as the last save
+  OpLoad,     // LoadChannel of the last save, damaged by `value` (a FuzzDamage) at `at`
+  OpCopy,     // instance `instance` copy-constructed from instance `source`
+  OpAssign,   // instance `instance` assigned from instance `source`
+  OpDelete,   // instance deleted through its virtual destructor
   FuzzOperationCount
 };
 
