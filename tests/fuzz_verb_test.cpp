@@ -528,4 +528,24 @@ TEST(FuzzVerb, ReplayFilesAreReadStrictly) {
   }
 }
 
+// A setting of several bytes set whole: each value as the block's payload, one byte repeated
+// (the old form, the same step) among them, through a replay file, the engines' input it
+// converts to and back, alike.
+TEST(FuzzVerb, SetStepsOfAWholeValueReplayAsTheyRead) {
+  const ScratchFolder scratch("whole");
+  const std::string steps =
+      "InitDLL #0\nSet #0 SMPL=efbeadde\nSet #0 SMPL=7f7f7f7f\nSet #0 SMPL=34123412\n"
+      "SaveChannel #0\nLoadChannel #0 intact\n";
+  std::ofstream(scratch.Path("whole.replay"))
+      << "channel-host fuzz replay 1\nseed 3\nstencil-buffer yes\nrule held\n" + steps;
+  const std::string module = Sample("wide_setting_one_byte");  // one 4-byte block, SMPL
+  const Fuzzing replayed = Fuzz(module + " --replay " + scratch.Path("whole.replay") +
+                                " --save-input " + scratch.Path("whole.input"));
+  EXPECT_EQ(replayed.status, 0) << replayed.output;
+  const Fuzzing back = Fuzz(module + " --replay-input " + scratch.Path("whole.input") +
+                            " --save-replay " + scratch.Path("back.replay"));
+  EXPECT_EQ(back.status, 0) << back.output;
+  EXPECT_THAT(ReadAll(scratch.Path("back.replay")), ::testing::EndsWith("rule none\n" + steps));
+}
+
 }  // namespace
