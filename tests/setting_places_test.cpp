@@ -6,8 +6,6 @@
 
 #include <vector>
 
-#include "channel-host/fuzz/setting_value.h"
-
 namespace {
 
 using Bytes = std::vector<unsigned char>;

@@ -6,7 +6,6 @@
 
 #include "channel-host/fuzz/fuzz_coverage.h"
 #include "channel-host/fuzz/fuzz_fills.h"
-#include "channel-host/fuzz/setting_value.h"
 #include "channel-host/harness/heap/heap_in_use.h"
 #include "channel-host/harness/isolation/interrupts.h"
 #include "channel-host/harness/lifetime/thread_watch.h"

@@ -7,7 +7,6 @@
 
 #include "channel-host/fuzz/fuzz_damage.h"
 #include "channel-host/fuzz/fuzz_step_rules.h"
-#include "channel-host/fuzz/setting_value.h"
 #include "channel-host/harness/channel_rules/block_override.h"
 #include "channel-host/harness/channel_rules/channel_likeness.h"
 #include "channel-host/harness/channel_rules/host_call.h"

@@ -4,7 +4,6 @@
 #include <float.h>
 #include <string.h>
 
-#include "channel-host/fuzz/setting_value.h"
 #include "veltrane/base/format_text.h"
 
 namespace {

@@ -59,6 +59,26 @@ inline void StepToRecord(const FuzzStep& step, unsigned char* record) {
   record[7] = static_cast<unsigned char>(step.at >> 8);
 }
 
+// A setting step's value, in the fields a setting uses for nothing else: its bytes in `at` (the
+// first two), `source` and `value`, its width in `flag` (0: one byte, as a step had before
+// values were wider). The block is the value repeated as far as it goes; setting_value.h makes
+// one.
+inline int SettingValueWidth(const FuzzStep& step) {
+  return step.flag ? step.flag : 1;
+}
+inline uint32_t SettingValue(const FuzzStep& step) {
+  return static_cast<uint32_t>(step.at) | static_cast<uint32_t>(step.source) << 16 |
+         static_cast<uint32_t>(step.value) << 24;
+}
+// The block's `size` bytes as the step sets them.
+inline void SettingPayload(const FuzzStep& step, unsigned char* payload, unsigned long size) {
+  const uint32_t value = SettingValue(step);
+  const unsigned long width = static_cast<unsigned long>(SettingValueWidth(step));
+  for (unsigned long b = 0; b < size; ++b) {
+    payload[b] = static_cast<unsigned char>(value >> (8 * (b % width)));
+  }
+}
+
 inline constexpr int MaxFuzzInstances = 4;
 inline constexpr int MaxFuzzSlots = 8;
 inline constexpr int MaxFuzzSteps = 1000;

@@ -1,14 +1,6 @@
 // A setting step's value: repeated over its block, and read back from a block's payload.
 #include "channel-host/fuzz/setting_value.h"
 
-void SettingPayload(const FuzzStep& step, unsigned char* payload, unsigned long size) {
-  const uint32_t value = SettingValue(step);
-  const unsigned long width = static_cast<unsigned long>(SettingValueWidth(step));
-  for (unsigned long b = 0; b < size; ++b) {
-    payload[b] = static_cast<unsigned char>(value >> (8 * (b % width)));
-  }
-}
-
 bool SetSettingPayload(FuzzStep& step, const unsigned char* payload, unsigned long size) {
   for (unsigned long width = 1; width <= MaxSettingValueBytes; width *= 2) {
     bool repeats = true;

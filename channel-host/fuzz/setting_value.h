@@ -1,12 +1,9 @@
-// A setting step's value: a value of 1, 2 or 4 bytes, repeated over the setting's block as far as
-// it goes, little-endian as the module reads it. Repeated, not zero-extended: a one-byte value
-// is then the byte in every byte, as setting steps always set it, and a value in a larger block
-// lies in each of the block's fields of its width (each `unsigned` of an array). A value meant
-// zero-extended is given at the wider width: 0x1234 for a 4-byte block is 0x00001234 of 4 bytes.
-//
-// In the step's fields that a setting uses for nothing else: its bytes in `at` (the first two),
-// `source` and `value`; its width in `flag` (0 for one byte, so that a step of one byte is as it
-// was before setting steps had wider values).
+// A setting step's value made: a value of 1, 2 or 4 bytes, repeated over the setting's block as
+// far as it goes, little-endian as the module reads it (SettingPayload, fuzz_steps.h). Repeated,
+// not zero-extended: a one-byte value is then the byte in every byte, as setting steps always set
+// it, and a value in a larger block lies in each of the block's fields of its width (each
+// `unsigned` of an array). A value meant zero-extended is given at the wider width: 0x1234 for a
+// 4-byte block is 0x00001234 of 4 bytes.
 #pragma once
 
 #include <stdint.h>
@@ -14,17 +11,6 @@
 #include "channel-host/fuzz/fuzz_steps.h"
 
 inline constexpr int MaxSettingValueBytes = 4;
-
-inline int SettingValueWidth(const FuzzStep& step) {
-  return step.flag ? step.flag : 1;
-}
-inline uint32_t SettingValue(const FuzzStep& step) {
-  return static_cast<uint32_t>(step.at) | static_cast<uint32_t>(step.source) << 16 |
-         static_cast<uint32_t>(step.value) << 24;
-}
-
-// The block's `size` bytes as the step sets them.
-void SettingPayload(const FuzzStep& step, unsigned char* payload, unsigned long size);
 
 // The step set to `payload`: the narrowest width that repeats it, so that a payload read back
 // gives the step it was written from. False when it is no value of 1, 2 or 4 bytes repeated
