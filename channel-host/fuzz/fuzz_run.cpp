@@ -286,7 +286,9 @@ void FuzzHost::CheckCopy(const char* what, Ozm_Channel* made, const ChannelLiken
 
 void FuzzHost::Do(const FuzzStep& step) {
   Ozm_Channel*& channel = instances[step.instance];
-  Ozm_Channel* source = instances[step.source];
+  // Only a copy's or an assignment's `source` is an instance: a setting's holds its value.
+  const bool copying = step.operation == OpCopy || step.operation == OpAssign;
+  Ozm_Channel* source = copying ? instances[step.source] : nullptr;
   switch (step.operation) {
     case OpInitDll: {
       if (channel) return;
