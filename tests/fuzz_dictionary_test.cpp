@@ -172,4 +172,33 @@ TEST(DictionaryFuzz, FindsAFaultBehindTwoMagicSettings) {
   EXPECT_EQ(none.status, 0) << none.out << none.err;
 }
 
+// A 4-byte value kept a byte a block (host/wide_setting.h) and compared with a 4-byte magic: one
+// chance in 2^32 for random bytes; the module's 4-byte immediate, set across the blocks whole,
+// finds it, in a module built without coverage and in one built with it fuzzed --no-coverage.
+TEST(DictionaryFuzz, FindsAFaultBehindAWideMagicSetting) {
+  const struct {
+    std::string module;
+    const char* sets;  // the magic's bytes in order, on whichever instance
+  } cases[] = {
+      {SAMPLE_MODULES_DIR "/magic_settings_wide/7B2E4D10-3C5A-4F8E-9A61-2D4C8B0E5F93.so",
+       "MGW0=a1\nSet #. MGW1=5e\nSet #. MGW2=de\nSet #. MGW3=c0\n"},
+      {SAMPLE_MODULES_DIR "/deep_magic_wide/6D1E4A30-2B7C-4E85-9A13-5F08C27741D6.so --no-coverage",
+       "LIM0=de\nSet #. LIM1=c0\nSet #. LIM2=a1\nSet #. LIM3=5e\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    const ScratchFolder scratch("wide");
+    const std::string replay = scratch.Path("found.replay");
+    const Outcome found =
+        RunChannelHost("fuzz " + c.module + " --seed 1 --runs 20000 --save-replay " + replay,
+                       scratch.Path("found"));
+    EXPECT_EQ(found.status, 1) << found.out << found.err;
+    EXPECT_THAT(found.out, ::testing::HasSubstr("FAIL crash at step "));
+    EXPECT_THAT(ReadAll(replay), ::testing::ContainsRegex(c.sets));
+    const Outcome none = RunChannelHost(
+        "fuzz " + c.module + " --seed 1 --runs 20000 --no-dictionary", scratch.Path("none"));
+    EXPECT_EQ(none.status, 0) << none.out << none.err;
+  }
+}
+
 }  // namespace

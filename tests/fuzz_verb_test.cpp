@@ -561,7 +561,7 @@ TEST(FuzzVerb, ReplayFilesAreReadStrictly) {
       {header + "Set #0 clearColor=01\n",
        "line 5: setting clearColor is not one of the module's: SMPL"},
       {header + "Set #0 SMPL=0102\n",
-       "line 5: the payload of SMPL is 1 byte of one value, each two hex digits, not \"0102\""},
+       "line 5: the payload of SMPL is 1 byte, each two hex digits, not \"0102\""},
       {header + "Set #0 SMPL true\n", "line 5: not a host operation"},
       {header + "ConnectChild #0 slot 0 Value 3\n", "line 5: Value 3 is not one of 0, 1, 0.5,"},
       {header + "CallChannel #0  new-frame\n", "line 5: not a host operation"},
@@ -588,6 +588,26 @@ TEST(FuzzVerb, ReplayFilesAreReadStrictly) {
     EXPECT_THAT(run.output, ::testing::HasSubstr(replay + ", " + message));
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   }
+}
+
+// A setting of several bytes set whole: each value as the block's payload, one byte repeated
+// (the old form, the same step) among them, through a replay file, the engines' input it
+// converts to and back, alike.
+TEST(FuzzVerb, SetStepsOfAWholeValueReplayAsTheyRead) {
+  const ScratchFolder scratch("whole");
+  const std::string steps =
+      "InitDLL #0\nSet #0 SMPL=efbeadde\nSet #0 SMPL=7f7f7f7f\nSet #0 SMPL=34123412\n"
+      "SaveChannel #0\nLoadChannel #0 intact\n";
+  std::ofstream(scratch.Path("whole.replay"))
+      << "channel-host fuzz replay 1\nseed 3\nstencil-buffer yes\nrule held\n" + steps;
+  const std::string module = Sample("wide_setting_one_byte");  // one 4-byte block, SMPL
+  const Fuzzing replayed = Fuzz(module + " --replay " + scratch.Path("whole.replay") +
+                                " --save-input " + scratch.Path("whole.input"));
+  EXPECT_EQ(replayed.status, 0) << replayed.output;
+  const Fuzzing back = Fuzz(module + " --replay-input " + scratch.Path("whole.input") +
+                            " --save-replay " + scratch.Path("back.replay"));
+  EXPECT_EQ(back.status, 0) << back.output;
+  EXPECT_THAT(ReadAll(scratch.Path("back.replay")), ::testing::EndsWith("rule none\n" + steps));
 }
 
 }  // namespace

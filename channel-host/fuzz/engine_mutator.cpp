@@ -8,6 +8,7 @@
 #include "channel-host/fuzz/engine_input.h"
 #include "channel-host/fuzz/engine_target.h"
 #include "channel-host/fuzz/fuzz_random.h"
+#include "channel-host/fuzz/setting_value.h"
 
 // libFuzzer's byte mutation; other engines' drivers may not have it.
 extern "C" __attribute__((weak)) size_t LLVMFuzzerMutate(uint8_t* data, size_t size,
@@ -21,14 +22,28 @@ void RandomRecord(FuzzRandom& random, uint8_t* record) {
   for (size_t b = 0; b < EngineStepBytes; ++b) record[b] = static_cast<uint8_t>(random.Below(256));
 }
 
-// A setting step with a value from the module's constants, or a random byte when it has none.
+// A setting step with a value from the module's constants, or a random byte when it has none:
+// a wider one (at most 4 of its bytes, 3 zero-extended) whole, which a block of its width takes,
+// and any other setting in part. The record's instance stays.
 void SettingRecord(FuzzRandom& random, uint8_t* record) {
   const FuzzDictionary& dictionary = ChannelFuzzDictionary();
-  record[0] = OpSetting;
-  record[3] = static_cast<uint8_t>(random.Below(256));
-  record[6] = dictionary.ByteCount() ? dictionary.Byte(static_cast<int>(random.Below(
-                                           static_cast<unsigned>(dictionary.ByteCount()))))
-                                     : static_cast<uint8_t>(random.Below(256));
+  FuzzStep step = FuzzStep();
+  step.operation = OpSetting;
+  step.instance = record[1];
+  step.slot = static_cast<uint8_t>(random.Below(256));
+  const unsigned bytes = static_cast<unsigned>(dictionary.ByteCount());
+  const unsigned wide = static_cast<unsigned>(dictionary.WideCount());
+  const unsigned pick = bytes + wide ? random.Below(bytes + wide) : 0;
+  if (pick < bytes || wide == 0) {
+    step.at = bytes ? dictionary.Byte(static_cast<int>(pick)) : random.Below(256);
+  } else {
+    const DictionaryEntry& entry = dictionary.Wide(static_cast<int>(pick - bytes));
+    uint32_t value = 0;
+    const int width = entry.size < MaxSettingValueBytes ? entry.size : MaxSettingValueBytes;
+    for (int b = 0; b < width; ++b) value |= static_cast<uint32_t>(entry.bytes[b]) << (8 * b);
+    SetSettingValue(step, value, width, MaxSettingValueBytes);
+  }
+  StepToRecord(step, record);
 }
 
 }  // namespace

@@ -27,5 +27,6 @@ bool FuzzDictionary::Add(const unsigned char* bytes, unsigned size) {
   memcpy(entry.bytes, bytes, size);
   slots[slot] = static_cast<short>(++count);
   if (size == 1) oneByte[byteCount++] = bytes[0];
+  if (size >= 2 && size <= MaxWideEntrySize) wide[wideCount++] = static_cast<short>(count - 1);
   return true;
 }

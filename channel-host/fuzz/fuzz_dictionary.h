@@ -8,6 +8,7 @@
 
 inline constexpr unsigned MaxDictionaryEntrySize = 64;
 inline constexpr int MaxDictionaryEntries = 4096;
+inline constexpr unsigned MaxWideEntrySize = 8;
 
 struct DictionaryEntry {
   unsigned char size;
@@ -15,8 +16,10 @@ struct DictionaryEntry {
 };
 
 // Each value once; the one-byte values also in a list of their own, which a one-byte setting
-// draws from. The entries past MaxDictionaryEntries are dropped: a module's code would give them
-// only from noise. Empty when zeroed: in static storage, or value-initialized.
+// draws from, and the values of 2 to MaxWideEntrySize bytes in another, which a wider setting
+// (a block of several bytes, or a wide setting's run of one-byte blocks) draws from. The entries
+// past MaxDictionaryEntries are dropped: a module's code would give them only from noise. Empty
+// when zeroed: in static storage, or value-initialized.
 class FuzzDictionary {
  public:
   // False when the entry is new but there is no room left for it; an empty one is ignored.
@@ -26,6 +29,8 @@ class FuzzDictionary {
   const DictionaryEntry& Entry(int index) const { return entries[index]; }
   int ByteCount() const { return byteCount; }
   unsigned char Byte(int index) const { return oneByte[index]; }
+  int WideCount() const { return wideCount; }
+  const DictionaryEntry& Wide(int index) const { return entries[wide[index]]; }
 
  private:
   static constexpr unsigned SlotCount = 2 * MaxDictionaryEntries;  // a power of two
@@ -35,6 +40,8 @@ class FuzzDictionary {
   short slots[SlotCount];  // index + 1 of the entry there, 0: empty
   int byteCount;
   unsigned char oneByte[256];
+  int wideCount;
+  short wide[MaxDictionaryEntries];  // indexes into `entries`
 };
 
 // Adds the entries of a dictionary file in the AFL/libFuzzer format: a line each, `"value"` or

@@ -2,6 +2,7 @@
 #include "channel-host/fuzz/fuzz_generator.h"
 
 #include "channel-host/fuzz/fuzz_random.h"
+#include "channel-host/fuzz/setting_places.h"
 
 namespace {
 
@@ -41,25 +42,79 @@ uint16_t DrawSettingByte(FuzzRandom& random) {
   return static_cast<uint16_t>(pick < 256 ? pick : boundaryBytes[pick % 8]);
 }
 
+// Whether a setting is a wider one: a block of several bytes, or the first of a wide setting's
+// one-byte blocks (its width in `width`).
+bool IsWide(const FuzzModuleFacts& facts, int setting, int& width) {
+  width = facts.settings[setting].size == 1 ? WideWidth(facts, setting) : 0;
+  return width != 1;
+}
+
 // Whether the dictionary has a one-byte value other than the boundary bytes, which the
-// ordinary draw gives often enough.
-bool HasOwnValue(const FuzzDictionary& dictionary) {
+// ordinary draw gives often enough, or a wider value for a wider setting of the module.
+bool HasOwnValue(const FuzzDictionary& dictionary, const FuzzModuleFacts& facts) {
   for (int i = 0; i < dictionary.ByteCount(); ++i) {
     bool boundary = false;
     for (unsigned char byte : boundaryBytes) boundary = boundary || byte == dictionary.Byte(i);
     if (!boundary) return true;
   }
+  int width = 0;
+  for (int setting = 0; dictionary.WideCount() && setting < facts.settingCount; ++setting) {
+    if (IsWide(facts, setting, width)) return true;
+  }
   return false;
 }
 
+// A wider setting given a value of the dictionary, whole: a block in one step (a wider value or
+// a one-byte one), a wide setting's bytes a step each, the value's first at the setting's. How
+// many steps were added.
+int DrawWideValue(FuzzRandom& random, const FuzzModuleFacts& facts,
+                  const FuzzDictionary& dictionary, const FuzzStep& drawn, int setting, int width,
+                  int stepCount, FuzzSequence& sequence) {
+  const bool block = width == 0;
+  const unsigned wideCount = static_cast<unsigned>(dictionary.WideCount());
+  const unsigned pick =
+      random.Below(block ? wideCount + static_cast<unsigned>(dictionary.ByteCount()) : wideCount);
+  uint64_t value = 0;
+  int size = 1;
+  if (pick < wideCount) {
+    const DictionaryEntry& entry = dictionary.Wide(static_cast<int>(pick));
+    size = entry.size;
+    for (int b = 0; b < size; ++b) value |= static_cast<uint64_t>(entry.bytes[b]) << (8 * b);
+  } else {
+    value = dictionary.Byte(static_cast<int>(pick - wideCount));
+  }
+  const int steps = block ? 1 : width;
+  int added = 0;
+  for (; added < steps && sequence.count < stepCount; ++added) {
+    FuzzStep& step = sequence.steps[sequence.count++];
+    step = drawn;
+    step.slot = static_cast<uint8_t>(setting + added);
+    if (block) {
+      SetBlockFromValue(random, value, size, facts.settings[setting].size, step);
+    } else {
+      step.at = static_cast<uint16_t>(value >> (8 * added) & 0xFF);
+    }
+  }
+  return added;
+}
+
 // For the setting step drawn, a step for each one-byte setting of its instance, seven in eight
-// with a value of the dictionary; false when the module has no one-byte setting.
+// with a value of the dictionary, and where the dictionary has wider values, seven in eight of
+// the wider settings set whole to one; false when no step was added.
 bool DrawDictionarySettings(FuzzRandom& random, const FuzzModuleFacts& facts,
                             const FuzzDictionary& dictionary, const FuzzStep& drawn, int stepCount,
                             FuzzSequence& sequence) {
   bool any = false;
   for (int setting = 0; setting < facts.settingCount && sequence.count < stepCount; ++setting) {
-    if (facts.settings[setting].size != 1) continue;
+    int width = 0;
+    if (dictionary.WideCount() && IsWide(facts, setting, width) && random.Below(8)) {
+      const int added =
+          DrawWideValue(random, facts, dictionary, drawn, setting, width, stepCount, sequence);
+      any = any || added;
+      if (width) setting += width - 1;
+      continue;
+    }
+    if (facts.settings[setting].size != 1 || dictionary.ByteCount() == 0) continue;
     FuzzStep& step = sequence.steps[sequence.count++];
     step = drawn;
     step.slot = static_cast<uint8_t>(setting);
@@ -178,8 +233,8 @@ void GenerateFuzzSequence(uint64_t seed, int stepCount, const FuzzModuleFacts& f
     }
     // Without a dictionary value of its own the draws are as they were, so that a seed keeps
     // its sequence.
-    const bool fromDictionary =
-        step.operation == OpSetting && dictionary && HasOwnValue(*dictionary) && random.OneIn(2);
+    const bool fromDictionary = step.operation == OpSetting && dictionary &&
+                                HasOwnValue(*dictionary, facts) && random.OneIn(2);
     if (!fromDictionary ||
         !DrawDictionarySettings(random, facts, *dictionary, step, stepCount, sequence)) {
       sequence.steps[sequence.count++] = step;

@@ -47,6 +47,11 @@ bool StepFromBytes(const unsigned char* bytes, FuzzStep& step) {
   step.value = bytes[4];
   step.flag = bytes[5];
   step.at = static_cast<uint16_t>(bytes[6] | bytes[7] << 8);
+  if (step.operation == OpSetting) {
+    const int width = SettingValueWidth(step);
+    return step.instance < MaxFuzzInstances && step.slot < MaxFuzzSlots &&
+           (width == 1 || width == 2 || width == 4);
+  }
   const bool value =
       step.operation == OpLoad ? step.value < FuzzDamageCount : step.value < FuzzValueCount;
   return step.operation < FuzzOperationCount && step.instance < MaxFuzzInstances &&

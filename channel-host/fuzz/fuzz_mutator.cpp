@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "channel-host/fuzz/fuzz_generator.h"
+#include "channel-host/fuzz/setting_places.h"
 
 namespace {
 
@@ -122,52 +123,9 @@ void SpliceAnother(FuzzRandom& random, const FuzzCorpus& corpus, int stepLimit,
   sequence.count = keep + taken;
 }
 
-// A setting's tag as wide_setting.h writes a wide one's bytes: three characters and the byte's
-// index, '0' to '9' then 'A' to 'Z'; -1 for any other tag.
-int ByteIndex(const FuzzSetting& setting) {
-  const char last = setting.tag[3];
-  if (last >= '0' && last <= '9') return last - '0';
-  if (last >= 'A' && last <= 'Z') return 10 + last - 'A';
-  return -1;
-}
-
-// How many one-byte settings from `first` on hold the bytes of one wide setting, in order.
-int WideWidth(const FuzzModuleFacts& facts, int first) {
-  if (ByteIndex(facts.settings[first]) != 0) return 1;
-  int width = 1;
-  while (first + width < facts.settingCount) {
-    const FuzzSetting& next = facts.settings[first + width];
-    if (next.size != 1 || ByteIndex(next) != width ||
-        memcmp(next.tag, facts.settings[first].tag, 3) != 0) {
-      break;
-    }
-    ++width;
-  }
-  return width;
-}
-
-// Where a value of `width` bytes goes: the first of the settings that take its bytes, one each.
-// A wide setting of that width when there is one, else any run of one-byte settings (the
-// compiler may compare neighbouring one-byte settings as one wider value).
-int PlaceFor(FuzzRandom& random, const FuzzModuleFacts& facts, int width) {
-  int fits[MaxFuzzSettings];
-  int fitCount = 0;
-  int wide[MaxFuzzSettings];
-  int wideCount = 0;
-  for (int first = 0; first + width <= facts.settingCount; ++first) {
-    bool bytes = true;
-    for (int b = 0; b < width && bytes; ++b)
-      bytes = width == 1 || facts.settings[first + b].size == 1;
-    if (!bytes) continue;
-    fits[fitCount++] = first;
-    if (WideWidth(facts, first) == width) wide[wideCount++] = first;
-  }
-  if (wideCount && !random.OneIn(4)) return wide[random.Below(static_cast<unsigned>(wideCount))];
-  return fitCount ? fits[random.Below(static_cast<unsigned>(fitCount))] : -1;
-}
-
-// Settings set to a value a comparison was seen with: each byte of it in a setting of its own,
-// in the order the bytes lie in memory (or now and then the other).
+// Settings set to a value a comparison was seen with: whole in a block of several bytes, or each
+// byte of it in a setting of its own, in the order the bytes lie in memory (or now and then the
+// other).
 void SetCompared(FuzzRandom& random, const FuzzCorpus& corpus, const FuzzModuleFacts& facts,
                  int stepLimit, FuzzSequence& sequence) {
   if (!facts.settingCount || !corpus.HasOperands()) return;
@@ -183,21 +141,21 @@ void SetCompared(FuzzRandom& random, const FuzzCorpus& corpus, const FuzzModuleF
       reversed |= ((value >> (8 * b)) & 0xFF) << (8 * (width - 1 - b));
     value = reversed;
   }
-  int first = PlaceFor(random, facts, width);
-  if (first < 0) {
-    width = 1;
-    first = static_cast<int>(random.Below(static_cast<unsigned>(facts.settingCount)));
+  FuzzStep made[MaxValueSteps];
+  int count = StepsForValue(random, facts, value, width, made);
+  if (count == 0) {
+    count = 1;
+    made[0] = FuzzStep();
+    made[0].operation = OpSetting;
+    made[0].slot = static_cast<uint8_t>(random.Below(static_cast<unsigned>(facts.settingCount)));
+    made[0].at = static_cast<uint16_t>(value & 0xFF);
   }
   const int at = static_cast<int>(random.Below(static_cast<unsigned>(sequence.count) + 1));
   const uint8_t instance = SomeInstance(random, sequence);
-  const int made = MakeRoom(sequence, at, width, stepLimit);
-  for (int b = 0; b < made; ++b) {
-    FuzzStep& step = sequence.steps[at + b];
-    step = FuzzStep();
-    step.operation = OpSetting;
-    step.instance = instance;
-    step.slot = static_cast<uint8_t>(first + b);
-    step.at = static_cast<uint16_t>((value >> (8 * b)) & 0xFF);
+  count = MakeRoom(sequence, at, count, stepLimit);
+  for (int b = 0; b < count; ++b) {
+    made[b].instance = instance;
+    sequence.steps[at + b] = made[b];
   }
 }
 

@@ -1,7 +1,7 @@
 // A coverage-guided fuzzing's new sequences: one of the corpus changed step by step (steps
 // inserted, deleted, repeated, swapped, moved to another instance; settings set to values the
-// module's comparisons were seen with, a wide setting's bytes all at once; two sequences
-// spliced).
+// module's comparisons were seen with, a block's or a wide setting's bytes all at once; two
+// sequences spliced).
 #pragma once
 
 #include "channel-host/fuzz/fuzz_corpus.h"

@@ -268,7 +268,7 @@ void FuzzHost::Load(Ozm_Channel* channel, const FuzzStep& step) {
 void FuzzHost::Set(Ozm_Channel* channel, const FuzzStep& step) {
   const FuzzSetting& setting = target.facts.settings[step.slot];
   unsigned char payload[MaxFuzzSettingSize];
-  memset(payload, step.at & 0xFF, setting.size);
+  SettingPayload(step, payload, setting.size);
   BlockOverride block;
   memcpy(block.tag, setting.tag, sizeof block.tag);
   block.payload = payload;
@@ -320,7 +320,9 @@ void FuzzHost::InitDllWithoutMemory(Ozm_Channel*& channel) {
 
 void FuzzHost::Do(const FuzzStep& step) {
   Ozm_Channel*& channel = instances[step.instance];
-  Ozm_Channel* source = instances[step.source];
+  // Only a copy's or an assignment's `source` is an instance: a setting's holds its value.
+  const bool copying = step.operation == OpCopy || step.operation == OpAssign;
+  Ozm_Channel* source = copying ? instances[step.source] : nullptr;
   switch (step.operation) {
     case OpInitDll:
       if (!channel) InitDll(channel);

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "channel-host/fuzz/setting_value.h"
 #include "channel-host/harness/isolation/interrupts.h"
 
 namespace {
@@ -86,6 +87,7 @@ class Shrinker {
       progress |= Edit(&Shrinker::MergeInstances, MaxFuzzInstances * MaxFuzzInstances);
       progress |= DropRuns();
       progress |= Edit(&Shrinker::Simplify, sequence.count * 2);
+      progress |= Edit(&Shrinker::ZeroSettingByte, sequence.count * MaxSettingValueBytes);
     }
     NumberInstancesInOrder();
     return trialsRun;
@@ -224,6 +226,21 @@ class Shrinker {
       return false;
     }
     plain.at = 0;
+    return true;
+  }
+
+  // Edit 4k+b: byte b of step k's setting value made 0, where the value is wider than a byte,
+  // so that what is left is the bytes the failure needs.
+  bool ZeroSettingByte(int index, FuzzSequence& candidate) {
+    const int at = index / MaxSettingValueBytes, byte = index % MaxSettingValueBytes;
+    if (at >= sequence.count || sequence.steps[at].operation != OpSetting) return false;
+    const FuzzStep& step = sequence.steps[at];
+    const int width = SettingValueWidth(step);
+    const uint32_t value = SettingValue(step);
+    if (width == 1 || byte >= width || ((value >> (8 * byte)) & 0xFF) == 0) return false;
+    candidate = sequence;
+    SetSettingValue(candidate.steps[at], value & ~(0xFFu << (8 * byte)), width,
+                    static_cast<unsigned long>(width));
     return true;
   }
 

@@ -4,6 +4,7 @@
 
 #include "channel-host/cli/whole_number.h"
 #include "channel-host/fuzz/fuzz_steps.h"
+#include "channel-host/fuzz/setting_value.h"
 #include "channel-host/harness/channel_rules/block_override.h"
 #include "channel-host/harness/channel_rules/declared_slots.h"
 #include "veltrane/base/format_text.h"
@@ -163,20 +164,19 @@ bool StepReader::Setting(int index, FuzzStep& step) {
   unsigned char payload[MaxLine / 2];  // a word's digits are within its line
   BlockOverride block;
   char why[160];
-  bool repeated =
-      ParseBlockOverride(word, payload, &block, why, sizeof why) && block.size == setting.size;
-  for (unsigned long b = 1; repeated && b < block.size; ++b) {
-    repeated = block.payload[b] == block.payload[0];
-  }
-  if (!repeated) {
-    FormatText(error, errorSize,
-               "the payload of %s is %lu byte%s of one value, each two hex digits, not \"%s\"",
+  if (!ParseBlockOverride(word, payload, &block, why, sizeof why) || block.size != setting.size) {
+    FormatText(error, errorSize, "the payload of %s is %lu byte%s, each two hex digits, not \"%s\"",
                setting.tag, setting.size, setting.size == 1 ? "" : "s",
                ShownText(equals ? equals + 1 : "").text);
     return false;
   }
+  if (!SetSettingPayload(step, block.payload, block.size)) {
+    FormatText(error, errorSize,
+               "the payload of %s is a value of 1, 2 or 4 bytes repeated, not \"%s\"", setting.tag,
+               ShownText(equals + 1).text);
+    return false;
+  }
   step.slot = static_cast<uint8_t>(found);
-  step.at = block.payload[0];
   return true;
 }
 

@@ -76,9 +76,11 @@ void FormatFuzzStep(const FuzzStep& step, const FuzzModuleFacts& facts, char* ro
         return;
       }
       const FuzzSetting& setting = facts.settings[step.slot];
+      unsigned char payload[MaxFuzzSettingSize];
+      SettingPayload(step, payload, setting.size);
       FormatText(room, size, "Set #%d %s=", i, setting.tag);
       for (unsigned long b = 0; b < setting.size; ++b) {
-        FormatText(room + strlen(room), size - strlen(room), "%02x", step.at & 0xFF);
+        FormatText(room + strlen(room), size - strlen(room), "%02x", payload[b]);
       }
       return;
     }

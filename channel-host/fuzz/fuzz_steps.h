@@ -14,14 +14,14 @@ enum FuzzOperation : uint8_t {
   OpPass,            // CallChannel; `flag`: in a new frame
   OpDevice,          // the device given back (`flag`) or taken away
   OpService,         // DirectGraphics shared (`flag`) or withdrawn, for instances made later
-  OpSetting,         // the module's saved block `slot` of its settings, each byte `at`, loaded
-  OpSave,            // SaveChannel, kept as the last save
-  OpLoad,            // LoadChannel of the last save, damaged by `value` (a FuzzDamage) at `at`
-  OpCopy,            // instance `instance` copy-constructed from instance `source`
-  OpAssign,          // instance `instance` assigned from instance `source`
-  OpDelete,          // instance deleted through its virtual destructor
-  // InitDLL into instance slot `instance` with its heap refusing every allocation: null expected
-  // (after the others, so that the records of old inputs keep their operations)
+  OpSetting,  // the module's saved block `slot` of its settings set (setting_value.h), loaded
+  OpSave,     // SaveChannel, kept as the last save
+  OpLoad,     // LoadChannel of the last save, damaged by `value` (a FuzzDamage) at `at`
+  OpCopy,     // instance `instance` copy-constructed from instance `source`
+  OpAssign,   // instance `instance` assigned from instance `source`
+  OpDelete,   // instance deleted through its virtual destructor
+  // InitDLL into instance slot `instance` with its heap refusing every allocation (after the
+  // others, so that the records of old inputs keep their operations)
   OpInitDllNoMemory,
   FuzzOperationCount
 };
@@ -60,6 +60,26 @@ inline void StepToRecord(const FuzzStep& step, unsigned char* record) {
   record[5] = step.flag;
   record[6] = static_cast<unsigned char>(step.at & 0xFF);
   record[7] = static_cast<unsigned char>(step.at >> 8);
+}
+
+// A setting step's value, in the fields a setting uses for nothing else: its bytes in `at` (the
+// first two), `source` and `value`, its width in `flag` (0: one byte, as a step had before
+// values were wider). The block is the value repeated as far as it goes; setting_value.h makes
+// one.
+inline int SettingValueWidth(const FuzzStep& step) {
+  return step.flag ? step.flag : 1;
+}
+inline uint32_t SettingValue(const FuzzStep& step) {
+  return static_cast<uint32_t>(step.at) | static_cast<uint32_t>(step.source) << 16 |
+         static_cast<uint32_t>(step.value) << 24;
+}
+// The block's `size` bytes as the step sets them.
+inline void SettingPayload(const FuzzStep& step, unsigned char* payload, unsigned long size) {
+  const uint32_t value = SettingValue(step);
+  const unsigned long width = static_cast<unsigned long>(SettingValueWidth(step));
+  for (unsigned long b = 0; b < size; ++b) {
+    payload[b] = static_cast<unsigned char>(value >> (8 * (b % width)));
+  }
 }
 
 inline constexpr int MaxFuzzInstances = 4;
