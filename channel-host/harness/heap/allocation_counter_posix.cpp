@@ -15,14 +15,6 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<bool> failing{false};
 std::atomic<const void*> sparedLibrary{nullptr};  // the base of the library failing spares
-
-// A heap given no memory is the module's: the host library's own blocks, taken by its code
-// while the module runs (a channel's base state, made by the module's constructor), are given.
-bool Spared(const void* caller) {
-  const void* spared = sparedLibrary.load(std::memory_order_relaxed);
-  Dl_info found;
-  return spared && dladdr(caller, &found) && found.dli_fbase == spared;
-}
 std::atomic<std::size_t> allocations{0};
 std::atomic<std::size_t> frees{0};
 
@@ -63,6 +55,14 @@ extern "C" __attribute__((visibility("default"))) void __sanitizer_free_hook(
 #include <dlfcn.h>
 
 namespace {
+// A heap given no memory is the module's: the host library's own blocks, taken by its code
+// while the module runs (a channel's base state, made by the module's constructor), are given.
+bool Spared(const void* caller) {
+  const void* spared = sparedLibrary.load(std::memory_order_relaxed);
+  Dl_info found;
+  return spared && dladdr(caller, &found) && found.dli_fbase == spared;
+}
+
 std::atomic<long> bytesInUse{0};
 const std::size_t DefaultAlignment = alignof(std::max_align_t);
 
