@@ -8,23 +8,17 @@ runner=$1 prefix=$(realpath -m "$2") install=$3
 module=$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll
 # shellcheck source=tests/windows/xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
+# shellcheck source=tests/windows/wine-prefix-processes.sh
+source "$(dirname "$0")/wine-prefix-processes.sh"
 set -m  # each runner a process group of its own, whose interrupt is not ignored as a job's is
 status=0
 fail() { echo "FAIL $case: $*"; status=1; }
 
-# prefix_processes: "PID COMMAND LINE" of each process running in the prefix.
-prefix_processes() {
-  local environ pid
-  for environ in $(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
-    pid=${environ#/proc/} pid=${pid%/environ}
-    echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
-  done
-}
 
 # until_seen TEXT SECONDS: waits until a process of the prefix has TEXT in its command line.
 until_seen() {
   local deadline=$((SECONDS + $2))
-  until [[ "$(prefix_processes)" == *"$1"* ]]; do
+  until [[ "$(prefix_processes "$prefix")" == *"$1"* ]]; do
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.2
   done
@@ -72,8 +66,8 @@ for case in "TERM, on an Xvfb of its own" "INT, on an Xvfb of its own" \
   wait "$started"
   code=$?
   [ "$code" = $((128 + $(kill -l "$signal"))) ] || fail "status $code"
-  for _ in $(seq 50); do [ -z "$(prefix_processes)" ] && break; sleep 0.2; done
-  left=$(prefix_processes)
+  for _ in $(seq 50); do [ -z "$(prefix_processes "$prefix")" ] && break; sleep 0.2; done
+  left=$(prefix_processes "$prefix")
   [ -z "$left" ] || fail "left running: $left"
   [ -z "$xvfb" ] || ! is_xvfb "$xvfb" || fail "its Xvfb $xvfb still runs"
   given_served || fail "the display given, $given_display, was stopped"
