@@ -85,8 +85,8 @@ printf '%-36s %12s %12s %8s\n' "fuzz steps/s (default jobs, ${seconds} s)" "$nat
 printf '%-36s %12s %12s %8s\n' "validate seconds (best of 3)" "$native_validate" "$wine_validate" \
   "$(echo "scale=1; $wine_validate / $native_validate" | bc)"
 
-# A pass's median wall time natively (Google Benchmark's "Time"), and under Wine, where Direct3D
-# clears on a thread of its own, which the pass's processor time leaves out.
+# A pass's median wall time natively (Google Benchmark's "Time") and under Wine, whose processor
+# times go in steps of 10 ms.
 native_passes=$("$native/bench/watched-pass-benchmark" --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true 2>/dev/null)
 wine_passes=$("$wine_run" "$prefix" "$windows/host-install" \
