@@ -25,8 +25,6 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The prefix's server is the run's once the run has ended the one before it; `job` is the command
 # under way, run as a job so that a signal's trap runs at once, not when the command ends.
 xvfb_pid='' own_server='' job=''
-# The job's input, which a job would otherwise read from /dev/null.
-exec {input}<&0 2>/dev/null || exec {input}</dev/null
 
 # The Xvfb of the run's own, once the prefix's processes that use it have ended.
 stop_own_xvfb() {
@@ -50,9 +48,11 @@ trap 'end_on_signal 1' HUP
 trap 'end_on_signal 2' INT
 trap 'end_on_signal 15' TERM
 
-# as_job COMMAND...: runs it as the job under way, with its status.
+# as_job COMMAND...: runs it as the job under way, with its status, on this run's input (which a
+# job would otherwise read from /dev/null; a copy of it kept open in another descriptor lost
+# channel-host.exe's standard error under Wine).
 as_job() {
-  "$@" <&"$input" &
+  "$@" <&0 &
   job=$!
   wait "$job"
   local status=$?
