@@ -5,7 +5,9 @@
 # Windows DLL under Wine, printed side by side with the ratio of the two. The trees are
 # build/native and build/windows-x86 by default, both built. Under Wine it runs in a prefix of its
 # own beside the tier's (so that a Wine tier running meanwhile is left alone), on the X display in
-# DISPLAY or else on an Xvfb of its own, and stops both when it ends.
+# DISPLAY or else on an Xvfb of its own, and stops both when it ends. Then a pass of ClearScreen
+# loaded as channel-host loads it, unwatched and under the watches of fuzz's pass step, in ns of
+# wall time (median of 5): watched-pass-benchmark natively, watched-pass-timer.exe under Wine.
 #
 # Then coverage-guided fuzz, on the deep samples built with coverage (tests/sample_modules): its
 # steps per second beside --no-coverage's on the one without a fault, the edges it reaches in a
@@ -19,7 +21,8 @@ module=AB37DFCA-32A2-4A4B-9DD9-09282EE3037A
 wine_run=$root/tests/windows/wine-run.sh wine_tier=$root/tests/windows/wine-tier.sh
 prefix=$windows/bench-wine-prefix
 for file in "$native/host-install/channel-host" "$native/host-install/$module.so" \
-  "$windows/host-install/channel-host.exe" "$windows/host-install/$module.dll"; do
+  "$windows/host-install/channel-host.exe" "$windows/host-install/$module.dll" \
+  "$native/bench/watched-pass-benchmark" "$windows/bench/windows/watched-pass-timer.exe"; do
   [ -f "$file" ] || { echo "kit-benchmark: $file is not built" >&2; exit 2; }
 done
 
@@ -81,6 +84,20 @@ printf '%-36s %12s %12s %8s\n' "fuzz steps/s (default jobs, ${seconds} s)" "$nat
   "$wine_steps" "$(echo "scale=1; $native_steps / $wine_steps" | bc)"
 printf '%-36s %12s %12s %8s\n' "validate seconds (best of 3)" "$native_validate" "$wine_validate" \
   "$(echo "scale=1; $wine_validate / $native_validate" | bc)"
+
+# A pass's median wall time natively (Google Benchmark's "Time") and under Wine, whose processor
+# times go in steps of 10 ms.
+native_passes=$("$native/bench/watched-pass-benchmark" --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true 2>/dev/null)
+wine_passes=$("$wine_run" "$prefix" "$windows/host-install" \
+  "$windows/bench/windows/watched-pass-timer.exe" "$windows/host-install/$module.dll" | tr -d '\r')
+for pass in Unwatched Watched; do
+  native_ns=$(awk -v name="${pass}Pass_median" '$1 == name { print $2 }' <<<"$native_passes")
+  wine_ns=$(sed -n "s/^${pass,} pass: \([0-9.]*\) ns, .*/\1/p" <<<"$wine_passes")
+  [ -n "$native_ns" ] && [ -n "$wine_ns" ] || { echo "kit-benchmark: a pass timing failed" >&2; exit 1; }
+  printf '%-36s %12s %12s %8s\n' "pass ns, ${pass,}" "$native_ns" "$wine_ns" \
+    "$(echo "scale=1; $wine_ns / $native_ns" | bc)"
+done
 
 for side in native wine; do
   [ -f "$("${side}_deep" holds)" ] || { echo "kit-benchmark: the deep samples are not built" >&2; exit 2; }

@@ -43,7 +43,8 @@ On Windows leave out `wine`. Under Wine:
   finds nothing in its output until `tr -d '\r'` makes plain lines of it.
 - `sdk/lib/cmake/ChannelSDK/run-under-wine.sh PREFIX PROGRAM ARGUMENTS...` does all of this: it
   makes the prefix PREFIX on first use, runs on an Xvfb of its own when `DISPLAY` is unset, and
-  gives plain lines.
+  gives plain lines. However it ends (Ctrl-C, a kill), it stops the program, the prefix's Wine
+  processes and its own Xvfb, and leaves a display it was given running.
 
 What `channel-host.exe` starts runs with Wine's debug output off unless you set `WINEDEBUG`. On
 Debian, after `dpkg --add-architecture i386`, Wine needs `wine`, `wine32:i386`, `xvfb`,

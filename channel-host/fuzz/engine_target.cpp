@@ -78,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MakeFuzzDevice(sequence.stencilBuffer);
   FuzzOutcome outcome;
   RunFuzzSequence(target, sequence, nullptr, outcome);
+  if (outcome.failed && !outcome.rule[0]) Stop(modulePath, outcome.observed);  // ours, no rule
   if (outcome.failed) {
     fprintf(stderr, "FAIL %s at step %d: %s\n", outcome.rule, outcome.step + 1, outcome.observed);
     fprintf(stderr, "(replay it: channel-host fuzz %s --replay-input THE-CRASH-FILE)\n",

@@ -123,7 +123,7 @@ bool ParseFuzzOptions(int count, char** arguments, FuzzOptions* options) {
 const int RunsPerProcess = 10000;
 
 // The first run that channel-host itself could not make (no process for it, its input not
-// sent): not the module's failure, and said in the end with status 2.
+// sent, no device): not the module's failure, and said in the end with status 2.
 char ownFailure[256] = "";
 
 FuzzOutcome OutcomeOf(const FuzzRunEnding& ending) {

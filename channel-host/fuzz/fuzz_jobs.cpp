@@ -330,6 +330,8 @@ FuzzRunEnding EndingOf(const IsolatedTask& task, const FuzzSequence& sequence, i
           : 0;
   if (covered) {
     memcpy(&outcome, task.result, sizeof outcome);
+    ending.ownFailure =
+        outcome.failed && !outcome.rule[0];  // the run broke no rule of the module's
     const size_t told = sizeof outcome + covered;
     trace.Append(reinterpret_cast<const char*>(result) + told, ended.resultSize - told);
     if (coverage.edgeCount) ending.coverage = &coverage;

@@ -44,7 +44,7 @@ const char* RuleOfEnding(IsolatedEnding ending);
 
 // How a run ended, as the host tells it: a crash or a run past the time limit fails the rule of
 // that name ("crash", "timeout"); a run channel-host itself could not make (no process, its
-// input not sent) is `ownFailure`, with why in `observed`, and no rule.
+// input not sent, no device for it) is `ownFailure`, with why in `observed`, and no rule.
 struct FuzzRunEnding {
   FuzzOutcome outcome;
   bool ownFailure;

@@ -11,6 +11,7 @@
 #include "channel-host/harness/channel_rules/channel_likeness.h"
 #include "channel-host/harness/channel_rules/host_call.h"
 #include "channel-host/harness/channel_rules/saved_channel.h"
+#include "channel-host/harness/device/missing_device.h"
 #include "channel-host/harness/heap/guarded_heap.h"
 #include "channel-host/harness/heap/heap_in_use.h"
 #include "channel-host/harness/heap/module_heap.h"
@@ -115,8 +116,13 @@ void FuzzHost::Fail(const FuzzFault& fault) {
 }
 
 void FuzzHost::Run(FuzzTrace* trace) {
+  // A device the host cannot make is its own failure, not the module's: no rule is broken.
   if (!graphics.Device()) {
-    Fail("device", "no device for the run: %s", graphics.Error());
+    outcome.failed = true;
+    outcome.rule[0] = '\0';
+    char why[sizeof outcome.observed];
+    DescribeMissingDevice(graphics.Error(), why, sizeof why);
+    FormatText(outcome.observed, sizeof outcome.observed, "a run %s", why);
     return;
   }
   ShareChannel(DirectGraphicsTypeGuid, &graphics);

@@ -256,6 +256,19 @@ grep -qxF "replay file: $(windows_path "$new/fuzz-2-3.replay")" <<<"$output" &&
 output=$(fuzz "$module" --seed 4294967296 --runs 1)
 grep -q 'not "4294967296"' <<<"$output" && grep -q "^status 2$" <<<"$output" ||
   fail "--seed 4294967296 was not refused: $output"
+
+# Without an X display no run gets a device: that is channel-host's failure, told with the remedy
+# and status 2, never a rule the module broke, and no replay file is written.
+source "$(dirname "$0")/wine-paths.sh"
+WINEPREFIX=$(realpath -m "$prefix") wine_dll_path "$(realpath -m "$install")"
+no_display=$work/no-display
+rm -rf "$no_display" && mkdir -p "$no_display"
+output=$(cd "$no_display" && { env -u DISPLAY WINEPREFIX="$(realpath -m "$prefix")" WINEDEBUG=-all \
+  WINEPATH="$WINEPATH" timeout 120 wine "$install/channel-host.exe" fuzz "$module" --seed 1 \
+  --runs 5 2>&1; echo "status $?"; } | tr -d '\r')
+grep -q "^status 2$" <<<"$output" && ! grep -q "^FAIL" <<<"$output" &&
+  grep -q "^channel-host: .*not of the module.*needs a device, .*give one in DISPLAY" <<<"$output" &&
+  [ -z "$(ls "$no_display")" ] || fail "without a display: $output"
 if ls "$work"/*.failed >/dev/null 2>&1; then
   cat "$work"/*.failed >&2
   exit 1

@@ -11,16 +11,10 @@
 set -uo pipefail
 here=$(dirname "$0")
 source "$here/xvfb.sh"
+source "$here/wine-prefix-processes.sh"
 
-# tier_processes: "PID COMMAND LINE" of each process running in the prefix (Wine keeps
-# WINEPREFIX in the environment of each), the Wine server included.
-tier_processes() {
-  local environ pid
-  for environ in $(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
-    pid=${environ#/proc/} pid=${pid%/environ}
-    echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | sed 's/ *$//')"
-  done
-}
+# tier_processes: each process running in the tier's prefix.
+tier_processes() { prefix_processes "$prefix"; }
 
 # The processes of the tests' programs: not the Wine server, nor Wine's own programs.
 program_processes() {
