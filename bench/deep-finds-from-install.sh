@@ -3,7 +3,7 @@
 # Coverage-guided fuzz as an author gets it: both trees' SDK (build/native and build/windows-x86
 # by default, both built) installed into a temporary folder, each deep sample
 # (tests/sample_modules/deep_module.cpp: magic_bytes, magic_wide, call_order) copied into a
-# project of its own that uses the installed package alone (bench/deep-from-install), built with
+# project of its own that uses the installed package alone (tests/deep_sample), built with
 # CHANNEL_MODULE_COVERAGE=ON natively and as the DLL with the SDK's Windows toolchain file, and
 # without it natively with the fuzzing engines' target. Then, REPEATS times each (3 by default):
 #   - the seconds `channel-host fuzz MODULE --seed 1` at the default jobs takes to find the
@@ -61,7 +61,7 @@ build() {
 }
 
 mkdir "$work/deep-src"
-cp "$root/bench/deep-from-install/CMakeLists.txt" "$root/tests/sample_modules/deep_module.cpp" \
+cp "$root/tests/deep_sample/CMakeLists.txt" "$root/tests/sample_modules/deep_module.cpp" \
   "$work/deep-src/"
 for sample in "${samples[@]}"; do
   build "native-$sample" "$work/deep-src" -DCHANNEL_MODULE_COVERAGE=ON -DDEEP_FAULT="${fault[$sample]}"
