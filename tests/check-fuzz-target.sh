@@ -4,9 +4,10 @@
 # run as ClusterFuzzLite runs it (clang, $CFLAGS and $CXXFLAGS with the engine's coverage,
 # $LIB_FUZZING_ENGINE, $OUT), the target then run for a few seconds from a copy of $OUT in
 # another folder, with the build and the SDK gone, holding on the correct example. With
-# SECONDS, the target of the four-magic-settings sample must also find its fault within them,
-# and its crash input, replayed on the plain module by `channel-host fuzz --replay-input`, fail
-# the same way and give a replay file.
+# SECONDS, the targets of the four-magic-settings sample and of two deep samples (a magic wide
+# setting; magic one-byte settings in a copy) must also find their faults within them, each crash
+# input, replayed on the plain module by `channel-host fuzz --replay-input`, failing the same way
+# and giving a replay file.
 set -uo pipefail
 build_tree=$1 source_dir=$2 seconds=${3:-} compiler=
 source "$(dirname "$0")/module-author.sh"
@@ -32,26 +33,48 @@ fi
 grep -q "^Done [0-9]* runs" "$work/run.log" || fail "the example's target did not run: $(tail -3 "$work/run.log")"
 mv "$work/root-kept" "$work/root"
 
+# target_finds NAME BUILD TARGET MODULE_FILE: the target TARGET built in BUILD finds a crash within
+# `seconds`, and its crash input, replayed on the plain module, fails the same way and gives a
+# replay file.
+target_finds() {
+  local name=$1 build=$2 crash replay
+  mkdir "$work/$name-corpus" "$work/$name-found"
+  (cd "$work/$name-found" && "$build/$3" -max_total_time="$seconds" -use_value_profile=1 \
+    "$work/$name-corpus" >"$work/$name-fuzz.log" 2>&1)
+  crash=$(find "$work/$name-found" -name "crash-*" | head -1)
+  if [ -z "$crash" ]; then
+    tail -5 "$work/$name-fuzz.log" >&2
+    fail "the target found nothing in the $name sample in $seconds s"
+    return
+  fi
+  grep -h "stat::\|Done\|#[0-9]*.*DONE" "$work/$name-fuzz.log" | tail -1
+  replay=$(cd "$work" && "$host" fuzz "$build/$4" --replay-input "$crash" \
+    --save-replay "$work/$name.replay" 2>&1)
+  grep -q "^replay .*: FAIL crash at step " <<<"$replay" || fail "its input replayed: $replay"
+  grep -q "^rule crash$" "$work/$name.replay" || fail "no replay file of the $name crash"
+}
+
 if [ -n "$seconds" ]; then
   sdk=$work/root/sdk host=$work/root/tools/channel-host
   logged "$work/magic.log" cmake -S "$source_dir/tests/fuzz_target" -B "$work/magic" \
     -DCMAKE_PREFIX_PATH="$sdk" -DCMAKE_CXX_COMPILER=clang++ \
     -DMAGIC_SETTINGS_SOURCE="$source_dir/tests/sample_modules/magic_settings_module.cpp"
   logged "$work/magic-build.log" cmake --build "$work/magic"
-  mkdir "$work/magic-corpus" "$work/found"
-  (cd "$work/found" && "$work/magic/magic_settings_fuzzer/magic_settings_fuzzer" \
-    -max_total_time="$seconds" -use_value_profile=1 "$work/magic-corpus" >"$work/fuzz.log" 2>&1)
-  crash=$(find "$work/found" -name "crash-*" | head -1)
-  if [ -z "$crash" ]; then
-    tail -5 "$work/fuzz.log" >&2
-    fail "the target found nothing in the four-magic-settings sample in $seconds s"
-  else
-    grep -h "stat::\|Done\|#[0-9]*.*DONE" "$work/fuzz.log" | tail -1
-    replay=$(cd "$work" && "$host" fuzz "$work/magic/7B2E4D10-3C5A-4F8E-9A61-2D4C8B0E5F93.so" \
-      --replay-input "$crash" --save-replay "$work/found.replay" 2>&1)
-    grep -q "^replay .*: FAIL crash at step " <<<"$replay" || fail "its input replayed: $replay"
-    grep -q "^rule crash$" "$work/found.replay" || fail "no replay file of the crash"
-  fi
+  target_finds four-magic-settings "$work/magic" magic_settings_fuzzer/magic_settings_fuzzer \
+    7B2E4D10-3C5A-4F8E-9A61-2D4C8B0E5F93.so
+  # The deep samples whose faults lie behind a magic four-byte setting, whose bytes the
+  # target's mutator sets in a row, and behind magic one-byte settings of a copy, which it makes
+  # of the instance holding them.
+  mkdir "$work/deep-src"
+  cp "$source_dir/tests/deep_sample/CMakeLists.txt" \
+    "$source_dir/tests/sample_modules/deep_module.cpp" "$work/deep-src/"
+  for sample in "magic_wide 2" "magic_bytes 1"; do
+    read -r name fault <<<"$sample"
+    logged "$work/$name.log" cmake -S "$work/deep-src" -B "$work/$name" -DCMAKE_PREFIX_PATH="$sdk" \
+      -DCMAKE_CXX_COMPILER=clang++ -DDEEP_FUZZ_TARGET=ON -DDEEP_FAULT="$fault"
+    logged "$work/$name-build.log" cmake --build "$work/$name"
+    target_finds "$name" "$work/$name" deep_fuzzer/deep_fuzzer 6D1E4A30-2B7C-4E85-9A13-5F08C27741D6.so
+  done
 fi
 [ $status -eq 0 ] && echo "the fuzzing engines' target builds as ClusterFuzzLite builds it and runs from \$OUT"
 exit $status

@@ -1,7 +1,9 @@
 // The fuzzing engines' mutator over the step records of an input: a step inserted, deleted,
-// repeated or swapped whole, one field changed, a setting given one of the module's constants,
-// the device's stencil buffer turned over, or the engine's own byte mutation inside one record.
-// No mutation moves a step's fields into another step's.
+// repeated or swapped whole, one field changed, an instance copied and its later steps turned to
+// the copy, a setting given one of the module's constants, a run of settings given the bytes of
+// a wider one, the device's stencil buffer turned over, or the engine's own byte mutation inside
+// one record. A step inserted mostly works on an instance the input already has. No mutation
+// moves a step's fields into another step's.
 #include <stdint.h>
 #include <string.h>
 
@@ -16,10 +18,54 @@ extern "C" __attribute__((weak)) size_t LLVMFuzzerMutate(uint8_t* data, size_t s
 
 namespace {
 
-enum Mutation { Insert, Delete, Repeat, Swap, Field, DictionaryValue, Stencil, Bytes, Mutations };
+enum Mutation {
+  Insert,
+  Delete,
+  Repeat,
+  Swap,
+  Field,
+  CopyAndGoOn,
+  DictionaryValue,
+  WideValue,
+  Stencil,
+  Bytes,
+  Mutations
+};
 
 void RandomRecord(FuzzRandom& random, uint8_t* record) {
   for (size_t b = 0; b < EngineStepBytes; ++b) record[b] = static_cast<uint8_t>(random.Below(256));
+}
+
+// The instance of one of the input's steps, or now and then any: a step that works on an instance
+// no other step makes or runs reaches nothing.
+uint8_t SomeInstance(FuzzRandom& random, const uint8_t* steps, size_t records) {
+  if (records == 0 || random.OneIn(4)) return static_cast<uint8_t>(random.Below(256));
+  return steps[random.Below(static_cast<unsigned>(records)) * EngineStepBytes + 1];
+}
+
+// The host copies an instance and goes on with the copy: a copy construction of the instance of
+// the step at `at` into an instance no step names, inserted before that step, and every step of
+// that instance from there on turned to the copy. (A copy and the first step on it rarely come
+// together by chance, and an instance is rarely copied when it holds what its pass tests.)
+void InsertCopyAndGoOn(uint8_t* steps, size_t records, size_t at) {
+  const uint8_t source = steps[at * EngineStepBytes + 1] % MaxFuzzInstances;
+  bool named[MaxFuzzInstances] = {};
+  for (size_t r = 0; r < records; ++r)
+    named[steps[r * EngineStepBytes + 1] % MaxFuzzInstances] = true;
+  uint8_t copy = static_cast<uint8_t>((source + 1) % MaxFuzzInstances);
+  for (uint8_t i = 0; i < MaxFuzzInstances; ++i) {
+    if (!named[i]) copy = i;
+  }
+  for (size_t r = at; r < records; ++r) {
+    uint8_t* record = steps + r * EngineStepBytes;
+    if (record[1] % MaxFuzzInstances == source) record[1] = copy;
+  }
+  uint8_t* made = steps + at * EngineStepBytes;
+  memmove(made + EngineStepBytes, made, (records - at) * EngineStepBytes);
+  memset(made, 0, EngineStepBytes);
+  made[0] = OpCopy;
+  made[1] = copy;
+  made[2] = source;
 }
 
 // A setting step with a value from the module's constants, or a random byte when it has none:
@@ -46,6 +92,33 @@ void SettingRecord(FuzzRandom& random, uint8_t* record) {
   StepToRecord(step, record);
 }
 
+// A constant of the module wider than a byte, its bytes in as many settings in a row as they lie
+// in memory, all of one instance: a wide setting's, or neighbouring one-byte settings that the
+// compiler compares as one value. How many records it made; none when the module has no such
+// constant that its settings can hold.
+size_t WideValueRecords(FuzzRandom& random, uint8_t* made, uint8_t instance) {
+  const FuzzDictionary& dictionary = ChannelFuzzDictionary();
+  const int settings = ChannelFuzzFacts().settingCount;
+  if (dictionary.Count() == 0) return 0;
+  // Most entries are a byte or a string; a few draws find a wide one when there is one.
+  for (int draw = 0; draw < 8; ++draw) {
+    const DictionaryEntry& entry =
+        dictionary.Entry(static_cast<int>(random.Below(static_cast<unsigned>(dictionary.Count()))));
+    if (entry.size < 2 || entry.size > settings) continue;
+    const unsigned first = random.Below(static_cast<unsigned>(settings - entry.size + 1));
+    for (unsigned b = 0; b < entry.size; ++b) {
+      FuzzStep step = FuzzStep();
+      step.operation = OpSetting;
+      step.instance = instance;
+      step.slot = static_cast<uint8_t>(first + b);
+      SetSettingValue(step, entry.bytes[b], 1, 1);
+      StepToRecord(step, made + b * EngineStepBytes);
+    }
+    return entry.size;
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
@@ -61,23 +134,35 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
   auto record = [&](size_t index) { return steps + index * EngineStepBytes; };
   Mutation mutation = static_cast<Mutation>(random.Below(Mutations));
   if (records == 0) mutation = Insert;
-  if (records == room && (mutation == Insert || mutation == Repeat)) mutation = Field;
+  if (records == room && (mutation == Insert || mutation == Repeat || mutation == WideValue ||
+                          mutation == CopyAndGoOn)) {
+    mutation = Field;
+  }
   const size_t at = records ? random.Below(static_cast<unsigned>(records)) : 0;
   switch (mutation) {
     case Insert:
-    case Repeat: {
+    case Repeat:
+    case WideValue: {
       const size_t to = random.Below(static_cast<unsigned>(records + 1));
-      uint8_t made[EngineStepBytes];
+      uint8_t made[MaxFuzzSettings * EngineStepBytes];
+      size_t count = 0;
       if (mutation == Repeat) {
         memcpy(made, record(at), EngineStepBytes);
-      } else if (random.OneIn(3)) {
-        SettingRecord(random, made);
-      } else {
-        RandomRecord(random, made);
+        count = 1;
+      } else if (mutation == WideValue) {
+        count = WideValueRecords(random, made, SomeInstance(random, steps, records));
+        if (records + count > room) count = 0;
       }
-      memmove(record(to + 1), record(to), (records - to) * EngineStepBytes);
-      memcpy(record(to), made, EngineStepBytes);
-      ++records;
+      if (count == 0) {  // a new step, or one setting where no wide constant fits
+        RandomRecord(random, made);
+        if (mutation == WideValue || random.OneIn(3)) SettingRecord(random, made);
+        made[1] = SomeInstance(random, steps, records);
+        made[2] = SomeInstance(random, steps, records);
+        count = 1;
+      }
+      memmove(record(to + count), record(to), (records - to) * EngineStepBytes);
+      memcpy(record(to), made, count * EngineStepBytes);
+      records += count;
       break;
     }
     case Delete:
@@ -94,6 +179,9 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     }
     case Field:
       record(at)[random.Below(EngineStepBytes)] = static_cast<uint8_t>(random.Below(256));
+      break;
+    case CopyAndGoOn:
+      InsertCopyAndGoOn(steps, records++, at);
       break;
     case DictionaryValue:
       SettingRecord(random, record(at));
