@@ -1,7 +1,8 @@
 // The fuzzing engines' mutator over the step records of an input: a step inserted, deleted,
 // repeated or swapped whole, one field changed, an instance copied and its later steps turned to
 // the copy, a setting given one of the module's constants, a run of settings given the bytes of
-// a wider one, the device's stencil buffer turned over, or the engine's own byte mutation inside
+// a wider one, the device and the service kept throughout (fuzz_mutator.h), the device's stencil
+// buffer turned over, or the engine's own byte mutation inside
 // one record. A step inserted mostly works on an instance the input already has. No mutation
 // moves a step's fields into another step's.
 #include <stdint.h>
@@ -9,6 +10,7 @@
 
 #include "channel-host/fuzz/engine_input.h"
 #include "channel-host/fuzz/engine_target.h"
+#include "channel-host/fuzz/fuzz_mutator.h"
 #include "channel-host/fuzz/fuzz_random.h"
 #include "channel-host/fuzz/setting_value.h"
 
@@ -27,6 +29,7 @@ enum Mutation {
   CopyAndGoOn,
   DictionaryValue,
   WideValue,
+  KeepDevice,
   Stencil,
   Bytes,
   Mutations
@@ -186,6 +189,13 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     case DictionaryValue:
       SettingRecord(random, record(at));
       break;
+    case KeepDevice: {
+      static FuzzSequence sequence;
+      SequenceFromEngineInput(data, EngineHeaderBytes + records * EngineStepBytes,
+                              ChannelFuzzFacts(), sequence);
+      KeepDeviceThroughout(random, static_cast<int>(room), sequence);
+      return EngineInputFromSequence(sequence, data);
+    }
     case Stencil:
       data[0] ^= 1;
       break;

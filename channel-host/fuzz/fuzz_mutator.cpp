@@ -133,32 +133,6 @@ void SpliceAnother(FuzzRandom& random, const FuzzCorpus& corpus, int stepLimit,
   sequence.count = keep + taken;
 }
 
-// The device and the service kept throughout, the steps now and then cut short at any point, and
-// at the end a pass in a new frame on each instance the sequence names: an instance without
-// either passes without reaching its code, so what a sequence built up on such an instance (an
-// order of calls, settings) is tried where a pass sees it before a later step undoes it.
-void KeepTheDevice(FuzzRandom& random, int stepLimit, FuzzSequence& sequence) {
-  int kept = 0;
-  bool named[MaxFuzzInstances] = {};
-  for (int i = 0; i < sequence.count; ++i) {
-    const FuzzStep& step = sequence.steps[i];
-    const bool takesAway =
-        (step.operation == OpDevice || step.operation == OpService) && !step.flag;
-    if (!takesAway) sequence.steps[kept++] = step;
-    if (step.instance < MaxFuzzInstances) named[step.instance] = true;
-  }
-  sequence.count = kept;
-  if (kept > 1 && random.OneIn(2)) sequence.count = 1 + static_cast<int>(random.Below(kept));
-  for (uint8_t instance = 0; instance < MaxFuzzInstances; ++instance) {
-    if (!named[instance] || sequence.count >= stepLimit) continue;
-    FuzzStep pass = FuzzStep();
-    pass.operation = OpPass;
-    pass.instance = instance;
-    pass.flag = 1;
-    sequence.steps[sequence.count++] = pass;
-  }
-}
-
 // Settings set to a value a comparison was seen with: whole in a block of several bytes, or each
 // byte of it in a setting of its own, in the order the bytes lie in memory (or now and then the
 // other).
@@ -235,11 +209,33 @@ void MutateFuzzSequence(FuzzRandom& random, const FuzzCorpus& corpus, const Fuzz
         SpliceAnother(random, corpus, stepLimit, sequence);
         break;
       case KeepDevice:
-        KeepTheDevice(random, stepLimit, sequence);
+        KeepDeviceThroughout(random, stepLimit, sequence);
         break;
       case ChangeCount:
         break;
     }
   }
   if (sequence.count == 0) InsertFresh(random, facts, stepLimit, sequence);
+}
+
+void KeepDeviceThroughout(FuzzRandom& random, int stepLimit, FuzzSequence& sequence) {
+  int kept = 0;
+  bool named[MaxFuzzInstances] = {};
+  for (int i = 0; i < sequence.count; ++i) {
+    const FuzzStep& step = sequence.steps[i];
+    const bool takesAway =
+        (step.operation == OpDevice || step.operation == OpService) && !step.flag;
+    if (!takesAway) sequence.steps[kept++] = step;
+    if (step.instance < MaxFuzzInstances) named[step.instance] = true;
+  }
+  sequence.count = kept;
+  if (kept > 1 && random.OneIn(2)) sequence.count = 1 + static_cast<int>(random.Below(kept));
+  for (uint8_t instance = 0; instance < MaxFuzzInstances; ++instance) {
+    if (!named[instance] || sequence.count >= stepLimit) continue;
+    FuzzStep pass = FuzzStep();
+    pass.operation = OpPass;
+    pass.instance = instance;
+    pass.flag = 1;
+    sequence.steps[sequence.count++] = pass;
+  }
 }
