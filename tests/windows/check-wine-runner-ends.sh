@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# check-wine-runner-ends.sh RUNNER PREFIX HOST_INSTALL
+# check-wine-runner-ends.sh RUNNER PREFIX HOST_INSTALL WORK
 # The SDK's Wine runner, ended by a signal while channel-host.exe fuzzes (its run processes
 # under way), stops what it started and no more: every process of its prefix and the Xvfb it
-# started end, a display it was given stays, and its status is that of the signal.
+# started end, a display it was given stays, and its status is that of the signal. The runs
+# work in the folder WORK, short enough for Wine.
 set -uo pipefail
-runner=$1 prefix=$(realpath -m "$2") install=$3
+runner=$(realpath "$1") prefix=$(realpath -m "$2") install=$(realpath "$3")
+mkdir -p "$4" && cd "$4" || exit 1
 module=$install/AB37DFCA-32A2-4A4B-9DD9-09282EE3037A.dll
 # shellcheck source=tests/windows/xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
