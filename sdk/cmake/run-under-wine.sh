@@ -82,6 +82,12 @@ if [ ! -f "$prefix/system.reg" ]; then
   as_job wine reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     >/dev/null 2>&1
 fi
+# Wine starts no program whose path is MAX_PATH long or more, as channel-host.exe starts itself
+# for its checks: such a program runs from the prefix's drive P:, made on its folder.
+if [[ $1 == /* ]] && [ $((${#1} + 2)) -ge 260 ]; then
+  ln -sfn "$(dirname "$1")" "$prefix/dosdevices/p:" || exit 1
+  set -- "P:\\$(basename "$1")" "${@:2}"
+fi
 # The program's standard error to this one's, its output to this one's, each through tr; the
 # status is the program's (pipefail), or tr's when that fails.
 set -o pipefail
