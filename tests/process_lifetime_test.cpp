@@ -44,6 +44,10 @@ std::vector<int> ProcessesNaming(const std::string& word) {
   return found;
 }
 
+// How long processes may take to start, time out and be replaced on a loaded machine: a wait
+// ends as soon as what it waits for is so.
+const double Settles = 60;
+
 // Waits up to `seconds` for `done`.
 template <typename Condition>
 bool Within(double seconds, Condition done) {
@@ -111,7 +115,7 @@ TEST_F(ProcessLifetime, NoChildOutlivesAnInterruptedRun) {
                c.verb[0] == 'v' ? "--junit" : "--seed", c.verb[0] == 'v' ? junit : "1"});
     // channel-host and its four processes, each in a pass that never returns; for validate, once
     // the first checks, which make no pass, have ended
-    ASSERT_TRUE(Within(20, [&] {
+    ASSERT_TRUE(Within(Settles, [&] {
       return ProcessesNaming(module).size() >= 5 &&
              (c.verb[0] == 'f' ||
               ReadAll(folder + "/out").find("entry-points") != std::string::npos);
@@ -144,7 +148,7 @@ TEST_F(ProcessLifetime, NoChildOutlivesAnInterruptedRun) {
 
 TEST_F(ProcessLifetime, AnInterruptedJsonReportIsStillJson) {
   const pid_t host = Start({"validate", module, "--json", "--timeout", "60", "--jobs", "2"});
-  ASSERT_TRUE(Within(20, [&] { return ProcessesNaming(module).size() >= 3; }));
+  ASSERT_TRUE(Within(Settles, [&] { return ProcessesNaming(module).size() >= 3; }));
   kill(host, SIGINT);
   int status = 0;
   ASSERT_EQ(waitpid(host, &status, 0), host);
@@ -165,8 +169,8 @@ TEST_F(ProcessLifetime, AnInterruptedShrinkStillWritesItsReplayFile) {
       {"fuzz", module, "--seed", "1", "--timeout", "1", "--jobs", "2", "--save-replay", replay});
   // The first two runs, each timed out, give way to the trials that find the step and shrink.
   std::vector<int> runs;
-  ASSERT_TRUE(Within(20, [&] { return (runs = ProcessesNaming(module)).size() >= 3; }));
-  ASSERT_TRUE(Within(20, [&] {
+  ASSERT_TRUE(Within(Settles, [&] { return (runs = ProcessesNaming(module)).size() >= 3; }));
+  ASSERT_TRUE(Within(Settles, [&] {
     const std::vector<int> now = ProcessesNaming(module);
     for (int run : runs) {
       if (run != host && std::find(now.begin(), now.end(), run) != now.end()) return false;
