@@ -17,9 +17,10 @@ enum Change {
   Retarget,
   Splice,
   KeepDevice,
+  RepeatOnInstance,
   ChangeCount
 };
-const unsigned changeWeights[ChangeCount] = {3, 2, 2, 1, 4, 2, 1, 1};
+const unsigned changeWeights[ChangeCount] = {3, 2, 2, 1, 4, 2, 1, 1, 2};
 
 // The most steps one change inserts or deletes.
 const int MaxRun = 4;
@@ -100,6 +101,27 @@ void RepeatSome(FuzzRandom& random, int stepLimit, FuzzSequence& sequence) {
                      : static_cast<int>(random.Below(static_cast<unsigned>(sequence.count) + 1));
   const int made = MakeRoom(sequence, at, count, stepLimit);
   memcpy(&sequence.steps[at], repeated, sizeof(FuzzStep) * static_cast<size_t>(made));
+}
+
+// A few consecutive steps of one instance, with the other instances' steps between them left out,
+// done once more right after the last of them: the same calls again on the same instance, where
+// a module counts an order of calls.
+void RepeatInstanceSteps(FuzzRandom& random, int stepLimit, FuzzSequence& sequence) {
+  if (sequence.count == 0) return;
+  const uint8_t instance =
+      sequence.steps[random.Below(static_cast<unsigned>(sequence.count))].instance;
+  int last = static_cast<int>(random.Below(static_cast<unsigned>(sequence.count)));
+  while (last >= 0 && sequence.steps[last].instance != instance) --last;
+  if (last < 0) return;
+  FuzzStep repeated[MaxRun];
+  int count = 1 + static_cast<int>(random.Below(MaxRun));
+  int taken = 0;
+  for (int i = last; i >= 0 && taken < count; --i) {
+    if (sequence.steps[i].instance == instance) repeated[count - 1 - taken++] = sequence.steps[i];
+  }
+  const FuzzStep* first = repeated + (count - taken);
+  const int made = MakeRoom(sequence, last + 1, taken, stepLimit);
+  memcpy(&sequence.steps[last + 1], first, sizeof(FuzzStep) * static_cast<size_t>(made));
 }
 
 void SwapTwo(FuzzRandom& random, FuzzSequence& sequence) {
@@ -210,6 +232,9 @@ void MutateFuzzSequence(FuzzRandom& random, const FuzzCorpus& corpus, const Fuzz
         break;
       case KeepDevice:
         KeepDeviceThroughout(random, stepLimit, sequence);
+        break;
+      case RepeatOnInstance:
+        RepeatInstanceSteps(random, stepLimit, sequence);
         break;
       case ChangeCount:
         break;

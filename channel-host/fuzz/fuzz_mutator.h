@@ -1,7 +1,7 @@
 // A coverage-guided fuzzing's new sequences: one of the corpus changed step by step (steps
 // inserted, deleted, repeated, swapped, moved to another instance; settings set to values the
 // module's comparisons were seen with, a block's or a wide setting's bytes all at once; two
-// sequences spliced; the device kept throughout).
+// sequences spliced; an instance's last steps done again; the device kept throughout).
 #pragma once
 
 #include "channel-host/fuzz/fuzz_corpus.h"
