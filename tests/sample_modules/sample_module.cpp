@@ -282,6 +282,7 @@ bool AlignedBlocksKept() {
 #include <windows.h>
 #else
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 #endif
@@ -455,8 +456,12 @@ void StartWaitingThread() {
 }
 #else
 // The thread says it runs before it waits, so that its start, and whatever the C library or a
-// sanitizer does for a new thread, is over when the starter returns.
+// sanitizer does for a new thread, is over when the starter returns. It takes no signal: a
+// handler run would return it into the module's code, unloaded or not.
 void* Wait(void* started) {
+  sigset_t every;
+  sigfillset(&every);
+  pthread_sigmask(SIG_BLOCK, &every, nullptr);
   const char running = 1;
   if (write(*static_cast<int*>(started), &running, 1) != 1) return nullptr;
   for (;;) pause();
