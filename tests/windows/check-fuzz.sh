@@ -22,20 +22,19 @@ grep -q "^fuzz: 30 runs, 3000 steps in .* steps/s; every run held$" <<<"$output"
   grep -q "^status 0$" <<<"$output" ||
   fail "ClearScreen did not hold for 30 runs: $(echo "$output" | tail -3)"
 
+# holds SAMPLE RUNS WHAT: the sample's DLL holds for RUNS runs from seed 1.
+holds() {
+  output=$(fuzz "$samples/$1/$sample" --seed 1 --runs "$2")
+  grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
+    fail "$3 did not hold for $2 runs: $(echo "$output" | tail -3)"
+}
 # The sample exports a second class with copy operations, first in the DLL's sorted export table:
 # copies are made by the channel's own class.
-output=$(fuzz "$samples/correct/$sample" --seed 1 --runs 30)
-grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
-  fail "the correct sample did not hold for 30 runs: $(echo "$output" | tail -3)"
-
+holds correct 30 "the correct sample"
 # Blocks asked for with odd alignments hold, also in an InitDLL given no memory.
-output=$(fuzz "$samples/asks_aligned_blocks/$sample" --seed 1 --runs 30)
-grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
-  fail "the sample asking aligned blocks did not hold for 30 runs: $(echo "$output" | tail -3)"
+holds asks_aligned_blocks 30 "the sample asking aligned blocks"
 # An instance made in a room of the module's own when the heap gives nothing holds.
-output=$(fuzz "$samples/keeps_spare_instance/$sample" --seed 1 --runs 100)
-grep -q "every run held$" <<<"$output" && grep -q "^status 0$" <<<"$output" ||
-  fail "the sample keeping a spare instance did not hold for 100 runs: $(echo "$output" | tail -3)"
+holds keeps_spare_instance 100 "the sample keeping a spare instance"
 
 # Nothing a watch patches, thunks or counts for it is the module's.
 output=$(fuzz "$samples/imports_watched_calls/$sample" --seed 1 --runs 300)
